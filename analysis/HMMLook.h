@@ -1,0 +1,70 @@
+// The document's model container: the model set and, behind it, the value
+// ranges of every dimension and the density grids of the current model.
+// Operations return 0 or -1 (and change nothing on -1); accessors answer
+// nullptr or -1 for anything out of range. No Qt here.
+#pragma once
+
+#include "model/HMMModel.h"
+#include "platform/Array.h"
+
+#include <cstdint>
+
+// Grid sizes are capped here so that the 16-bit index tables always name the
+// right grid point.
+constexpr int kMaxGridSize = 65536;
+
+// A state's grid indexes of every component mean: entry d * m_numMixes + k.
+struct CStateMeanIdxes {
+    CWordArray m_idxes;
+    std::int32_t m_numMixes = 0;
+};
+
+class CHMMLook {
+public:
+    CHMMLook() = default;
+    CHMMLook(const CHMMLook&) = delete;
+    CHMMLook& operator=(const CHMMLook&) = delete;
+    virtual ~CHMMLook() = default;
+
+    // Reads a definition file into m_modelSet; sets m_curModel to 0 when the
+    // result is 0; returns the reader's code. Keeps the stop line and reason
+    // in m_lastLoad. NUMSTATES below 2 raises CInvalidArgException.
+    int LoadDefinitions(const char* path);
+
+    // After a load: ranges, the three group unifications, the current grids.
+    void PrepareAnalysis();
+    // Every dimension's range over the whole set; always 0.
+    int ComputeRanges();
+    // One common range for dims first .. first+count-1 (count < 0: to the
+    // last dim; 0: nothing). -1 when the ranges were never computed.
+    int UnifyRanges(int first, int count);
+    // Grids and index tables of m_curModel at m_gridSize (capped at
+    // kMaxGridSize); -1 and nothing changed when there is no such model.
+    int ComputeGrid();
+    // First float of state's grid, G through gridSize; nullptr (gridSize
+    // untouched) for a state outside the grids.
+    float* GetStateGrid(int state, int* gridSize);
+    // Grid index nearest to 0 of state in dim, or -1 outside the tables.
+    int GetZeroIdx(int state, int dim) const;
+    // Grid index of component mix's mean in dim, or -1 for a negative
+    // argument, a state outside the tables or mix not below m_numMixes.
+    // A dim at or beyond V with the others in range throws.
+    int GetMeanIdx(int state, int dim, int mix) const;
+
+    CHMMModelSet m_modelSet;
+    CArray<float> m_ranges;                // 2V: low, high per dimension
+    std::int32_t m_curModel = 0;
+    std::int32_t m_gridSize = 256;
+    CArray<CArray<float>> m_grids;         // per state: G*V, entry d*G+g
+    CArray<CWordArray> m_zeroIdxes;        // per state: V entries
+    CArray<CStateMeanIdxes> m_meanIdxes;   // per state
+
+    CReadReport m_lastLoad;                // where and why the last load stopped
+};
+
+// One-dimensional normal density with the constant 6.28318; no guard, so a
+// variance of 0 or below gives NaN.
+float GaussDensity(float x, float mean, float variance);
+// Index of the value nearest to x (strict test: lowest index on a tie), or
+// -1 for no values.
+int NearestIndex(float x, const float* values, int count);

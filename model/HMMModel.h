@@ -1,0 +1,112 @@
+// The in-memory model set: components, states, models and the whole set as
+// read from one HMM definition file. Plain classes; every list is a checked
+// CArray, so an index outside a list raises CInvalidArgException, while
+// GetState and GetMix answer nullptr instead.
+#pragma once
+
+#include "platform/Array.h"
+
+#include <cstdint>
+#include <string>
+
+// One Gaussian mixture component with diagonal covariance.
+class CMix {
+public:
+    CMix() = default;
+    CMix(const CMix&) = default;
+    CMix(CMix&&) noexcept = default;
+    CMix& operator=(const CMix&) = default;
+    CMix& operator=(CMix&&) noexcept = default;
+    virtual ~CMix() = default;
+
+    // Resizes the mean to size (new elements 0.0); copies size values when given.
+    void SetMean(int size, const float* values);
+    // The same for the variance.
+    void SetVariance(int size, const float* values);
+
+    float m_weight = 1.0f;
+    CArray<float> m_mean;
+    CArray<float> m_variance;  // variances, not inverse variances
+    float m_gconst = 0.0f;     // kept as read; nothing derives or checks it
+};
+
+// One emitting state: its components in file order.
+class CHMMState {
+public:
+    CHMMState() = default;
+    CHMMState(const CHMMState&) = default;
+    CHMMState(CHMMState&&) noexcept = default;
+    CHMMState& operator=(const CHMMState&) = default;
+    CHMMState& operator=(CHMMState&&) noexcept = default;
+    virtual ~CHMMState() = default;
+
+    // The component at index, or nullptr outside [0, count).
+    CMix* GetMix(int index);
+    const CMix* GetMix(int index) const;
+    // Appends a component with mean and variance of size (0.0-filled, then
+    // copied where given); returns its index.
+    int AddMix(int size, const float* mean = nullptr, const float* variance = nullptr);
+
+    CArray<CMix> m_mixes;
+};
+
+// One model (a phone): emitting states, transition matrix and name.
+class CHMMModel {
+public:
+    CHMMModel() = default;
+    CHMMModel(const CHMMModel&) = default;
+    CHMMModel(CHMMModel&&) noexcept = default;
+    CHMMModel& operator=(const CHMMModel&) = default;
+    CHMMModel& operator=(CHMMModel&&) noexcept = default;
+    virtual ~CHMMModel() = default;
+
+    // Resizes the states to n (n < 0 throws CInvalidArgException); returns n.
+    int SetNumStates(int n);
+    // The state at index, or nullptr outside [0, count).
+    CHMMState* GetState(int index);
+    const CHMMState* GetState(int index) const;
+    // Makes the matrix n rows of n values (new values 0.0).
+    void SetTransPSize(int n);
+    // Copies the row's length of values into row; nullptr does nothing;
+    // a row outside [0, n) throws.
+    void SetTransPRow(int row, const float* values);
+    // Sets the name; nullptr gives an empty name.
+    void SetName(const char* name);
+
+    CArray<CHMMState> m_states;        // file state k is element k-2
+    CArray<CArray<float>> m_transP;    // n x n, n counting entry and exit states
+    std::string m_name;
+};
+
+// Where and why the last read stopped.
+struct CReadReport {
+    int result = 0;        // the reader's result code (0, -1, -2, -4, -5)
+    bool exception = false; // the reader raised the invalid-argument error
+    int line = 0;          // 1-based line at which reading stopped; 0 before any line
+    std::string reason;    // short text, empty on success, e.g. "MEAN length 13 differs from the vector size 39"
+};
+
+// The whole definition file.
+class CHMMModelSet {
+public:
+    CHMMModelSet() = default;
+    CHMMModelSet(const CHMMModelSet&) = delete;
+    CHMMModelSet& operator=(const CHMMModelSet&) = delete;
+    virtual ~CHMMModelSet() = default;
+
+    // Appends a default model; returns its index.
+    int AddModel();
+    // Copies the components of the first shared state called name into state
+    // stateIndex of model. False when no such shared state or state exists.
+    bool CopySharedState(CHMMModel* model, int stateIndex, const char* name);
+    // Reads a definition file into the set (adding to what it holds) and
+    // returns 0, -1, -2, -4 or -5. Fills report (when given) with the stop
+    // line and reason. NUMSTATES below 2 raises CInvalidArgException after the
+    // file is closed; the report is filled before that.
+    int ReadDefinitions(const char* path, CReadReport* report = nullptr);
+
+    std::int32_t m_vecSize = 0;
+    CArray<CHMMModel> m_models;
+    CArray<CHMMState> m_sharedStates;
+    CStringArray m_sharedStateNames;
+};

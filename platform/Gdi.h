@@ -1,0 +1,100 @@
+// Small geometry and colour types, and a device context over QPainter.
+//
+// CDC draws text and fills onto any QPaintDevice: a window, a printer page, or
+// the pixel memory of an off-screen surface. For a surface whose rows are
+// stored bottom-up the context carries a flipping transform, so callers always
+// use top-down client coordinates.
+#pragma once
+
+#include <QFont>
+#include <QPainter>
+#include <QTransform>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+using COLORREF = std::uint32_t;  // red in the low byte, then green, then blue
+using BYTE = std::uint8_t;
+using BOOL = int;
+#ifndef TRUE
+#define TRUE 1
+#define FALSE 0
+#endif
+
+constexpr COLORREF RGB(int r, int g, int b)
+{
+    return static_cast<COLORREF>((r & 0xff) | ((g & 0xff) << 8) | ((b & 0xff) << 16));
+}
+
+struct CPoint {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const CPoint&, const CPoint&) = default;
+};
+
+struct CSize {
+    int cx = 0;
+    int cy = 0;
+    friend bool operator==(const CSize&, const CSize&) = default;
+};
+
+struct CRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+    bool IsRectEmpty() const { return right <= left || bottom <= top; }
+    friend bool operator==(const CRect&, const CRect&) = default;
+};
+
+// Background modes of SetBkMode.
+constexpr int TRANSPARENT = 1;
+constexpr int OPAQUE = 2;
+
+// Device context: text colour, background mode, selected font, text output and
+// fills, over one QPainter that the context owns while it is active.
+class CDC {
+public:
+    // A context drawing onto device; flip maps client coordinates to device
+    // coordinates (identity for windows and printers).
+    explicit CDC(QPaintDevice* device, const QTransform& flip = QTransform());
+    CDC(const CDC&) = delete;
+    CDC& operator=(const CDC&) = delete;
+    virtual ~CDC();
+
+    // Fills rect with a solid colour.
+    void FillSolidRect(const CRect& rect, COLORREF color);
+    // Sets the text colour; returns the previous one.
+    COLORREF SetTextColor(COLORREF color);
+    COLORREF GetTextColor() const { return m_textColor; }
+    // Sets TRANSPARENT or OPAQUE; returns the previous mode.
+    int SetBkMode(int mode);
+    // Writes text with its top-left corner at (x, y) in the current font.
+    void TextOut(int x, int y, const std::string& text);
+    // Width and height of text in the current font.
+    CSize GetTextExtent(const std::string& text);
+    // Selects font; returns the font it replaces.
+    QFont SelectFont(const QFont& font);
+    // The currently selected font.
+    QFont GetCurrentFont() const { return m_font; }
+    // Completes all drawing so far, so that direct writes into the device's
+    // memory come after it (GdiFlush).
+    void Flush();
+    // The painter (active while the context lives); nullptr if it could not begin.
+    QPainter* GetPainter();
+    QPaintDevice* GetDevice() const { return m_device; }
+
+    // The default font of new contexts: fixed so pages look alike everywhere.
+    static QFont DefaultFont();
+
+private:
+    QPaintDevice* m_device;
+    QTransform m_flip;
+    std::unique_ptr<QPainter> m_painter;
+    QFont m_font;
+    COLORREF m_textColor = 0;
+    int m_bkMode = OPAQUE;
+};

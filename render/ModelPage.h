@@ -1,0 +1,36 @@
+// The layout of one model page: per dimension group a row of state images
+// (one per emitting state), the group's range labels at the left and a title
+// at the top left. One piece of code for the view, printing and export.
+#pragma once
+
+#include "platform/Gdi.h"
+
+class CHMMLook;
+class CDIBSurface;
+class CHmmProbPainter;
+
+// A view's page settings, with their defaults.
+struct CPageSettings {
+    int m_dimWidth = 30;            // pixel width of one dimension's strip
+    int m_groupCount = 3;           // dimension groups drawn one under another
+    int m_selModel = 0;             // model shown
+    COLORREF m_textColor = 0xffffff;
+    COLORREF m_backColor = 0;
+    bool m_inverted = false;
+    bool m_showMeans = true;
+};
+
+// The view's OnDraw body: fills updateRect with the background colour,
+// flushes, sets a transparent background and draws the page.
+void DrawPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& painter,
+              CDIBSurface* surface, CDC* dc, const CRect& updateRect);
+
+// Draws the whole page: recomputes the grids of the chosen model, paints the
+// images straight into surface, and writes labels and title through dc
+// (which must draw into the same surface). Nothing without a surface.
+void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& painter,
+                   CDIBSurface* surface, CDC* dc);
+
+// The size in pixels that a page of the look's current grid size needs
+// (title, images, ramp bands, labels), measured with dc's font.
+CSize ModelPageExtent(const CHMMLook& look, const CPageSettings& settings, CDC* dc);
