@@ -1,0 +1,86 @@
+// A minimal document / view layer on Qt Widgets: documents own nothing of the
+// views but know them; views know their document; a template makes a
+// document with its frame and first view.
+#pragma once
+
+#include "platform/Gdi.h"
+
+#include <QAbstractScrollArea>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class CDocument;
+class CDocTemplate;
+class QMdiSubWindow;
+
+// The view base: a scroll area whose viewport shows the document.
+class CView : public QAbstractScrollArea {
+public:
+    explicit CView(QWidget* parent = nullptr);
+    ~CView() override;
+
+    // The document this view shows; nullptr before it is attached.
+    CDocument* GetDocument() const { return m_pDocument; }
+
+    // Draws the view's content into dc.
+    virtual void OnDraw(CDC* dc) = 0;
+    // Called once after the view is attached to its document.
+    virtual void OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
+    // The document changed: the default invalidates the whole client area.
+    virtual void OnUpdate(CView* sender, long hint, void* hintObject);
+    // Activation of the view inside the main window (activate: gained).
+    virtual void OnActivateView(bool activate, CView* activated, CView* deactivated);
+    // Printing hooks: true when printing may go on.
+    virtual bool OnPreparePrinting() { return true; }
+
+    // Invalidates the whole client area (the viewport).
+    void Invalidate();
+
+private:
+    friend class CDocument;
+    CDocument* m_pDocument = nullptr;
+};
+
+// A document: its title, path, modified flag and the views that show it.
+class CDocument {
+public:
+    CDocument();
+    CDocument(const CDocument&) = delete;
+    CDocument& operator=(const CDocument&) = delete;
+    virtual ~CDocument();
+
+    // New document: the default clears the contents and the modified flag.
+    virtual bool OnNewDocument();
+    // Opens a document file: reads it through Serialize; false (with the
+    // framework's message through the message seam) when it cannot be read.
+    virtual bool OnOpenDocument(const QString& path);
+    // Saves through Serialize; false when the file cannot be written.
+    virtual bool OnSaveDocument(const QString& path);
+    // Reads (loading) or writes the document's data; the default does nothing.
+    virtual void Serialize(class QIODevice& file, bool storing);
+    // Empties the document's data; the default does nothing.
+    virtual void DeleteContents() {}
+
+    // Calls OnUpdate of every view but sender.
+    void UpdateAllViews(CView* sender, long hint = 0, void* hintObject = nullptr);
+    void AddView(CView* view);
+    void RemoveView(CView* view);
+    const std::vector<CView*>& GetViews() const { return m_views; }
+
+    const QString& GetTitle() const { return m_title; }
+    void SetTitle(const QString& title) { m_title = title; }
+    const QString& GetPathName() const { return m_pathName; }
+    void SetPathName(const QString& path) { m_pathName = path; }
+    bool IsModified() const { return m_modified; }
+    void SetModifiedFlag(bool modified = true) { m_modified = modified; }
+
+    CDocTemplate* m_pDocTemplate = nullptr;
+
+private:
+    std::vector<CView*> m_views;
+    QString m_title;
+    QString m_pathName;
+    bool m_modified = false;
+};
