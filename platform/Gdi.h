@@ -70,9 +70,13 @@ public:
     // Sets the text colour; returns the previous one.
     COLORREF SetTextColor(COLORREF color);
     COLORREF GetTextColor() const { return m_textColor; }
-    // Sets TRANSPARENT or OPAQUE; returns the previous mode.
+    // Sets TRANSPARENT or OPAQUE (other values are ignored); returns the previous mode.
     int SetBkMode(int mode);
-    // Writes text with its top-left corner at (x, y) in the current font.
+    int GetBkMode() const { return m_bkMode; }
+    // Colour behind text in OPAQUE mode (white at first); returns the previous one.
+    COLORREF SetBkColor(COLORREF color);
+    // Writes text with its top-left corner at (x, y) in the current font and
+    // text colour (UTF-8; in OPAQUE mode over a box of the background colour).
     void TextOut(int x, int y, const std::string& text);
     // Width and height of text in the current font.
     CSize GetTextExtent(const std::string& text);
@@ -87,7 +91,8 @@ public:
     QPainter* GetPainter();
     QPaintDevice* GetDevice() const { return m_device; }
 
-    // The default font of new contexts: fixed so pages look alike everywhere.
+    // The default font of new contexts, fixed so that pages look alike
+    // everywhere: DejaVu Sans at 11 pixels ("0000000" is 49 pixels wide).
     static QFont DefaultFont();
 
 private:
@@ -97,4 +102,5 @@ private:
     QFont m_font;
     COLORREF m_textColor = 0;
     int m_bkMode = OPAQUE;
+    COLORREF m_bkColor = 0xffffff;
 };

@@ -1,0 +1,260 @@
+#include "render/ProbPainter.h"
+
+#include "analysis/HMMLook.h"
+#include "render/DIB.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+std::uint32_t Grey(int level)
+{
+    const auto v = static_cast<std::uint32_t>(level);
+    return v | v << 8 | v << 16;
+}
+
+// Grey level of a density: truncated toward zero, clamped to 0..255, 0 for NaN.
+int Level(float density, float scale, float bias)
+{
+    const double v = static_cast<double>(density) * scale + bias;
+    if (!(v > 0.0))
+        return 0;
+    if (v >= 255.0)
+        return 255;
+    return static_cast<int>(v);
+}
+
+// Shade of a mean tick: lighter than dark pixels, darker than light ones.
+int Shade(int level, int runPosition)
+{
+    const int m = level <= 20 ? 3 * level + 15 : (level - 10) / 4;
+    return runPosition % 2 == 1 ? m + 32 : m;
+}
+
+}  // namespace
+
+int CMemPainter::AttachSurface(CDIBSurface* surface)
+{
+    m_pSurface = surface;
+    if (surface == nullptr)
+        return -1;
+    BYTE r = 0, g = 0, b = 0;
+    if (!surface->GetChannelBits(&r, &g, &b, nullptr))
+        return -1;
+    m_redBits = r;
+    m_greenBits = g;
+    m_blueBits = b;
+    surface->GetChannelShifts(&r, &g, &b, nullptr);
+    m_redShift = r;
+    m_greenShift = g;
+    m_blueShift = b;
+    m_bytesPerPixel = surface->GetInfo()->bmiHeader.biBitCount / 8;
+    m_originX = 0;
+    m_originY = 0;
+    return 0;
+}
+
+void CMemPainter::PutPixel(BYTE* row, int x, BYTE c0, BYTE c1, BYTE c2) const
+{
+    const std::uint32_t value = static_cast<std::uint32_t>(c0 >> (8 - m_redBits)) << m_redShift
+        | static_cast<std::uint32_t>(c1 >> (8 - m_greenBits)) << m_greenShift
+        | static_cast<std::uint32_t>(c2 >> (8 - m_blueBits)) << m_blueShift;
+    BYTE* p = row + static_cast<std::ptrdiff_t>(x) * m_bytesPerPixel;
+    for (int i = 0; i < m_bytesPerPixel && i < 4; ++i)
+        p[i] = static_cast<BYTE>(value >> (8 * i));
+}
+
+void FindMinMax(const float* values, int count, float* min, float* max)
+{
+    if (values == nullptr || count < 1 || min == nullptr || max == nullptr)
+        return;
+    float lo = 1000000.0f;
+    float hi = -1000000.0f;
+    for (int i = 0; i < count; ++i) {
+        if (hi < values[i])
+            hi = values[i];
+        if (lo > values[i])
+            lo = values[i];
+    }
+    *min = lo;
+    *max = hi;
+}
+
+int HeadWidth(int stripWidth)
+{
+    int h = stripWidth / 4;
+    if (h < 2)
+        h = 2;
+    if (h >= stripWidth)
+        h = stripWidth / 2;
+    return h;
+}
+
+// ---------------------------------------------------------------- SetGrid
+
+int CHmmProbPainter::SetGrid(const float* grid, int rows, int cols, const CHMMLook* look,
+                             int state, int firstDim)
+{
+    if (grid == nullptr || rows < 1 || cols < 1)
+        return -1;
+    const long long cells = static_cast<long long>(rows) * cols;
+    if (cells > 0x7fffffffLL)
+        return -1;
+    m_rows = rows;
+    m_cols = cols;
+    const int n = static_cast<int>(cells);
+    m_headOdd.SetSize(n);
+    m_headEven.SetSize(n);
+    m_tailOdd.SetSize(n);
+    m_tailEven.SetSize(n);
+
+    float min = 0.0f;
+    float max = 0.0f;
+    FindMinMax(grid, n, &min, &max);
+    const float range = max - min;
+    const float scale = static_cast<float>(255.0 / range);
+    const float bias = static_cast<float>(-static_cast<double>(min) * scale);
+
+    const bool marked = look != nullptr && state >= 0 && firstDim >= 0;
+    for (int r = 0; r < rows; ++r) {
+        const int dim = firstDim + r;
+        const bool inSet = marked && dim < look->m_modelSet.m_vecSize;
+        m_markIdxes.RemoveAll();
+        int zero = -1;
+        if (inSet) {
+            zero = look->GetZeroIdx(state, dim);
+            CollectMarks(look, state, dim);
+        }
+        PrepareRow(grid + static_cast<std::ptrdiff_t>(r) * cols, r, zero, scale, bias);
+    }
+    return 0;
+}
+
+void CHmmProbPainter::CollectMarks(const CHMMLook* look, int state, int dim)
+{
+    for (int k = 0;; ++k) {
+        const int u = look->GetMeanIdx(state, dim, k);
+        if (u < 0)
+            break;
+        int at = 0;
+        const int size = m_markIdxes.GetSize();
+        while (at < size && m_markIdxes[at] <= u)
+            ++at;
+        m_markIdxes.InsertAt(at, static_cast<std::uint16_t>(u));
+    }
+}
+
+void CHmmProbPainter::PrepareRow(const float* densities, int r, int zero, float scale, float bias)
+{
+    const std::uint32_t zeroValue = m_inverted ? ~m_zeroColor : m_zeroColor;
+    const int marks = m_markIdxes.GetSize();
+    int cursor = 0;
+    int run = 0;
+    int gap = m_cols;
+    std::uint32_t* headOdd = m_headOdd.GetData() + static_cast<std::ptrdiff_t>(r) * m_cols;
+    std::uint32_t* headEven = m_headEven.GetData() + static_cast<std::ptrdiff_t>(r) * m_cols;
+    std::uint32_t* tailOdd = m_tailOdd.GetData() + static_cast<std::ptrdiff_t>(r) * m_cols;
+    std::uint32_t* tailEven = m_tailEven.GetData() + static_cast<std::ptrdiff_t>(r) * m_cols;
+    for (int j = 0; j < m_cols; ++j) {
+        bool mark = false;
+        if (cursor < marks && m_markIdxes[cursor] == j) {
+            mark = true;
+            while (cursor < marks && m_markIdxes[cursor] == j)
+                ++cursor;
+            run = gap > 1 ? 0 : run + 1;
+        }
+        const bool isZero = j == zero;
+        const int level = Level(densities[j], scale, bias);
+        const std::uint32_t c = Grey(level);
+        const std::uint32_t s = m_showMeans ? Grey(Shade(level, run)) : c;
+        headOdd[j] = mark ? s : isZero ? zeroValue : c;
+        headEven[j] = mark ? (isZero ? zeroValue : s) : c;
+        tailOdd[j] = mark && isZero ? zeroValue : c;
+        tailEven[j] = isZero && !mark ? zeroValue : c;
+        gap = mark ? 1 : gap + 1;
+    }
+}
+
+// ---------------------------------------------------------------- Paint
+
+void CHmmProbPainter::Store(BYTE* row, int x, std::uint32_t value) const
+{
+    if (m_bytesPerPixel == 4) {
+        // Stored unchanged, lowest byte first: byte 0 is blue on the surface.
+        BYTE* p = row + static_cast<std::ptrdiff_t>(x) * 4;
+        const BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
+                               static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
+        std::memcpy(p, bytes, 4);
+    } else {
+        PutPixel(row, x, static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
+                 static_cast<BYTE>(value >> 16));
+    }
+}
+
+void CHmmProbPainter::Paint()
+{
+    if (m_pSurface == nullptr || m_pSurface->GetBits() == nullptr || m_bytesPerPixel < 1
+        || m_rows < 1 || m_cols < 1)
+        return;
+    BYTE* bits = m_pSurface->GetBits();
+    const int rowBytes = m_pSurface->GetRowBytes();
+    const int height = m_pSurface->GetHeight();
+    const int width = rowBytes / m_bytesPerPixel;
+    PaintStrips(bits, rowBytes, width, height);
+    PaintRamp(bits, rowBytes, width, height);
+}
+
+// The hot loop of a page: one pass per strip and grid point, pixel values
+// taken from the four tables by head/tail part and column parity.
+void CHmmProbPainter::PaintStrips(BYTE* bits, int rowBytes, int width, int height) const
+{
+    const int head = HeadWidth(m_stripWidth);
+    const std::uint32_t flip = m_inverted ? 0xffffffffu : 0u;
+    for (int r = 0; r < m_rows; ++r) {
+        const long long x = m_originX + static_cast<long long>(r) * m_stripWidth;
+        if (x >= width)
+            break;
+        const int kFirst = x < 0 ? static_cast<int>(std::min<long long>(-x, m_stripWidth)) : 0;
+        const int kEnd = static_cast<int>(std::min<long long>(m_stripWidth, width - x));
+        for (int j = 0; j < m_cols; ++j) {
+            const long long y = m_originY + static_cast<long long>(m_cols - 1 - j);
+            if (y < 0 || y >= height)
+                continue;
+            BYTE* row = bits + static_cast<std::ptrdiff_t>(height - 1 - y) * rowBytes;
+            const int e = r * m_cols + j;
+            const std::uint32_t v[4] = {
+                m_headEven.GetData()[e] ^ flip, m_headOdd.GetData()[e] ^ flip,
+                m_tailEven.GetData()[e] ^ flip, m_tailOdd.GetData()[e] ^ flip};
+            for (int k = kFirst; k < kEnd; ++k)
+                Store(row, static_cast<int>(x) + k, v[(k < head ? 0 : 2) + (k & 1)]);
+        }
+        const long long sy = m_originY + static_cast<long long>(m_cols);
+        if (sy >= 0 && sy < height) {
+            BYTE* row = bits + static_cast<std::ptrdiff_t>(height - 1 - sy) * rowBytes;
+            for (int k = kFirst; k < kEnd; ++k)
+                Store(row, static_cast<int>(x) + k, m_separatorColor);
+        }
+    }
+}
+
+void CHmmProbPainter::PaintRamp(BYTE* bits, int rowBytes, int width, int height) const
+{
+    const long long x0 = m_originX + static_cast<long long>(m_rows) * m_stripWidth;
+    const std::uint32_t flip = m_inverted && m_bytesPerPixel == 4 ? 0xffffffffu : 0u;
+    for (int g = 0; g < m_cols; ++g) {
+        const long long y = m_originY + static_cast<long long>(g);
+        if (y < 0 || y >= height)
+            continue;
+        BYTE* row = bits + static_cast<std::ptrdiff_t>(height - 1 - y) * rowBytes;
+        for (int k = 0; k < m_legendWidth; ++k) {
+            const long long px = x0 + k;
+            if (px < 0)
+                continue;
+            if (px >= width)
+                break;
+            const std::uint32_t value = static_cast<std::uint32_t>(k + 1) * m_legendStep;
+            Store(row, static_cast<int>(px), value ^ flip);
+        }
+    }
+}

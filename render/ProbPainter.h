@@ -1,0 +1,89 @@
+// The density painter: turns a block of one state's density grid (a run of
+// consecutive dimensions) into an image written straight into the pixel
+// memory of a surface. Each dimension is a vertical strip, each grid point one
+// pixel row of it (lowest value at the bottom), shaded so that the block's
+// largest density is white; ticks mark the component means, a dotted line the
+// point nearest to zero, a coloured line closes each strip and a stepped
+// colour band follows the last strip.
+#pragma once
+
+#include "platform/Array.h"
+#include "platform/Gdi.h"
+
+#include <cstdint>
+
+class CDIBSurface;
+class CHMMLook;
+
+// Knows a surface's pixel layout and writes single pixels.
+class CMemPainter {
+public:
+    CMemPainter() = default;
+    virtual ~CMemPainter() = default;
+
+    // Takes surface's channel layout and bytes per pixel and resets the origin
+    // to (0, 0); -1 for no surface (or one that was never made), else 0.
+    int AttachSurface(CDIBSurface* surface);
+    // Packs c0 into the red, c1 into the green and c2 into the blue channel
+    // and stores the value's low m_bytesPerPixel bytes at pixel x of row.
+    void PutPixel(BYTE* row, int x, BYTE c0, BYTE c1, BYTE c2) const;
+
+    CDIBSurface* m_pSurface = nullptr;  // not owned
+    std::int32_t m_originX = 0;         // image's left edge on the surface
+    std::int32_t m_originY = 0;         // image's top edge on the surface
+    BYTE m_redBits = 0;
+    BYTE m_greenBits = 0;
+    BYTE m_blueBits = 0;
+    BYTE m_redShift = 0;
+    BYTE m_greenShift = 0;
+    BYTE m_blueShift = 0;
+    std::int32_t m_bytesPerPixel = 0;
+};
+
+// min and max of count values (strict tests from 1000000 and -1000000, so a
+// NaN changes neither); nothing at all for no values.
+void FindMinMax(const float* values, int count, float* min, float* max);
+
+// One prepared image: four pixel-value tables per (row, grid point).
+class CHmmProbPainter : public CMemPainter {
+public:
+    CHmmProbPainter() = default;
+    ~CHmmProbPainter() override = default;
+
+    // Prepares the tables from rows x cols densities (row r is dimension
+    // firstDim + r, row-major). Zero column and mean marks come from look's
+    // tables for state; without a look, or for a negative state or firstDim,
+    // or for dimensions beyond the set's vector size, there are none. -1 and
+    // nothing changed for no grid or rows or cols below 1; else 0.
+    int SetGrid(const float* grid, int rows, int cols, const CHMMLook* look, int state,
+                int firstDim);
+    // Writes the prepared image, the separator lines and the ramp band at
+    // (m_originX, m_originY), clipped to the surface. Nothing without one.
+    void Paint();
+
+    CDWordArray m_headOdd;
+    CDWordArray m_headEven;
+    CDWordArray m_tailOdd;
+    CDWordArray m_tailEven;
+    std::int32_t m_rows = 0;
+    std::int32_t m_cols = 0;
+    std::int32_t m_stripWidth = 16;
+    std::int32_t m_legendWidth = 16;
+    std::uint32_t m_separatorColor = 0xccaa00;
+    std::uint32_t m_legendStep = 0x180f00;
+    bool m_inverted = false;
+    bool m_showMeans = true;
+    std::uint32_t m_zeroColor = 0;
+    CWordArray m_markIdxes;  // scratch: sorted mean indexes of one row
+
+private:
+    void CollectMarks(const CHMMLook* look, int state, int dim);
+    void PrepareRow(const float* densities, int r, int zero, float scale, float bias);
+    void PaintStrips(BYTE* bits, int rowBytes, int width, int height) const;
+    void PaintRamp(BYTE* bits, int rowBytes, int width, int height) const;
+    void Store(BYTE* row, int x, std::uint32_t value) const;
+};
+
+// Width of a strip's head part: a quarter of the strip, at least 2, and half
+// the strip when that is not narrower than the strip.
+int HeadWidth(int stripWidth);
