@@ -1,0 +1,382 @@
+// The density painter: its four tables (levels, mean ticks, zero line,
+// inversion) and the pixels it writes on 16-, 24- and 32-bit surfaces.
+#include "SurfaceProbe.h"
+#include "analysis/HMMLook.h"
+#include "render/DIB.h"
+#include "render/ProbPainter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t Grey(int level)
+{
+    const auto v = static_cast<std::uint32_t>(level);
+    return v | v << 8 | v << 16;
+}
+
+// A look with index tables only: one state, vecSize dims, zero index per dim
+// and the mean indexes of each dim's components.
+struct TableLook {
+    CHMMLook look;
+    TableLook(int dims, int mixes)
+    {
+        look.m_modelSet.m_vecSize = dims;
+        look.m_zeroIdxes.SetSize(1);
+        look.m_zeroIdxes[0].SetSize(dims);
+        look.m_meanIdxes.SetSize(1);
+        look.m_meanIdxes[0].m_numMixes = mixes;
+        look.m_meanIdxes[0].m_idxes.SetSize(dims * mixes);
+        for (int d = 0; d < dims; ++d)
+            look.m_zeroIdxes[0][d] = 0xffff;  // far outside any test block
+    }
+    void SetMean(int dim, int mix, int idx)
+    {
+        const int k = look.m_meanIdxes[0].m_numMixes;
+        look.m_meanIdxes[0].m_idxes[dim * k + mix] = static_cast<std::uint16_t>(idx);
+    }
+    void SetZero(int dim, int idx) { look.m_zeroIdxes[0][dim] = static_cast<std::uint16_t>(idx); }
+};
+
+// One row of cols densities scaled 1:1 to levels: value j is levels[j], and a
+// last column of 255 (with a first minimum of 0) fixes the scale.
+std::vector<float> LevelRow(std::initializer_list<int> levels)
+{
+    std::vector<float> row;
+    for (const int l : levels)
+        row.push_back(static_cast<float>(l));
+    return row;
+}
+
+struct Entry {
+    std::uint32_t headOdd, headEven, tailOdd, tailEven;
+    friend bool operator==(const Entry&, const Entry&) = default;
+};
+
+Entry At(const CHmmProbPainter& p, int r, int j)
+{
+    const int e = r * p.m_cols + j;
+    return Entry{p.m_headOdd[e], p.m_headEven[e], p.m_tailOdd[e], p.m_tailEven[e]};
+}
+
+TEST(PainterTables, HeadWidthByStripWidth)
+{
+    const int widths[][2] = {{30, 7}, {16, 4}, {8, 2}, {3, 2}, {2, 1}, {1, 0}};
+    for (const auto& w : widths)
+        EXPECT_EQ(HeadWidth(w[0]), w[1]) << w[0];
+}
+
+TEST(PainterTables, FindMinMaxIgnoresNanAndLeavesNothingForNoValues)
+{
+    float mn = 5.0f;
+    float mx = 6.0f;
+    FindMinMax(nullptr, 0, &mn, &mx);
+    const float none[] = {1.0f};
+    FindMinMax(none, 0, &mn, &mx);
+    EXPECT_EQ(mn, 5.0f);
+    EXPECT_EQ(mx, 6.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float values[] = {nan, 3.0f, -2.0f, nan, 7.5f};
+    FindMinMax(values, 5, &mn, &mx);
+    EXPECT_EQ(mn, -2.0f);
+    EXPECT_EQ(mx, 7.5f);
+    const float allNan[] = {nan, nan};
+    FindMinMax(allNan, 2, &mn, &mx);
+    EXPECT_EQ(mn, 1000000.0f);
+    EXPECT_EQ(mx, -1000000.0f);
+}
+
+TEST(PainterTables, SetGridRefusesAnEmptyBlockAndChangesNothing)
+{
+    CHmmProbPainter p;
+    const std::vector<float> grid = LevelRow({0, 1, 2});
+    ASSERT_EQ(p.SetGrid(grid.data(), 1, 3, nullptr, 0, 0), 0);
+    EXPECT_EQ(p.SetGrid(nullptr, 1, 3, nullptr, 0, 0), -1);
+    EXPECT_EQ(p.SetGrid(grid.data(), 0, 3, nullptr, 0, 0), -1);
+    EXPECT_EQ(p.SetGrid(grid.data(), 1, 0, nullptr, 0, 0), -1);
+    EXPECT_EQ(p.m_rows, 1);
+    EXPECT_EQ(p.m_cols, 3);
+    EXPECT_EQ(p.m_headOdd.GetSize(), 3);
+    EXPECT_EQ(p.m_tailEven[2], Grey(255));
+}
+
+struct LevelCase {
+    const char* name;
+    std::vector<float> densities;
+    std::vector<int> levels;
+};
+
+TEST(PainterTables, LevelsScaleTheBlockFromBlackToWhite)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const LevelCase cases[] = {
+        {"OneIsLevel127In0To2", {0.0f, 1.0f, 2.0f}, {0, 127, 255}},
+        {"AllEqualIsBlack", {0.25f, 0.25f, 0.25f}, {0, 0, 0}},
+        {"AllZeroIsBlack", {0.0f, 0.0f, 0.0f}, {0, 0, 0}},
+        {"AllEqualNegativeIsBlack", {-3.0f, -3.0f, -3.0f}, {0, 0, 0}},
+        {"NanIsBlack", {0.0f, nan, 4.0f}, {0, 0, 255}},
+        {"OffsetRange", {10.0f, 12.0f, 14.0f}, {0, 127, 255}},
+    };
+    for (const LevelCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CHmmProbPainter p;
+        ASSERT_EQ(p.SetGrid(c.densities.data(), 1, 3, nullptr, 0, 0), 0);
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(At(p, 0, j), (Entry{Grey(c.levels[j]), Grey(c.levels[j]), Grey(c.levels[j]),
+                                          Grey(c.levels[j])}))
+                << j;
+    }
+}
+
+TEST(PainterTables, MarkListIsSortedAndAdjacentMarksAlternateShades)
+{
+    TableLook t(1, 3);
+    t.SetMean(0, 0, 6);
+    t.SetMean(0, 1, 5);
+    t.SetMean(0, 2, 5);
+    // Levels: 30 at columns 5 and 6 (shade (30 - 10) / 4 = 5), 10 at column 2.
+    const std::vector<float> grid = LevelRow({0, 0, 10, 0, 0, 30, 30, 0, 0, 255});
+    CHmmProbPainter p;
+    ASSERT_EQ(p.SetGrid(grid.data(), 1, 10, &t.look, 0, 0), 0);
+    ASSERT_EQ(p.m_markIdxes.GetSize(), 3);
+    EXPECT_EQ(p.m_markIdxes[0], 5);
+    EXPECT_EQ(p.m_markIdxes[1], 5);
+    EXPECT_EQ(p.m_markIdxes[2], 6);
+    EXPECT_EQ(At(p, 0, 5), (Entry{Grey(5), Grey(5), Grey(30), Grey(30)}));            // run position 0
+    EXPECT_EQ(At(p, 0, 6), (Entry{Grey(5 + 32), Grey(5 + 32), Grey(30), Grey(30)}));  // run position 1
+    EXPECT_EQ(At(p, 0, 4), (Entry{Grey(0), Grey(0), Grey(0), Grey(0)}));
+}
+
+TEST(PainterTables, MarksApartStartNewRunsAndDarkTicksAreLighter)
+{
+    TableLook t(1, 2);
+    t.SetMean(0, 0, 2);
+    t.SetMean(0, 1, 4);
+    const std::vector<float> grid = LevelRow({0, 0, 10, 0, 100, 255});
+    CHmmProbPainter p;
+    ASSERT_EQ(p.SetGrid(grid.data(), 1, 6, &t.look, 0, 0), 0);
+    EXPECT_EQ(At(p, 0, 2).headOdd, Grey(3 * 10 + 15));       // level <= 20: lighter
+    EXPECT_EQ(At(p, 0, 4).headOdd, Grey((100 - 10) / 4));   // run position 0 again
+}
+
+TEST(PainterTables, ZeroColumnAndItsMeetingWithAMark)
+{
+    TableLook t(3, 1);
+    t.SetZero(0, 1);  // zero only
+    t.SetZero(1, 2);  // zero and mark
+    t.SetMean(1, 0, 2);
+    t.SetMean(0, 0, 0xfff);
+    t.SetMean(2, 0, 0xfff);
+    t.look.m_zeroIdxes[0][2] = 0xffff;
+    const std::vector<float> grid = {0, 40, 0, 255, 0, 0, 40, 255, 0, 40, 0, 255};
+    const std::uint32_t z = 0x123456;
+    for (const bool showMeans : {true, false}) {
+        SCOPED_TRACE(showMeans);
+        CHmmProbPainter p;
+        p.m_zeroColor = z;
+        p.m_showMeans = showMeans;
+        ASSERT_EQ(p.SetGrid(grid.data(), 3, 4, &t.look, 0, 0), 0);
+        const std::uint32_t c = Grey(40);
+        const std::uint32_t s = showMeans ? Grey((40 - 10) / 4) : c;
+        EXPECT_EQ(At(p, 0, 1), (Entry{z, c, c, z}));
+        EXPECT_EQ(At(p, 1, 2), (Entry{s, z, z, c}));
+        EXPECT_EQ(At(p, 2, 1), (Entry{c, c, c, c}));
+    }
+}
+
+TEST(PainterTables, NoLookMeansNoMarksAndNoZeroColumn)
+{
+    TableLook t(1, 1);
+    t.SetMean(0, 0, 1);
+    t.SetZero(0, 2);
+    const std::vector<float> grid = LevelRow({0, 40, 40, 255});
+    CHmmProbPainter p;
+    ASSERT_EQ(p.SetGrid(grid.data(), 1, 4, &t.look, 0, 0), 0);
+    ASSERT_NE(At(p, 0, 1).headOdd, Grey(40));
+    for (const auto& call : {0, 1, 2}) {
+        SCOPED_TRACE(call);
+        const CHMMLook* look = call == 0 ? nullptr : &t.look;
+        const int state = call == 1 ? -1 : 0;
+        const int first = call == 2 ? -1 : 0;
+        ASSERT_EQ(p.SetGrid(grid.data(), 1, 4, look, state, first), 0);
+        EXPECT_EQ(p.m_markIdxes.GetSize(), 0);
+        for (int j = 0; j < 4; ++j) {
+            const std::uint32_t c = grid[j] > 0 ? Grey(static_cast<int>(grid[j])) : 0;
+            EXPECT_EQ(At(p, 0, j), (Entry{c, c, c, c})) << j;
+        }
+    }
+}
+
+TEST(PainterTables, DimensionsBeyondTheVectorSizeHaveNoMarks)
+{
+    TableLook t(1, 1);
+    t.SetMean(0, 0, 1);
+    const std::vector<float> grid = {0, 0, 0, 255, 0, 0, 0, 255};
+    CHmmProbPainter p;
+    ASSERT_EQ(p.SetGrid(grid.data(), 2, 4, &t.look, 0, 0), 0);  // row 1 is dim 1 >= V
+    EXPECT_EQ(At(p, 1, 1), (Entry{0, 0, 0, 0}));
+    EXPECT_EQ(At(p, 0, 1).headOdd, Grey(15));
+}
+
+// ------------------------------------------------------------ pixels
+
+class PainterPixels : public testing::TestWithParam<int> {
+protected:
+    // A surface of the parameter's depth, black, with the painter attached.
+    void Make(int width, int height)
+    {
+        ASSERT_TRUE(m_surface.Create(width, height, nullptr, GetParam()));
+        ASSERT_EQ(m_painter.AttachSurface(&m_surface), 0);
+    }
+    bool FourBytes() const { return GetParam() == 32; }
+    // 0xRRGGBB of a painter value stored on this surface: bytes 0, 1, 2 are
+    // blue, green, red with four bytes per pixel and red, green, blue else.
+    std::uint32_t Shown(std::uint32_t value) const
+    {
+        const std::uint32_t b0 = value & 0xff, b1 = (value >> 8) & 0xff, b2 = (value >> 16) & 0xff;
+        const std::uint32_t rgb = FourBytes() ? (b2 << 16 | b1 << 8 | b0) : (b0 << 16 | b1 << 8 | b2);
+        return GetParam() == 16 ? rgb & 0xf8f8f8 : rgb;
+    }
+    std::uint32_t Pixel(int x, int y) const
+    {
+        const std::uint32_t rgb = Rgb(m_surface, x, y);
+        return GetParam() == 16 ? rgb & 0xf8f8f8 : rgb;
+    }
+
+    CDIBSurface m_surface;
+    CHmmProbPainter m_painter;
+};
+
+TEST_P(PainterPixels, AttachReadsTheLayout)
+{
+    Make(4, 4);
+    EXPECT_EQ(m_painter.m_bytesPerPixel, GetParam() / 8);
+    EXPECT_EQ(m_painter.m_redBits, GetParam() == 16 ? 5 : 8);
+    EXPECT_EQ(m_painter.m_redShift, GetParam() == 16 ? 10 : 16);
+    m_painter.m_originX = 9;
+    ASSERT_EQ(m_painter.AttachSurface(&m_surface), 0);
+    EXPECT_EQ(m_painter.m_originX, 0);
+    EXPECT_EQ(m_painter.AttachSurface(nullptr), -1);
+    m_painter.Paint();  // no surface: nothing
+}
+
+TEST_P(PainterPixels, PutPixelPutsByteZeroInRed)
+{
+    Make(4, 2);
+    BYTE* top = m_surface.GetBits() + m_surface.GetRowBytes();
+    m_painter.PutPixel(top, 2, 0xf0, 0x80, 0x08);
+    EXPECT_EQ(Pixel(2, 0), GetParam() == 16 ? 0xf08008u : 0xf08008u);
+    EXPECT_EQ(Pixel(1, 0), 0u);
+    EXPECT_EQ(Pixel(3, 0), 0u);
+}
+
+TEST_P(PainterPixels, StripHeadAndTailFollowColumnParity)
+{
+    // One dimension, 4 grid points; point 1 is the zero point (Z c c Z),
+    // level 128 everywhere but a 255 at point 3 and a 0 at point 0.
+    TableLook t(1, 0);
+    t.SetZero(0, 1);
+    const std::vector<float> grid = {0, 128, 128, 255};
+    Make(50, 8);
+    m_painter.m_stripWidth = 30;
+    m_painter.m_legendWidth = 10;
+    m_painter.m_originX = 3;
+    m_painter.m_originY = 2;
+    ASSERT_EQ(m_painter.SetGrid(grid.data(), 1, 4, &t.look, 0, 0), 0);
+    m_painter.Paint();
+    const int yZero = 2 + 4 - 1 - 1;  // grid point 1, counted from the bottom
+    for (int k = 0; k < 30; ++k) {
+        const bool head = k < 7;
+        const bool zero = head ? (k % 2 == 1) : (k % 2 == 0);
+        EXPECT_EQ(Pixel(3 + k, yZero), zero ? 0u : Shown(Grey(128))) << k;
+        EXPECT_EQ(Pixel(3 + k, 2), Shown(Grey(255))) << k;      // grid point 3 at the top
+        EXPECT_EQ(Pixel(3 + k, 2 + 3), 0u) << k;                // grid point 0 at the bottom
+        EXPECT_EQ(Pixel(3 + k, 6), Shown(0xccaa00)) << k;       // separator under the strip
+    }
+    EXPECT_EQ(Pixel(2, yZero), 0u);
+    EXPECT_EQ(Pixel(3, 1), 0u);
+    // Ramp band right after the strip, the same on every grid row.
+    for (int g = 0; g < 4; ++g) {
+        EXPECT_EQ(Pixel(33, 2 + g), Shown(0x180f00)) << g;
+        EXPECT_EQ(Pixel(42, 2 + g), Shown(0xf09600)) << g;
+        EXPECT_EQ(Pixel(43, 2 + g), 0u) << g;
+    }
+    EXPECT_EQ(Pixel(33, 6), 0u);
+}
+
+TEST_P(PainterPixels, InversionKeepsTheZeroColour)
+{
+    TableLook t(1, 0);
+    t.SetZero(0, 1);
+    const std::vector<float> grid = {0, 51, 255};
+    Make(40, 4);
+    m_painter.m_stripWidth = 30;
+    m_painter.m_legendWidth = 10;
+    m_painter.m_inverted = true;
+    ASSERT_EQ(m_painter.SetGrid(grid.data(), 1, 3, &t.look, 0, 0), 0);
+    m_painter.Paint();
+    EXPECT_EQ(Pixel(0, 0), 0u);                     // 255 inverted
+    EXPECT_EQ(Pixel(0, 2), Shown(Grey(255)));       // 0 inverted
+    EXPECT_EQ(Pixel(1, 1), 0u);                     // head odd on the zero row: zero colour
+    EXPECT_EQ(Pixel(0, 1), Shown(Grey(255 - 51)));  // head even: grey inverted
+    EXPECT_EQ(Pixel(0, 3), Shown(0xccaa00));        // separator: never inverted
+    // The ramp band is inverted only where values are stored unchanged.
+    EXPECT_EQ(Pixel(30, 0), Shown(FourBytes() ? ~0x180f00u : 0x180f00u));
+}
+
+TEST_P(PainterPixels, ClippedAtTheRightEdgeWithNoLaterStrip)
+{
+    const std::vector<float> grid(3 * 4, 1.0f);  // all equal: black strips
+    Make(1024, 8);
+    // Paint white first so that every written pixel shows as black.
+    m_surface.GetMemDC()->FillSolidRect(CRect{0, 0, 1024, 8}, RGB(255, 255, 255));
+    m_painter.m_stripWidth = 30;
+    m_painter.m_legendWidth = 10;
+    m_painter.m_originX = 1000;
+    m_painter.m_originY = 1;
+    ASSERT_EQ(m_painter.SetGrid(grid.data(), 3, 4, nullptr, 0, 0), 0);
+    m_painter.Paint();
+    for (int y = 0; y < 8; ++y) {
+        const bool imageRow = y >= 1 && y <= 4;
+        for (int x = 0; x < 1024; ++x) {
+            std::uint32_t expected = Shown(0xffffff);
+            if (x >= 1000 && imageRow)
+                expected = 0;
+            else if (x >= 1000 && y == 5)
+                expected = Shown(0xccaa00);
+            ASSERT_EQ(Pixel(x, y), expected) << x << "," << y;
+        }
+    }
+}
+
+TEST_P(PainterPixels, RowsAndColumnsOutsideTheSurfaceAreSkipped)
+{
+    const std::vector<float> grid = {0, 85, 170, 255, 0, 85, 170, 255};
+    Make(20, 3);
+    m_painter.m_stripWidth = 8;
+    m_painter.m_legendWidth = 4;
+    m_painter.m_originX = -5;
+    m_painter.m_originY = -2;  // grid points 3 and 2 lie above the surface
+    ASSERT_EQ(m_painter.SetGrid(grid.data(), 2, 4, nullptr, 0, 0), 0);
+    m_painter.Paint();
+    for (int x = 0; x < 11; ++x) {
+        EXPECT_EQ(Pixel(x, 0), Shown(Grey(85))) << x;  // grid point 1
+        EXPECT_EQ(Pixel(x, 1), 0u) << x;               // grid point 0
+        EXPECT_EQ(Pixel(x, 2), Shown(0xccaa00)) << x;  // separators
+    }
+    EXPECT_EQ(Pixel(11, 0), Shown(0x180f00));  // ramp from x = -5 + 16
+    EXPECT_EQ(Pixel(14, 0), Shown(0x603c00));
+    EXPECT_EQ(Pixel(15, 0), 0u);
+    EXPECT_EQ(Pixel(11, 2), 0u);  // the ramp has no separator
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, PainterPixels, testing::Values(16, 24, 32),
+                         [](const testing::TestParamInfo<int>& row) {
+                             return "Bits" + std::to_string(row.param);
+                         });
+
+}  // namespace
