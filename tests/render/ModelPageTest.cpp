@@ -1,0 +1,305 @@
+// The model page on an exported surface: image positions, group tops,
+// separator and ramp colours, range labels, and the image areas compared
+// pixel by pixel with a plain reference written from the page's rules.
+#include "SurfaceProbe.h"
+#include "analysis/HMMLook.h"
+#include "render/DIB.h"
+#include "render/ModelPage.h"
+#include "render/ProbPainter.h"
+
+#include <QFontMetrics>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kDims = 39;
+
+// A model of `states` states, each with `mixes` components whose means wander
+// over the dimensions; dimension 12 lies apart, so that the first group's
+// last dimension keeps a range of its own.
+void AddModel(CHMMLook& look, const char* name, int states, int mixes)
+{
+    CHMMModelSet& set = look.m_modelSet;
+    set.m_vecSize = kDims;
+    CHMMModel& model = set.m_models[set.AddModel()];
+    model.SetName(name);
+    model.SetNumStates(states);
+    for (int st = 0; st < states; ++st) {
+        for (int k = 0; k < mixes; ++k) {
+            std::vector<float> mean(kDims);
+            std::vector<float> var(kDims);
+            for (int d = 0; d < kDims; ++d) {
+                mean[d] = d == 12 ? 6.0f + 0.5f * static_cast<float>(k) : 0.3f * static_cast<float>((d + st + 2 * k) % 7) - 1.0f;
+                var[d] = 0.2f + 0.05f * static_cast<float>((d + k) % 5);
+            }
+            CHMMState& state = model.m_states[st];
+            CMix& mix = state.m_mixes[state.AddMix(kDims, mean.data(), var.data())];
+            mix.m_weight = 1.0f / static_cast<float>(mixes);
+        }
+    }
+}
+
+struct Page {
+    std::unique_ptr<CDIBSurface> surface = std::make_unique<CDIBSurface>();
+    int width = 0;   // W
+    int labelHeight = 0;
+};
+
+Page Draw(CHMMLook& look, const CPageSettings& settings, int cx = 0, int cy = 0)
+{
+    Page page;
+    if (cx == 0) {
+        CDIBSurface probe;
+        EXPECT_TRUE(probe.Create(1, 1, nullptr, 32));
+        const CSize extent = ModelPageExtent(look, settings, probe.GetMemDC());
+        cx = extent.cx;
+        cy = extent.cy;
+    }
+    EXPECT_TRUE(page.surface->Create(cx, cy, nullptr, 32));
+    CDC* dc = page.surface->GetMemDC();
+    page.width = dc->GetTextExtent("0000000").cx;
+    QFont label = CDC::DefaultFont();
+    label.setPixelSize(label.pixelSize() - 3);
+    page.labelHeight = QFontMetrics(label).height();
+    CHmmProbPainter painter;
+    DrawPage(look, settings, painter, page.surface.get(), dc, CRect{0, 0, cx, cy});
+    EXPECT_EQ(dc->GetCurrentFont(), CDC::DefaultFont());
+    return page;
+}
+
+int Lit(const CDIB& dib, int x0, int y0, int x1, int y1, std::uint32_t background)
+{
+    int lit = 0;
+    for (int y = std::max(0, y0); y < std::min(y1, dib.GetHeight()); ++y)
+        for (int x = std::max(0, x0); x < std::min(x1, dib.GetWidth()); ++x)
+            lit += Rgb(dib, x, y) != background ? 1 : 0;
+    return lit;
+}
+
+// ------------------------------------------------------------ reference
+
+std::uint32_t Grey(int level)
+{
+    return static_cast<std::uint32_t>(level) * 0x010101u;
+}
+
+// The 0xRRGGBB that the page shows at column k, grid point j of dimension d
+// in the image of state st whose block starts at first (dims long).
+std::uint32_t ReferencePixel(const CHMMLook& look, const std::vector<float>& block, float scale,
+                             float bias, int st, int first, int r, int j, int k, bool inverted,
+                             bool showMeans)
+{
+    const int g = look.m_gridSize;
+    const int d = first + r;
+    const double v = static_cast<double>(block[r * g + j]) * scale + bias;
+    const int level = v != v ? 0 : static_cast<int>(std::clamp(v, 0.0, 255.0));
+    auto isMark = [&](int col) {
+        for (int m = 0; look.GetMeanIdx(st, d, m) >= 0; ++m)
+            if (look.GetMeanIdx(st, d, m) == col)
+                return true;
+        return false;
+    };
+    const bool mark = isMark(j);
+    const bool zero = look.GetZeroIdx(st, d) == j;
+    int run = 0;
+    while (j - run - 1 >= 0 && isMark(j - run - 1))
+        ++run;
+    int shade = level <= 20 ? 3 * level + 15 : (level - 10) / 4;
+    shade += run % 2 == 1 ? 32 : 0;
+    const std::uint32_t c = Grey(level);
+    const std::uint32_t s = showMeans ? Grey(shade) : c;
+    const bool head = k < 7;
+    const bool odd = k % 2 == 1;
+    // Zero-line pixels: zero only at head-odd and tail-even columns; zero and
+    // mark at head-even and tail-odd ones.
+    const bool zeroPixel = zero && (mark ? head != odd : head == odd);
+    if (zeroPixel)
+        return 0;  // the zero colour, shown as it is also when inverted
+    std::uint32_t value = c;
+    if (mark && head && (odd || !zero))
+        value = s;
+    return inverted ? ~value & 0xffffff : value;
+}
+
+void ExpectImagesMatchReference(CHMMLook& look, const Page& page, bool inverted, bool showMeans)
+{
+    const int g = look.m_gridSize;
+    const int dims = kDims / 3;
+    for (int gi = 0; gi < 3; ++gi) {
+        for (int st = 0; st < 3; ++st) {
+            int size = 0;
+            const float* grid = look.GetStateGrid(st, &size);
+            ASSERT_NE(grid, nullptr);
+            const int first = gi * dims;
+            const std::vector<float> block(grid + first * g, grid + (first + dims) * g);
+            float mn = 0, mx = 0;
+            FindMinMax(block.data(), static_cast<int>(block.size()), &mn, &mx);
+            const float scale = static_cast<float>(255.0 / static_cast<float>(mx - mn));
+            const float bias = static_cast<float>(-static_cast<double>(mn) * scale);
+            const int left = page.width + st * (30 * dims + 10);
+            const int top = 17 + gi * (g + 5);
+            for (int r = 0; r < dims; ++r)
+                for (int j = 0; j < g; ++j)
+                    for (int k = 0; k < 30; ++k) {
+                        const std::uint32_t want = ReferencePixel(look, block, scale, bias, st, first,
+                                                                  r, j, k, inverted, showMeans);
+                        ASSERT_EQ(Rgb(*page.surface, left + r * 30 + k, top + g - 1 - j), want)
+                            << "group " << gi << " state " << st << " dim " << r << " point " << j
+                            << " column " << k;
+                    }
+        }
+    }
+}
+
+// ------------------------------------------------------------ tests
+
+class ModelPage : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        AddModel(m_look, "aa", 3, 4);
+        AddModel(m_look, "bb", 2, 1);
+        m_look.PrepareAnalysis();
+    }
+    CHMMLook m_look;
+    CPageSettings m_settings;
+};
+
+TEST_F(ModelPage, ExtentHoldsTheWholePage)
+{
+    CDIBSurface probe;
+    ASSERT_TRUE(probe.Create(1, 1, nullptr, 32));
+    const CSize extent = ModelPageExtent(m_look, m_settings, probe.GetMemDC());
+    EXPECT_EQ(extent.cx, 49 + 3 * 400);
+    EXPECT_EQ(extent.cy, 17 + 2 * 261 + 256 + 1);
+}
+
+TEST_F(ModelPage, ImagesStartAfterTheLabelsAndTheGroupsAreGPlus5Apart)
+{
+    const Page page = Draw(m_look, m_settings);
+    ASSERT_EQ(page.width, 49);
+    const int lefts[] = {49, 449, 849};
+    const int tops[] = {17, 278, 539};
+    for (const int top : tops) {
+        SCOPED_TRACE(top);
+        for (const int left : lefts) {
+            // Separator under the strips, ccaa00 as stored: red cc, green aa.
+            EXPECT_EQ(Rgb(*page.surface, left - 1, top + 256), 0u);
+            EXPECT_EQ(Rgb(*page.surface, left, top + 256), 0xccaa00u);
+            EXPECT_EQ(Rgb(*page.surface, left + 389, top + 256), 0xccaa00u);
+            EXPECT_EQ(Rgb(*page.surface, left + 390, top + 256), 0u);
+            // Ramp band: rows top .. top + G - 1, ten columns after the image.
+            for (const int y : {top, top + 255}) {
+                EXPECT_EQ(Rgb(*page.surface, left + 390, y), 0x180f00u);
+                EXPECT_EQ(Rgb(*page.surface, left + 399, y), 0xf09600u);
+            }
+            EXPECT_EQ(Rgb(*page.surface, left + 390, top - 1), 0u);
+            // Four background rows between a group's separator and the next group.
+            EXPECT_EQ(Lit(*page.surface, left, top + 257, left + 400, top + 261, 0), 0);
+        }
+    }
+}
+
+TEST_F(ModelPage, ImageAreasMatchTheReferencePixelForPixel)
+{
+    const Page page = Draw(m_look, m_settings);
+    ExpectImagesMatchReference(m_look, page, false, true);
+}
+
+TEST_F(ModelPage, InvertedPageWithoutMeansMatchesTheReference)
+{
+    m_settings.m_inverted = true;
+    m_settings.m_showMeans = false;
+    m_settings.m_textColor = 0;
+    m_settings.m_backColor = 0xffffff;
+    const Page page = Draw(m_look, m_settings);
+    ExpectImagesMatchReference(m_look, page, true, false);
+    EXPECT_EQ(Rgb(*page.surface, 48, 17 + 256), 0xffffffu);       // background
+    EXPECT_EQ(Rgb(*page.surface, 49, 17 + 256), 0xccaa00u);       // separator not inverted
+    EXPECT_EQ(Rgb(*page.surface, 49 + 390, 17), ~0x180f00u & 0xffffff);  // ramp inverted
+}
+
+TEST_F(ModelPage, BracketedLabelsForTheFirstGroupOnly)
+{
+    const Page page = Draw(m_look, m_settings);
+    const int h = page.labelHeight;
+    for (int gi = 0; gi < 3; ++gi) {
+        SCOPED_TRACE(gi);
+        const int top = 17 + gi * 261;
+        EXPECT_GT(Lit(*page.surface, 0, top, 49, top + h, 0), 0);               // hi
+        EXPECT_GT(Lit(*page.surface, 0, top + 256 - h, 49, top + 256, 0), 0);   // lo
+        const int hi2 = Lit(*page.surface, 0, top + h + 1, 49, top + 2 * h - 1, 0);
+        const int lo2 = Lit(*page.surface, 0, top + 256 - 2 * h - 1, 49, top + 256 - h - 3, 0);
+        EXPECT_EQ(hi2 > 0, gi == 0);
+        EXPECT_EQ(lo2 > 0, gi == 0);
+        EXPECT_EQ(Lit(*page.surface, 49 - 1, top, 49, top + 256, 0), 0);  // right edge at W - 1
+    }
+    EXPECT_GT(Lit(*page.surface, 0, 0, 200, 16, 0), 0);  // title
+}
+
+TEST_F(ModelPage, ChosenModelOutOfRangeKeepsTheCurrentOne)
+{
+    m_settings.m_selModel = 1;
+    Draw(m_look, m_settings);
+    EXPECT_EQ(m_look.m_curModel, 1);
+    m_settings.m_selModel = 7;
+    const Page page = Draw(m_look, m_settings, 900, 800);
+    EXPECT_EQ(m_look.m_curModel, 1);
+    EXPECT_EQ(Rgb(*page.surface, 449, 17 + 256), 0xccaa00u);  // two states
+    EXPECT_EQ(Rgb(*page.surface, 849, 17 + 256), 0u);
+}
+
+TEST(ModelPageEdges, EmptySetDrawsOnlyATitle)
+{
+    CHMMLook look;
+    look.PrepareAnalysis();
+    const Page page = Draw(look, CPageSettings{}, 400, 300);
+    EXPECT_GT(Lit(*page.surface, 0, 0, 400, 16, 0), 0);
+    EXPECT_EQ(Lit(*page.surface, 0, 16, 400, 300, 0), 0);
+}
+
+TEST(ModelPageEdges, ModelWithoutStatesDrawsLabelsButNoImages)
+{
+    CHMMLook look;
+    AddModel(look, "with", 1, 1);
+    AddModel(look, "none", 0, 0);
+    look.PrepareAnalysis();
+    CPageSettings settings;
+    settings.m_selModel = 1;
+    const Page page = Draw(look, settings, 600, 800);
+    EXPECT_GT(Lit(*page.surface, 0, 17, 49, 17 + 20, 0), 0);
+    EXPECT_EQ(Lit(*page.surface, 49, 16, 600, 800, 0), 0);
+}
+
+TEST(ModelPageEdges, FewerDimensionsThanGroupsDrawNoLabelsAndNoImages)
+{
+    CHMMLook look;
+    AddModel(look, "aa", 2, 1);
+    look.m_modelSet.m_vecSize = 2;
+    look.PrepareAnalysis();
+    const Page page = Draw(look, CPageSettings{}, 600, 800);
+    EXPECT_GT(Lit(*page.surface, 0, 0, 600, 16, 0), 0);
+    EXPECT_EQ(Lit(*page.surface, 0, 16, 600, 800, 0), 0);
+}
+
+TEST(ModelPageEdges, NoSurfaceDrawsNothingButTheBackground)
+{
+    CHMMLook look;
+    AddModel(look, "aa", 1, 1);
+    look.PrepareAnalysis();
+    CDIBSurface surface;
+    ASSERT_TRUE(surface.Create(100, 40, nullptr, 32));
+    CHmmProbPainter painter;
+    CPageSettings settings;
+    settings.m_backColor = RGB(1, 2, 3);
+    DrawPage(look, settings, painter, nullptr, surface.GetMemDC(), CRect{0, 0, 100, 40});
+    EXPECT_EQ(Lit(surface, 0, 0, 100, 40, 0x010203), 0);
+}
+
+}  // namespace
