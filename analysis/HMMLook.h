@@ -33,16 +33,23 @@ public:
 
     // After a load: ranges, the three group unifications, the current grids.
     void PrepareAnalysis();
-    // Every dimension's range over the whole set; always 0.
+    // Every dimension's range over the whole set; always 0. A component
+    // vector shorter than the vector size throws (nothing changed then).
     int ComputeRanges();
     // One common range for dims first .. first+count-1 (count < 0: to the
-    // last dim; 0: nothing). -1 when the ranges were never computed.
+    // last dim; 0: nothing, 0); the starting values 1000000 and -1000000
+    // take part. -1 (nothing changed) when the ranges were never computed or
+    // first is negative.
     int UnifyRanges(int first, int count);
-    // Grids and index tables of m_curModel at m_gridSize (capped at
-    // kMaxGridSize); -1 and nothing changed when there is no such model.
+    // Grids and index tables of m_curModel at m_gridSize, which is first
+    // capped at kMaxGridSize. -1 and nothing changed when there is no such
+    // model, m_gridSize is below 1, the ranges were never computed or a table
+    // would not fit an array. A component vector shorter than the vector
+    // size throws before anything changes.
     int ComputeGrid();
-    // First float of state's grid, G through gridSize; nullptr (gridSize
-    // untouched) for a state outside the grids.
+    // First float of state's grid (nullptr for V = 0), and through gridSize
+    // the G the grids were computed with; nullptr (gridSize untouched) for a
+    // state outside the grids.
     float* GetStateGrid(int state, int* gridSize);
     // Grid index nearest to 0 of state in dim, or -1 outside the tables.
     int GetZeroIdx(int state, int dim) const;
@@ -60,6 +67,12 @@ public:
     CArray<CStateMeanIdxes> m_meanIdxes;   // per state
 
     CReadReport m_lastLoad;                // where and why the last load stopped
+
+private:
+    // Sizes every grid and table for the model's states.
+    void ResizeTables(const CHMMModel& model, int vecSize, int gridSize);
+
+    std::int32_t m_computedGridSize = 0;   // G of the grids held
 };
 
 // One-dimensional normal density with the constant 6.28318; no guard, so a

@@ -1,0 +1,84 @@
+// The one-dimensional density and the nearest-value searches.
+#include "analysis/GridKernel.h"
+#include "analysis/HMMLook.h"
+
+#include <cmath>
+
+namespace {
+
+// |x - value| formed in double and stored as a float.
+float Distance(float x, float value)
+{
+    return static_cast<float>(std::fabs(static_cast<double>(x) - static_cast<double>(value)));
+}
+
+// First index in [lo, hi) at which pred holds, for a pred that once true
+// stays true; hi when it never holds.
+template <typename Pred>
+int FirstWhere(int lo, int hi, Pred pred)
+{
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (pred(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return lo;
+}
+
+} // namespace
+
+float GaussDensity(float x, float mean, float variance)
+{
+    const double d = static_cast<double>(x) - static_cast<double>(mean);
+    const double v = static_cast<double>(variance);
+    const double n = 1.0 / std::sqrt(v * 6.28318);
+    const double e = std::exp((-0.5 * d) * d / v);
+    return static_cast<float>(e * n);
+}
+
+int NearestIndex(float x, const float* values, int count)
+{
+    if (values == nullptr || count < 1)
+        return -1;
+    float best = Distance(x, values[0]);
+    int result = 0;
+    for (int i = 1; i < count; ++i) {
+        const float dist = Distance(x, values[i]);
+        if (dist < best) {
+            best = dist;
+            result = i;
+        }
+    }
+    return result;
+}
+
+// With the values in order, the distances fall (not strictly) up to the last
+// value at or below x and rise from the first value above it. The linear scan
+// answers the lowest index of the smallest distance: either the first value
+// above x, when it is strictly nearer, or the start of the run of equal
+// distances that ends the falling part.
+int NearestIndexSorted(float x, const float* values, int count)
+{
+    if (values == nullptr || count < 1)
+        return -1;
+    const int above = FirstWhere(0, count, [&](int i) { return values[i] > x; });
+    if (above == 0)
+        return 0;
+    const float belowDist = Distance(x, values[above - 1]);
+    if (above < count && Distance(x, values[above]) < belowDist)
+        return above;
+    return FirstWhere(0, above - 1, [&](int i) { return Distance(x, values[i]) <= belowDist; });
+}
+
+bool IsSortedFinite(const float* values, int count)
+{
+    if (values == nullptr || count < 1)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        if (!std::isfinite(values[i]) || (i > 0 && values[i] < values[i - 1]))
+            return false;
+    }
+    return true;
+}

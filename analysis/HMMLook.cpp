@@ -1,0 +1,249 @@
+// Value ranges of every dimension and the density grids of the current model.
+#include "analysis/HMMLook.h"
+
+#include "analysis/GridKernel.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr float kRangeStartLow = 1000000.0f;
+constexpr float kRangeStartHigh = -1000000.0f;
+
+// The set's vector size; a negative one counts as none.
+int VecSizeOf(const CHMMModelSet& set)
+{
+    return std::max<int>(0, set.m_vecSize);
+}
+
+// Raises the invalid-argument error when the component's mean or variance
+// has fewer than vecSize values.
+void RequireVectors(const CMix& mix, int vecSize)
+{
+    if (mix.m_mean.GetSize() < vecSize || mix.m_variance.GetSize() < vecSize)
+        AfxThrowInvalidArgException("component vector shorter than the vector size");
+}
+
+// Widens low/high (one entry per dimension) by mean -/+ 3 standard
+// deviations of the component; a comparison with not-a-number never wins.
+void WidenRanges(const CMix& mix, int vecSize, float* low, float* high)
+{
+    RequireVectors(mix, vecSize);
+    const float* mean = mix.m_mean.GetData();
+    const float* variance = mix.m_variance.GetData();
+    for (int d = 0; d < vecSize; ++d) {
+        const float s = static_cast<float>(std::sqrt(static_cast<double>(variance[d])));
+        const float up = static_cast<float>(static_cast<double>(mean[d]) + 3.0 * static_cast<double>(s));
+        const float down = static_cast<float>(static_cast<double>(mean[d]) - 3.0 * static_cast<double>(s));
+        if (high[d] < up)
+            high[d] = up;
+        if (low[d] > down)
+            low[d] = down;
+    }
+}
+
+// The G grid point values of one dimension's range [lo, hi].
+void FillGridPoints(float lo, float hi, int gridSize, float* points)
+{
+    const float step = static_cast<float>((static_cast<double>(hi) - static_cast<double>(lo)) /
+                                          static_cast<double>(gridSize - 1));
+    for (int g = 0; g < gridSize; ++g)
+        points[g] = static_cast<float>(static_cast<double>(lo) +
+                                       static_cast<double>(g) * static_cast<double>(step));
+}
+
+// The nearest-point search over one dimension's points: the logarithmic one
+// when the points allow it, with the same answers as NearestIndex.
+class CNearestPoint {
+public:
+    CNearestPoint(const float* points, int count)
+        : m_points(points), m_count(count), m_sorted(IsSortedFinite(points, count)) {}
+
+    std::uint16_t operator()(float x) const
+    {
+        const int idx = (m_sorted && std::isfinite(x)) ? NearestIndexSorted(x, m_points, m_count)
+                                                       : NearestIndex(x, m_points, m_count);
+        return static_cast<std::uint16_t>(idx);
+    }
+
+private:
+    const float* m_points;
+    int m_count;
+    bool m_sorted;
+};
+
+// The kernel of the widest instruction set this CPU runs.
+GridKernelFn Kernel()
+{
+    static const GridKernelFn kernel = GetGridKernel(BestKernelIsa());
+    return kernel;
+}
+
+// True when every grid and index table of the model fits an array.
+bool TablesFit(const CHMMModel& model, int vecSize, int gridSize)
+{
+    if (static_cast<std::int64_t>(gridSize) * vecSize > INT_MAX)
+        return false;
+    for (const CHMMState& state : model.m_states)
+        if (static_cast<std::int64_t>(state.m_mixes.GetSize()) * vecSize > INT_MAX)
+            return false;
+    return true;
+}
+
+// One state in one dimension: the mean indexes of its K components into
+// meanIdxes[0..K) and its densities at the grid points into sums. The hot
+// part: per component the mean, variance, weight and normalising factor are
+// taken once, and the kernel runs over all grid points.
+void ComputeStateDim(const CHMMState& state, int d, const float* points, int gridSize,
+                     const CNearestPoint& nearest, std::uint16_t* meanIdxes, float* sums)
+{
+    std::fill(sums, sums + gridSize, 0.0f);
+    const GridKernelFn kernel = Kernel();
+    for (int k = 0; k < state.m_mixes.GetSize(); ++k) {
+        const CMix& mix = state.m_mixes[k];
+        const float mean = mix.m_mean[d];
+        const double variance = static_cast<double>(mix.m_variance[d]);
+        meanIdxes[k] = nearest(mean);
+        kernel(points, gridSize, static_cast<double>(mean), variance,
+               1.0 / std::sqrt(variance * 6.28318), static_cast<double>(mix.m_weight), sums);
+    }
+}
+
+} // namespace
+
+void CHMMLook::PrepareAnalysis()
+{
+    ComputeRanges();
+    UnifyRanges(0, 12);
+    UnifyRanges(13, 13);
+    UnifyRanges(26, 13);
+    ComputeGrid();
+}
+
+int CHMMLook::ComputeRanges()
+{
+    const int vecSize = VecSizeOf(m_modelSet);
+    if (vecSize > INT_MAX / 2)
+        AfxThrowInvalidArgException("vector size too large for the ranges");
+    std::vector<float> low(static_cast<std::size_t>(vecSize), kRangeStartLow);
+    std::vector<float> high(static_cast<std::size_t>(vecSize), kRangeStartHigh);
+    // Components outside, dimensions inside: each dimension still sees the
+    // components in the set's order.
+    for (const CHMMModel& model : m_modelSet.m_models)
+        for (const CHMMState& state : model.m_states)
+            for (const CMix& mix : state.m_mixes)
+                WidenRanges(mix, vecSize, low.data(), high.data());
+    m_ranges.SetSize(2 * vecSize);
+    for (int d = 0; d < vecSize; ++d) {
+        m_ranges[2 * d] = low[static_cast<std::size_t>(d)];
+        m_ranges[2 * d + 1] = high[static_cast<std::size_t>(d)];
+    }
+    return 0;
+}
+
+int CHMMLook::UnifyRanges(int first, int count)
+{
+    if (count == 0)
+        return 0;
+    const int vecSize = VecSizeOf(m_modelSet);
+    if (m_ranges.GetSize() < 2 * static_cast<std::int64_t>(vecSize) || first < 0)
+        return -1;
+    const int last = count < 0 ? vecSize : static_cast<int>(
+        std::min<std::int64_t>(vecSize, static_cast<std::int64_t>(first) + count));
+    float low = kRangeStartLow;
+    float high = kRangeStartHigh;
+    for (int d = first; d < last; ++d) {
+        if (low > m_ranges[2 * d])
+            low = m_ranges[2 * d];
+        if (high < m_ranges[2 * d + 1])
+            high = m_ranges[2 * d + 1];
+    }
+    for (int d = first; d < last; ++d) {
+        m_ranges[2 * d] = low;
+        m_ranges[2 * d + 1] = high;
+    }
+    return 0;
+}
+
+int CHMMLook::ComputeGrid()
+{
+    if (m_curModel < 0 || m_curModel >= m_modelSet.m_models.GetSize() || m_gridSize < 1)
+        return -1;
+    const int vecSize = VecSizeOf(m_modelSet);
+    const int gridSize = std::min(m_gridSize, kMaxGridSize);
+    const CHMMModel& model = m_modelSet.m_models[m_curModel];
+    if (m_ranges.GetSize() < 2 * static_cast<std::int64_t>(vecSize) ||
+        !TablesFit(model, vecSize, gridSize))
+        return -1;
+    for (const CHMMState& state : model.m_states)
+        for (const CMix& mix : state.m_mixes)
+            RequireVectors(mix, vecSize);
+
+    m_gridSize = gridSize;
+    m_computedGridSize = gridSize;
+    ResizeTables(model, vecSize, gridSize);
+    std::vector<float> points(static_cast<std::size_t>(gridSize));
+    for (int d = 0; d < vecSize; ++d) {
+        FillGridPoints(m_ranges[2 * d], m_ranges[2 * d + 1], gridSize, points.data());
+        const CNearestPoint nearest(points.data(), gridSize);
+        const std::uint16_t zeroIdx = nearest(0.0f);
+        for (int s = 0; s < model.m_states.GetSize(); ++s) {
+            const CHMMState& state = model.m_states[s];
+            m_zeroIdxes[s][d] = zeroIdx;
+            std::uint16_t* meanIdxes = m_meanIdxes[s].m_idxes.GetData();
+            ComputeStateDim(state, d, points.data(), gridSize, nearest,
+                            meanIdxes == nullptr ? nullptr : meanIdxes + d * state.m_mixes.GetSize(),
+                            m_grids[s].GetData() + static_cast<std::ptrdiff_t>(d) * gridSize);
+        }
+    }
+    return 0;
+}
+
+void CHMMLook::ResizeTables(const CHMMModel& model, int vecSize, int gridSize)
+{
+    const int numStates = model.m_states.GetSize();
+    m_grids.SetSize(numStates);
+    for (CArray<float>& grid : m_grids)
+        grid.SetSize(gridSize * vecSize);
+    m_meanIdxes.SetSize(numStates);
+    m_zeroIdxes.SetSize(numStates);
+    for (int s = 0; s < numStates; ++s) {
+        const int numMixes = model.m_states[s].m_mixes.GetSize();
+        m_meanIdxes[s].m_numMixes = numMixes;
+        m_meanIdxes[s].m_idxes.SetSize(numMixes * vecSize);
+        m_zeroIdxes[s].SetSize(vecSize);
+    }
+}
+
+float* CHMMLook::GetStateGrid(int state, int* gridSize)
+{
+    if (state < 0 || state >= m_grids.GetSize())
+        return nullptr;
+    if (gridSize != nullptr)
+        *gridSize = m_computedGridSize;
+    return m_grids[state].GetData();
+}
+
+int CHMMLook::GetZeroIdx(int state, int dim) const
+{
+    if (state < 0 || dim < 0 || state >= m_zeroIdxes.GetSize() || dim >= m_zeroIdxes[state].GetSize())
+        return -1;
+    return m_zeroIdxes[state][dim];
+}
+
+int CHMMLook::GetMeanIdx(int state, int dim, int mix) const
+{
+    if (state < 0 || dim < 0 || mix < 0 || state >= m_meanIdxes.GetSize())
+        return -1;
+    const CStateMeanIdxes& table = m_meanIdxes[state];
+    if (mix >= table.m_numMixes)
+        return -1;
+    const std::int64_t entry = static_cast<std::int64_t>(dim) * table.m_numMixes + mix;
+    if (entry >= table.m_idxes.GetSize())
+        AfxThrowInvalidArgException("dimension outside the mean index table");
+    return table.m_idxes[static_cast<int>(entry)];
+}

@@ -1,0 +1,448 @@
+// Density grids of the current model: grid points, zero and mean indexes,
+// densities, the accessors, and a check against the plain formula.
+#include "ModelBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A one-dimensional set over the range [lo, hi] with one model of one state.
+void MakeOneDimSet(CHMMLook& look, float lo, float hi, const StateSpec& state, int gridSize)
+{
+    look.m_modelSet.m_vecSize = 1;
+    AddTestModel(look.m_modelSet, {state});
+    look.m_ranges.SetSize(2);
+    look.m_ranges[0] = lo;
+    look.m_ranges[1] = hi;
+    look.m_gridSize = gridSize;
+}
+
+MixSpec Mix1(float mean, float variance, float weight = 1.0f)
+{
+    return MixSpec{weight, {mean}, {variance}};
+}
+
+std::int64_t UlpDistance(float a, float b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b) ? 0 : INT64_MAX;
+    std::int32_t ia = 0;
+    std::int32_t ib = 0;
+    std::memcpy(&ia, &a, sizeof a);
+    std::memcpy(&ib, &b, sizeof b);
+    // Map the sign-magnitude patterns onto one monotone integer line.
+    const std::int64_t la = ia < 0 ? -static_cast<std::int64_t>(ia & 0x7fffffff) : ia;
+    const std::int64_t lb = ib < 0 ? -static_cast<std::int64_t>(ib & 0x7fffffff) : ib;
+    return la > lb ? la - lb : lb - la;
+}
+
+struct IndexCase {
+    const char* name;
+    float lo;
+    float hi;
+    int gridSize;
+    float mean;
+    int zeroIdx;
+    int meanIdx;
+};
+
+class GridIndexTest : public testing::TestWithParam<IndexCase> {};
+
+TEST_P(GridIndexTest, NamesNearestGridPoint)
+{
+    const IndexCase& c = GetParam();
+    CHMMLook look;
+    MakeOneDimSet(look, c.lo, c.hi, {Mix1(c.mean, 1.0f)}, c.gridSize);
+    ASSERT_EQ(look.ComputeGrid(), 0);
+    EXPECT_EQ(look.GetZeroIdx(0, 0), c.zeroIdx);
+    EXPECT_EQ(look.GetMeanIdx(0, 0, 0), c.meanIdx);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FivePoints, GridIndexTest,
+    testing::Values(
+        // Points -1, -0.5, 0, 0.5, 1.
+        IndexCase{"MeanOnAPoint", -1.0f, 1.0f, 5, 0.5f, 2, 3},
+        IndexCase{"TieGoesToLowerIndex", -1.0f, 1.0f, 5, 0.25f, 2, 2},
+        IndexCase{"MeanAboveRange", -1.0f, 1.0f, 5, 7.0f, 2, 4},
+        IndexCase{"MeanBelowRange", -1.0f, 1.0f, 5, -7.0f, 2, 0},
+        IndexCase{"ZeroBelowRange", 2.0f, 4.0f, 5, 3.0f, 0, 2},
+        IndexCase{"ZeroAboveRange", -4.0f, -2.0f, 5, -3.0f, 4, 2},
+        IndexCase{"EmptyRangeGoesDownward", 1.0f, -1.0f, 5, -0.75f, 2, 3},
+        IndexCase{"SinglePointIsIndexZero", -1.0f, 1.0f, 1, 0.5f, 0, 0}),
+    RowName());
+
+TEST(ComputeGrid, UnitGaussianAtZero)
+{
+    CHMMLook look;
+    MakeOneDimSet(look, -1.0f, 1.0f, {Mix1(0.0f, 1.0f)}, 5);
+    ASSERT_EQ(look.ComputeGrid(), 0);
+    int gridSize = 0;
+    const float* grid = look.GetStateGrid(0, &gridSize);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(gridSize, 5);
+    EXPECT_EQ(grid[2], static_cast<float>(1.0 / std::sqrt(6.28318)));
+    EXPECT_NEAR(grid[2], 0.398942f, 1e-6f);
+    EXPECT_EQ(grid[0], grid[4]);
+    EXPECT_EQ(grid[0], GaussDensity(-1.0f, 0.0f, 1.0f));
+}
+
+TEST(ComputeGrid, TwoHalfWeightComponentsEqualOneFullOne)
+{
+    CHMMLook half;
+    MakeOneDimSet(half, -3.0f, 3.0f, {Mix1(0.0f, 1.0f, 0.5f), Mix1(0.0f, 1.0f, 0.5f)}, 64);
+    CHMMLook full;
+    MakeOneDimSet(full, -3.0f, 3.0f, {Mix1(0.0f, 1.0f, 1.0f)}, 64);
+    ASSERT_EQ(half.ComputeGrid(), 0);
+    ASSERT_EQ(full.ComputeGrid(), 0);
+    for (int g = 0; g < 64; ++g)
+        EXPECT_LE(UlpDistance(half.m_grids[0][g], full.m_grids[0][g]), 1) << "point " << g;
+}
+
+TEST(ComputeGrid, WeightsAreNotNormalised)
+{
+    CHMMLook look;
+    MakeOneDimSet(look, -1.0f, 1.0f, {Mix1(0.0f, 1.0f, 2.0f)}, 5);
+    ASSERT_EQ(look.ComputeGrid(), 0);
+    EXPECT_EQ(look.m_grids[0][2], 2.0f * static_cast<float>(1.0 / std::sqrt(6.28318)));
+}
+
+struct NanCase {
+    const char* name;
+    float lo;
+    float hi;
+    int gridSize;
+    float variance;
+};
+
+class GridNanTest : public testing::TestWithParam<NanCase> {};
+
+TEST_P(GridNanTest, EveryDensityIsNotANumber)
+{
+    const NanCase& c = GetParam();
+    CHMMLook look;
+    MakeOneDimSet(look, c.lo, c.hi, {Mix1(0.0f, c.variance)}, c.gridSize);
+    ASSERT_EQ(look.ComputeGrid(), 0);
+    for (int g = 0; g < c.gridSize; ++g)
+        EXPECT_TRUE(std::isnan(look.m_grids[0][g])) << "point " << g;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Densities, GridNanTest,
+    testing::Values(NanCase{"VarianceZero", -1.0f, 1.0f, 5, 0.0f},
+                    NanCase{"NegativeVariance", -1.0f, 1.0f, 5, -1.0f},
+                    NanCase{"SinglePointDividesByZero", -1.0f, 1.0f, 1, 1.0f},
+                    NanCase{"SinglePointOfEmptyWidth", 0.0f, 0.0f, 1, 1.0f}),
+    RowName());
+
+TEST(ComputeGrid, VarianceZeroSpoilsOnlyItsDimension)
+{
+    CHMMLook look;
+    look.m_modelSet.m_vecSize = 2;
+    AddTestModel(look.m_modelSet, {{MixSpec{1.0f, {0.0f, 0.0f}, {0.0f, 1.0f}}}});
+    look.m_ranges.SetSize(4);
+    look.m_ranges[0] = look.m_ranges[2] = -1.0f;
+    look.m_ranges[1] = look.m_ranges[3] = 1.0f;
+    look.m_gridSize = 5;
+    ASSERT_EQ(look.ComputeGrid(), 0);
+    for (int g = 0; g < 5; ++g) {
+        EXPECT_TRUE(std::isnan(look.m_grids[0][g]));
+        EXPECT_FALSE(std::isnan(look.m_grids[0][5 + g]));
+    }
+}
+
+TEST(ComputeGrid, StateWithoutComponentsHasZeroGridAndZeroTable)
+{
+    CHMMLook look;
+    look.m_modelSet.m_vecSize = 2;
+    AddTestModel(look.m_modelSet, {{UniformMix(2, 0.0f, 1.0f)}, {}});
+    look.PrepareAnalysis();
+    ASSERT_EQ(look.m_grids.GetSize(), 2);
+    for (int i = 0; i < 2 * 256; ++i)
+        EXPECT_EQ(look.m_grids[1][i], 0.0f);
+    EXPECT_EQ(look.m_meanIdxes[1].m_numMixes, 0);
+    EXPECT_EQ(look.m_meanIdxes[1].m_idxes.GetSize(), 0);
+    EXPECT_EQ(look.GetMeanIdx(1, 0, 0), -1);
+    EXPECT_EQ(look.GetZeroIdx(1, 1), look.GetZeroIdx(0, 1));
+    EXPECT_NE(look.GetZeroIdx(1, 1), -1);
+}
+
+// A model of three states with three components each over V = 2, the grids
+// computed at G = 5.
+class GridAccessorsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        look.m_modelSet.m_vecSize = 2;
+        const StateSpec state{UniformMix(2, -0.5f, 1.0f), UniformMix(2, 0.0f, 1.0f),
+                              UniformMix(2, 0.5f, 1.0f)};
+        AddTestModel(look.m_modelSet, {state, state, state});
+        look.PrepareAnalysis();
+        look.m_gridSize = 5;
+        ASSERT_EQ(look.ComputeGrid(), 0);
+    }
+    CHMMLook look;
+};
+
+TEST_F(GridAccessorsTest, MeanIndexesUntilMinusOne)
+{
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NE(look.GetMeanIdx(0, 1, k), -1) << "mix " << k;
+    EXPECT_EQ(look.GetMeanIdx(0, 1, 3), -1);
+    EXPECT_EQ(look.GetMeanIdx(0, 1, -1), -1);
+    EXPECT_EQ(look.GetMeanIdx(-1, 1, 0), -1);
+    EXPECT_EQ(look.GetMeanIdx(0, -1, 0), -1);
+    EXPECT_EQ(look.GetMeanIdx(3, 1, 0), -1);
+}
+
+TEST_F(GridAccessorsTest, MeanIndexOfDimensionBeyondVectorThrows)
+{
+    EXPECT_THROW(look.GetMeanIdx(0, 2, 0), CInvalidArgException);
+    EXPECT_THROW(look.GetMeanIdx(0, 2147483647, 2), CInvalidArgException);
+}
+
+TEST_F(GridAccessorsTest, ZeroIndexOutsideTablesIsMinusOne)
+{
+    EXPECT_EQ(look.GetZeroIdx(0, 0), 2);
+    EXPECT_EQ(look.GetZeroIdx(0, 2), -1);
+    EXPECT_EQ(look.GetZeroIdx(0, -1), -1);
+    EXPECT_EQ(look.GetZeroIdx(3, 0), -1);
+    EXPECT_EQ(look.GetZeroIdx(-1, 0), -1);
+}
+
+TEST_F(GridAccessorsTest, StateGridOutsideGridsLeavesSizeUntouched)
+{
+    int gridSize = 77;
+    EXPECT_EQ(look.GetStateGrid(3, &gridSize), nullptr);
+    EXPECT_EQ(look.GetStateGrid(-1, &gridSize), nullptr);
+    EXPECT_EQ(gridSize, 77);
+    EXPECT_EQ(look.GetStateGrid(2, &gridSize), look.m_grids[2].GetData());
+    EXPECT_EQ(gridSize, 5);
+}
+
+TEST_F(GridAccessorsTest, StateGridSizeIsThatOfTheGridsHeld)
+{
+    look.m_gridSize = 9;  // changed, not yet recomputed
+    int gridSize = 0;
+    look.GetStateGrid(0, &gridSize);
+    EXPECT_EQ(gridSize, 5);
+}
+
+struct NoGridCase {
+    const char* name;
+    int curModel;
+    int gridSize;
+};
+
+class ComputeGridRefusedTest : public testing::TestWithParam<NoGridCase> {};
+
+TEST_P(ComputeGridRefusedTest, KeepsPreviousGrids)
+{
+    const NoGridCase& c = GetParam();
+    CHMMLook look;
+    look.m_modelSet.m_vecSize = 1;
+    AddTestModel(look.m_modelSet, {{Mix1(0.0f, 1.0f)}, {Mix1(1.0f, 1.0f)}});
+    AddTestModel(look.m_modelSet, {{Mix1(2.0f, 1.0f)}});
+    look.PrepareAnalysis();
+    look.m_gridSize = 8;
+    ASSERT_EQ(look.ComputeGrid(), 0);
+    const std::vector<float> before(look.m_grids[1].begin(), look.m_grids[1].end());
+
+    look.m_curModel = c.curModel;
+    look.m_gridSize = c.gridSize;
+    EXPECT_EQ(look.ComputeGrid(), -1);
+    EXPECT_EQ(look.m_gridSize, c.gridSize);
+    ASSERT_EQ(look.m_grids.GetSize(), 2);
+    EXPECT_EQ(std::vector<float>(look.m_grids[1].begin(), look.m_grids[1].end()), before);
+    EXPECT_EQ(look.m_zeroIdxes.GetSize(), 2);
+    EXPECT_EQ(look.m_meanIdxes.GetSize(), 2);
+    int gridSize = 0;
+    look.GetStateGrid(0, &gridSize);
+    EXPECT_EQ(gridSize, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, ComputeGridRefusedTest,
+    testing::Values(NoGridCase{"CurrentModelAtModelCount", 2, 8},
+                    NoGridCase{"NegativeCurrentModel", -1, 8},
+                    NoGridCase{"GridSizeZero", 0, 0},
+                    NoGridCase{"NegativeGridSize", 0, -3}),
+    RowName());
+
+TEST(ComputeGrid, EmptySetHasNoCurrentModel)
+{
+    CHMMLook look;
+    EXPECT_EQ(look.ComputeGrid(), -1);
+    EXPECT_EQ(look.m_grids.GetSize(), 0);
+}
+
+TEST(ComputeGrid, RangesNeverComputedIsRefused)
+{
+    CHMMLook look;
+    look.m_modelSet.m_vecSize = 1;
+    AddTestModel(look.m_modelSet, {{Mix1(0.0f, 1.0f)}});
+    EXPECT_EQ(look.ComputeGrid(), -1);
+    EXPECT_EQ(look.m_grids.GetSize(), 0);
+}
+
+TEST(ComputeGrid, ShortComponentVectorThrowsBeforeAnyChange)
+{
+    CHMMLook look;
+    look.m_modelSet.m_vecSize = 1;
+    AddTestModel(look.m_modelSet, {{Mix1(0.0f, 1.0f)}});
+    look.PrepareAnalysis();
+    look.m_modelSet.m_vecSize = 2;  // the component now lacks dimension 1
+    look.m_ranges.SetSize(4);
+    look.m_gridSize = 7;
+    EXPECT_THROW(look.ComputeGrid(), CInvalidArgException);
+    EXPECT_EQ(look.m_grids[0].GetSize(), 256);
+    EXPECT_EQ(look.m_gridSize, 7);
+}
+
+TEST(ComputeGrid, ShrinksTablesToNewModel)
+{
+    CHMMLook look;
+    look.m_modelSet.m_vecSize = 1;
+    AddTestModel(look.m_modelSet, {{Mix1(0.0f, 1.0f)}, {Mix1(1.0f, 1.0f), Mix1(2.0f, 1.0f)}});
+    AddTestModel(look.m_modelSet, {{Mix1(2.0f, 1.0f)}});
+    look.PrepareAnalysis();
+    look.m_curModel = 1;
+    ASSERT_EQ(look.ComputeGrid(), 0);
+    EXPECT_EQ(look.m_grids.GetSize(), 1);
+    EXPECT_EQ(look.m_zeroIdxes.GetSize(), 1);
+    EXPECT_EQ(look.m_meanIdxes.GetSize(), 1);
+    EXPECT_EQ(look.m_meanIdxes[0].m_numMixes, 1);
+}
+
+// Regression: above 65536 points the 16-bit tables would wrap round and name
+// a point near the bottom of the range for a mean at the top.
+TEST(ComputeGrid, GridSizeAbove16BitIndexesIsCapped)
+{
+    CHMMLook look;
+    MakeOneDimSet(look, 0.0f, 100000.0f, {Mix1(100000.0f, 1.0f), Mix1(0.0f, 1.0f)}, 70000);
+    ASSERT_EQ(look.ComputeGrid(), 0);
+    EXPECT_EQ(look.m_gridSize, kMaxGridSize);
+    int gridSize = 0;
+    look.GetStateGrid(0, &gridSize);
+    EXPECT_EQ(gridSize, kMaxGridSize);
+    EXPECT_EQ(look.m_grids[0].GetSize(), kMaxGridSize);
+    EXPECT_EQ(look.GetMeanIdx(0, 0, 0), kMaxGridSize - 1);
+    EXPECT_EQ(look.GetMeanIdx(0, 0, 1), 0);
+    EXPECT_EQ(look.GetZeroIdx(0, 0), 0);
+}
+
+TEST(ComputeGrid, GridSizeAtCapIsKept)
+{
+    CHMMLook look;
+    MakeOneDimSet(look, -1.0f, 1.0f, {Mix1(1.0f, 1.0f)}, kMaxGridSize);
+    ASSERT_EQ(look.ComputeGrid(), 0);
+    EXPECT_EQ(look.m_gridSize, kMaxGridSize);
+    EXPECT_EQ(look.GetMeanIdx(0, 0, 0), kMaxGridSize - 1);
+}
+
+// The plain algorithm: scalar formula, linear nearest-value search, state by
+// state and dimension by dimension.
+struct ReferenceGrid {
+    std::vector<std::vector<float>> grids;
+    std::vector<std::vector<int>> zeroIdxes;
+    std::vector<std::vector<int>> meanIdxes;
+};
+
+ReferenceGrid ComputeReference(const CHMMLook& look)
+{
+    const CHMMModel& model = look.m_modelSet.m_models[look.m_curModel];
+    const int vecSize = look.m_modelSet.m_vecSize;
+    const int gridSize = look.m_gridSize;
+    ReferenceGrid ref;
+    std::vector<float> points(static_cast<std::size_t>(gridSize));
+    for (const CHMMState& state : model.m_states) {
+        const int numMixes = state.m_mixes.GetSize();
+        std::vector<float> grid(static_cast<std::size_t>(gridSize * vecSize));
+        std::vector<int> zero(static_cast<std::size_t>(vecSize));
+        std::vector<int> means(static_cast<std::size_t>(numMixes * vecSize));
+        for (int d = 0; d < vecSize; ++d) {
+            const double lo = look.m_ranges[2 * d];
+            const float step = static_cast<float>((look.m_ranges[2 * d + 1] - lo) / (gridSize - 1));
+            for (int g = 0; g < gridSize; ++g)
+                points[static_cast<std::size_t>(g)] = static_cast<float>(lo + g * static_cast<double>(step));
+            zero[static_cast<std::size_t>(d)] = NearestIndex(0.0f, points.data(), gridSize);
+            for (int k = 0; k < numMixes; ++k)
+                means[static_cast<std::size_t>(d * numMixes + k)] =
+                    NearestIndex(state.m_mixes[k].m_mean[d], points.data(), gridSize);
+            for (int g = 0; g < gridSize; ++g) {
+                float sum = 0.0f;
+                for (const CMix& mix : state.m_mixes)
+                    sum = static_cast<float>(sum + static_cast<double>(mix.m_weight) *
+                        GaussDensity(points[static_cast<std::size_t>(g)], mix.m_mean[d], mix.m_variance[d]));
+                grid[static_cast<std::size_t>(d * gridSize + g)] = sum;
+            }
+        }
+        ref.grids.push_back(grid);
+        ref.zeroIdxes.push_back(zero);
+        ref.meanIdxes.push_back(means);
+    }
+    return ref;
+}
+
+// A random model of three states over seven dimensions.
+void MakeRandomSet(CHMMLook& look, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> mean(-20.0f, 20.0f);
+    std::uniform_real_distribution<float> logVar(-6.0f, 4.0f);
+    std::uniform_real_distribution<float> weight(0.0f, 1.0f);
+    std::uniform_int_distribution<int> numMixes(0, 6);
+    constexpr int vecSize = 7;
+    look.m_modelSet.m_vecSize = vecSize;
+    std::vector<StateSpec> states(3);
+    for (StateSpec& state : states) {
+        for (int k = numMixes(rng); k > 0; --k) {
+            MixSpec mix{weight(rng), {}, {}};
+            for (int d = 0; d < vecSize; ++d) {
+                mix.mean.push_back(mean(rng));
+                mix.variance.push_back(std::exp(logVar(rng)));
+            }
+            state.push_back(mix);
+        }
+    }
+    AddTestModel(look.m_modelSet, states);
+}
+
+class GridAgainstFormulaTest : public testing::TestWithParam<int> {};
+
+TEST_P(GridAgainstFormulaTest, MatchesPlainAlgorithm)
+{
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        CHMMLook look;
+        MakeRandomSet(look, seed);
+        look.PrepareAnalysis();
+        look.m_gridSize = GetParam();
+        ASSERT_EQ(look.ComputeGrid(), 0);
+        const ReferenceGrid ref = ComputeReference(look);
+        for (int s = 0; s < look.m_grids.GetSize(); ++s) {
+            const auto& grid = ref.grids[static_cast<std::size_t>(s)];
+            for (int i = 0; i < static_cast<int>(grid.size()); ++i)
+                ASSERT_LE(UlpDistance(look.m_grids[s][i], grid[static_cast<std::size_t>(i)]), 1)
+                    << "seed " << seed << " state " << s << " entry " << i;
+            for (int d = 0; d < 7; ++d) {
+                ASSERT_EQ(look.GetZeroIdx(s, d), ref.zeroIdxes[static_cast<std::size_t>(s)][static_cast<std::size_t>(d)]);
+                const int numMixes = look.m_meanIdxes[s].m_numMixes;
+                for (int k = 0; k < numMixes; ++k)
+                    ASSERT_EQ(look.GetMeanIdx(s, d, k),
+                              ref.meanIdxes[static_cast<std::size_t>(s)][static_cast<std::size_t>(d * numMixes + k)])
+                        << "seed " << seed << " state " << s << " dim " << d << " mix " << k;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(GridSizes, GridAgainstFormulaTest, testing::Values(1, 2, 5, 37, 256, 1001));
+
+} // namespace
