@@ -80,10 +80,10 @@ public:
 
 // Where and why the last read stopped.
 struct CReadReport {
-    int result = 0;        // the reader's result code (0, -1, -2, -4, -5)
-    bool exception = false; // the reader raised the invalid-argument error
-    int line = 0;          // 1-based line at which reading stopped; 0 before any line
-    std::string reason;    // short text, empty on success, e.g. "MEAN length 13 differs from the vector size 39"
+    int result = 0;         // the reader's result code (0, -1, -2, -4, -5); -1 when exception is set
+    bool exception = false; // the reader raised the invalid-argument error (NUMSTATES below 2)
+    int line = 0;           // 1-based file line at which reading stopped (the last line on success); 0 before any line
+    std::string reason;     // short text, empty on success, e.g. "MEAN length 13 differs from the vector size 39"
 };
 
 // The whole definition file.
@@ -102,7 +102,9 @@ public:
     // Reads a definition file into the set (adding to what it holds) and
     // returns 0, -1, -2, -4 or -5. Fills report (when given) with the stop
     // line and reason. NUMSTATES below 2 raises CInvalidArgException after the
-    // file is closed; the report is filled before that.
+    // file is closed; the report is filled before that. A count the file
+    // announces (VECSIZE, NUMSTATES, TRANSP size, vector length) that its size
+    // could not back, and an allocation failure, end the reading with -1.
     int ReadDefinitions(const char* path, CReadReport* report = nullptr);
 
     std::int32_t m_vecSize = 0;

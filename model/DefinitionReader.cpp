@@ -1,0 +1,585 @@
+// The HMM definition file reader: CHMMModelSet::ReadDefinitions.
+//
+// Line driven. Each line is handled in the current context (top level, or the
+// macro kinds o, h and s); a context handler either goes on with the next
+// line or hands the same line, from the position, to the context it chose.
+// At most one keyword per line is looked at, the one at the line's start;
+// a keyword whose vector or matrix rows follow keeps the following lines.
+// Keywords act through one small handler each, found in a per-context table.
+#include "model/HMMModel.h"
+#include "model/LineReader.h"
+#include "model/Scanner.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kLineBufferSize = 5120;
+
+// Floats the reader may create beyond one per byte of the file: room for
+// every vector a file of this size could give in full, with a margin.
+constexpr std::uint64_t kFloatMargin = 4u * 1024u * 1024u;
+// A state costs about this many floats' worth of memory when announced.
+constexpr std::uint64_t kFloatsPerState = sizeof(CHMMState) / sizeof(float);
+
+enum class Context { Top, Options, Model, Shared, Skip };
+enum class StateKind { None, Model, Shared };
+
+std::string Text(const char* a, long long n, const char* b = "")
+{
+    return std::string(a) + std::to_string(n) + b;
+}
+
+class CDefinitionReader {
+public:
+    CDefinitionReader(CHMMModelSet& set, CLineReader& in)
+        : m_set(set), m_in(in), m_fileSize(in.FileSize()),
+          m_floatsLeft(in.FileSize() + kFloatMargin) {}
+
+    // Reads to the end of the file or the first error; returns the result code.
+    int Run();
+    // Why the reading stopped; empty after a clean end of file.
+    const std::string& Reason() const { return m_reason; }
+    // True when the file announced NUMSTATES below 2: the caller raises the
+    // invalid-argument error once the file is closed.
+    bool RaisesInvalidArgument() const { return m_raise; }
+
+private:
+    using Handler = bool (CDefinitionReader::*)(); // false: the reading ends
+    struct HandlerEntry {
+        int id;
+        Handler fn;
+    };
+    static const HandlerEntry kOptionHandlers[];
+    static const HandlerEntry kModelHandlers[];
+    static const HandlerEntry kSharedHandlers[];
+
+    bool HandleLine();
+    bool OnTopLevel();
+    bool OnOptionsLine();
+    bool OnModelLine();
+    bool OnSharedLine();
+    bool OnSkippedLine();
+    bool LeaveAtMacroStart();
+    void DefineSharedState();
+    template <std::size_t N>
+    bool Act(const HandlerEntry (&table)[N]);
+
+    bool OnStreamInfo();
+    bool OnVecSize();
+    bool OnBeginHmm();
+    bool OnNumStates();
+    bool OnState();
+    bool OnNumMixes();
+    bool OnModelMixture();
+    bool OnSharedMixture();
+    bool OnMean() { return OnVector(true); }
+    bool OnVariance() { return OnVector(false); }
+    bool OnGConst();
+    bool OnTransP();
+    bool OnEndHmm();
+
+    bool AddMixture(CHMMState* state, const char* what);
+    bool OnVector(bool mean);
+    bool ReadCount(std::int32_t* n, const char* what);
+    bool Fits(std::int64_t count, const char* what);
+    bool Spend(std::uint64_t floats, const char* what);
+    bool Fail(int code, std::string reason);
+
+    CHMMModel* Model();
+    CHMMState* State();
+    CMix* Mix();
+
+    CHMMModelSet& m_set;
+    CLineReader& m_in;
+    const std::uint64_t m_fileSize;
+    std::uint64_t m_floatsLeft;
+
+    char m_line[kLineBufferSize] = {};
+    int m_pos = 0;
+    bool m_nextLine = true;
+    Context m_context = Context::Top;
+    bool m_macroLine = false;      // the line in hand is the one that opened the macro
+    int m_pending = KW_NONE;
+    bool m_keepPending = false;
+    std::int32_t m_vecSize = 0;
+    std::int32_t m_pendingLength = 0;
+    char m_modelName[kMaxNameText + 1] = {};
+    char m_stateName[kMaxNameText + 1] = {};
+
+    // Current items by index, resolved on every use: a list that grows may move
+    // its elements, so no pointer into it is kept across lines.
+    int m_model = -1;
+    std::int32_t m_stateIndex = -1;
+    StateKind m_stateKind = StateKind::None;
+    int m_stateRef = -1;
+    int m_mix = -1;
+
+    std::vector<float> m_meanScratch;
+    std::vector<float> m_varianceScratch;
+    std::vector<float> m_rowScratch;
+
+    int m_result = 0;
+    std::string m_reason;
+    bool m_raise = false;
+};
+
+const CDefinitionReader::HandlerEntry CDefinitionReader::kOptionHandlers[] = {
+    {KW_STREAMINFO, &CDefinitionReader::OnStreamInfo},
+    {KW_VECSIZE, &CDefinitionReader::OnVecSize},
+};
+
+const CDefinitionReader::HandlerEntry CDefinitionReader::kModelHandlers[] = {
+    {KW_MEAN, &CDefinitionReader::OnMean},
+    {KW_VARIANCE, &CDefinitionReader::OnVariance},
+    {KW_MIXTURE, &CDefinitionReader::OnModelMixture},
+    {KW_GCONST, &CDefinitionReader::OnGConst},
+    {KW_STATE, &CDefinitionReader::OnState},
+    {KW_NUMMIXES, &CDefinitionReader::OnNumMixes},
+    {KW_TRANSP, &CDefinitionReader::OnTransP},
+    {KW_BEGINHMM, &CDefinitionReader::OnBeginHmm},
+    {KW_NUMSTATES, &CDefinitionReader::OnNumStates},
+    {KW_ENDHMM, &CDefinitionReader::OnEndHmm},
+};
+
+const CDefinitionReader::HandlerEntry CDefinitionReader::kSharedHandlers[] = {
+    {KW_MEAN, &CDefinitionReader::OnMean},
+    {KW_VARIANCE, &CDefinitionReader::OnVariance},
+    {KW_MIXTURE, &CDefinitionReader::OnSharedMixture},
+    {KW_GCONST, &CDefinitionReader::OnGConst},
+    {KW_NUMMIXES, &CDefinitionReader::OnNumMixes},
+};
+
+int CDefinitionReader::Run()
+{
+    try {
+        for (;;) {
+            if (m_nextLine) {
+                if (!m_in.Next(m_line, kLineBufferSize))
+                    return 0;
+                m_pos = 0;
+            }
+            m_nextLine = true;
+            if (!HandleLine())
+                return m_result;
+        }
+    } catch (const std::bad_alloc&) {
+        Fail(-1, "out of memory");
+    } catch (const std::length_error&) {
+        Fail(-1, "out of memory");
+    } catch (const CInvalidArgException& e) {
+        Fail(-1, e.what());
+    }
+    return m_result;
+}
+
+bool CDefinitionReader::HandleLine()
+{
+    switch (m_context) {
+    case Context::Top: return OnTopLevel();
+    case Context::Options: return OnOptionsLine();
+    case Context::Model: return OnModelLine();
+    case Context::Shared: return OnSharedLine();
+    case Context::Skip: return OnSkippedLine();
+    }
+    return true;
+}
+
+bool CDefinitionReader::OnTopLevel()
+{
+    m_pending = KW_NONE;
+    if (m_line[0] != '~')
+        return true;
+    const char kind = m_line[1];
+    const bool known = kind == 'o' || kind == 'h' || kind == 's';
+    if (!known || m_line[2] == '~') {
+        // No handling for this macro: skip it up to the next "~" line.
+        m_context = Context::Skip;
+        return true;
+    }
+    m_context = kind == 'o' ? Context::Options : kind == 'h' ? Context::Model : Context::Shared;
+    m_pos = 2;
+    m_nextLine = false;
+    m_macroLine = true;
+    return true;
+}
+
+bool CDefinitionReader::OnSkippedLine()
+{
+    if (m_line[0] == '~') {
+        m_context = Context::Top;
+        m_nextLine = false;
+    }
+    return true;
+}
+
+bool CDefinitionReader::OnOptionsLine()
+{
+    if (m_macroLine) {
+        m_macroLine = false; // the rest of the "~o" line is not looked at
+        return true;
+    }
+    // No other way out: an unhandled keyword stays pending to the end of the file.
+    if (m_pending == KW_NONE)
+        m_pending = ReadTag(m_line, &m_pos);
+    return Act(kOptionHandlers);
+}
+
+bool CDefinitionReader::LeaveAtMacroStart()
+{
+    if (m_line[m_pos] != '~')
+        return false;
+    m_stateName[0] = '\0';
+    m_context = Context::Top;
+    m_nextLine = false;
+    return true;
+}
+
+bool CDefinitionReader::OnModelLine()
+{
+    m_macroLine = false;
+    if (LeaveAtMacroStart())
+        return true;
+    if (m_modelName[0] == '\0')
+        ReadQuotedName(m_modelName, m_line, m_pos);
+    if (m_pending == KW_NONE)
+        m_pending = ReadTag(m_line, &m_pos);
+    return Act(kModelHandlers);
+}
+
+bool CDefinitionReader::OnSharedLine()
+{
+    m_macroLine = false;
+    if (LeaveAtMacroStart())
+        return true;
+    if (m_stateName[0] == '\0') {
+        ReadQuotedName(m_stateName, m_line, m_pos);
+        if (m_stateIndex >= 0) {
+            // Inside a model: a reference to a shared state.
+            m_set.CopySharedState(Model(), m_stateIndex, m_stateName);
+            m_stateName[0] = '\0';
+            m_context = Context::Model;
+            return true;
+        }
+        DefineSharedState();
+        m_pending = ReadTag(m_line, &m_pos);
+    } else if (m_pending == KW_NONE) {
+        m_pending = ReadTag(m_line, &m_pos);
+    }
+    return Act(kSharedHandlers);
+}
+
+void CDefinitionReader::DefineSharedState()
+{
+    m_set.m_sharedStates.Add(CHMMState());
+    m_set.m_sharedStateNames.Add(std::string(m_stateName));
+    m_stateKind = StateKind::Shared;
+    m_stateRef = m_set.m_sharedStates.GetSize() - 1;
+    m_mix = -1;
+    m_pendingLength = 0;
+}
+
+template <std::size_t N>
+bool CDefinitionReader::Act(const HandlerEntry (&table)[N])
+{
+    if (m_pending == KW_NONE)
+        return true;
+    const auto entry = std::find_if(std::begin(table), std::end(table),
+                                    [this](const HandlerEntry& e) { return e.id == m_pending; });
+    if (entry == std::end(table))
+        return true; // unhandled here: stays pending, the rest of the macro is skipped
+    m_keepPending = false;
+    const bool goOn = (this->*(entry->fn))();
+    if (!m_keepPending)
+        m_pending = KW_NONE;
+    return goOn;
+}
+
+// ---- keyword handlers ------------------------------------------------------
+
+bool CDefinitionReader::OnStreamInfo()
+{
+    return true;
+}
+
+bool CDefinitionReader::OnVecSize()
+{
+    std::int32_t n = 0;
+    if (!ReadCount(&n, "VECSIZE") || !Fits(n, "VECSIZE"))
+        return false;
+    m_vecSize = n;
+    m_set.m_vecSize = n;
+    m_context = Context::Top;
+    return true;
+}
+
+bool CDefinitionReader::OnBeginHmm()
+{
+    m_model = m_set.AddModel();
+    Model()->SetName(m_modelName);
+    m_stateIndex = 0;
+    m_stateKind = StateKind::None;
+    m_mix = -1;
+    m_pendingLength = 0;
+    return true;
+}
+
+bool CDefinitionReader::OnNumStates()
+{
+    CHMMModel* model = Model();
+    if (model == nullptr)
+        return Fail(-2, "NUMSTATES with no current model");
+    std::int32_t n = 0;
+    if (!ReadCount(&n, "NUMSTATES"))
+        return false;
+    if (n < 2) {
+        m_raise = true;
+        return Fail(-1, Text("NUMSTATES ", n, " is below 2"));
+    }
+    if (!Fits(n, "NUMSTATES") || !Spend(static_cast<std::uint64_t>(n) * kFloatsPerState, "NUMSTATES"))
+        return false;
+    model->SetNumStates(n - 2);
+    return true;
+}
+
+bool CDefinitionReader::OnState()
+{
+    CHMMModel* model = Model();
+    if (model == nullptr)
+        return Fail(-2, "STATE with no current model");
+    std::int32_t k = 0;
+    if (!ReadCount(&k, "STATE"))
+        return false;
+    const std::int64_t index = std::max<std::int64_t>(std::int64_t{k} - 2, std::numeric_limits<std::int32_t>::min());
+    m_stateIndex = static_cast<std::int32_t>(index);
+    m_stateKind = model->GetState(m_stateIndex) != nullptr ? StateKind::Model : StateKind::None;
+    m_stateRef = m_stateIndex;
+    m_mix = -1;
+    return true;
+}
+
+bool CDefinitionReader::OnNumMixes()
+{
+    std::int32_t unused = 0;
+    return ReadCount(&unused, "NUMMIXES");
+}
+
+bool CDefinitionReader::OnModelMixture()
+{
+    CHMMModel* model = Model();
+    if (model == nullptr)
+        return Fail(-2, "MIXTURE with no current model");
+    std::int32_t number = 0;
+    if (!ReadCount(&number, "MIXTURE"))
+        return false;
+    if (model->GetState(m_stateIndex) == nullptr)
+        return Fail(-1, Text("MIXTURE in state ", std::int64_t{m_stateIndex} + 2, " outside the model's states"));
+    m_stateKind = StateKind::Model;
+    m_stateRef = m_stateIndex;
+    return AddMixture(State(), "MIXTURE");
+}
+
+bool CDefinitionReader::OnSharedMixture()
+{
+    std::int32_t number = 0;
+    if (!ReadCount(&number, "MIXTURE"))
+        return false;
+    CHMMState* state = State();
+    if (state == nullptr)
+        return Fail(-1, "MIXTURE with no current state");
+    return AddMixture(state, "MIXTURE");
+}
+
+// Appends a component to state, makes it current and reads its weight.
+bool CDefinitionReader::AddMixture(CHMMState* state, const char* what)
+{
+    if (!Spend(2 * static_cast<std::uint64_t>(m_vecSize), what))
+        return false;
+    m_mix = state->AddMix(m_vecSize);
+    if (!ReadReal(&state->m_mixes[m_mix].m_weight, m_line, &m_pos))
+        return Fail(-4, "MIXTURE weight cannot be read");
+    return true;
+}
+
+bool CDefinitionReader::OnVector(bool mean)
+{
+    const char* what = mean ? "MEAN" : "VARIANCE";
+    if (m_pendingLength == 0) {
+        std::int32_t n = 0;
+        if (!ReadCount(&n, what))
+            return false;
+        if (n != m_vecSize)
+            return Fail(-5, Text((std::string(what) + " length ").c_str(), n,
+                                 (" differs from the vector size " + std::to_string(m_vecSize)).c_str()));
+        if (!Fits(n, what))
+            return false;
+        m_pendingLength = n;
+        m_keepPending = true; // the vector comes on the next line
+        return true;
+    }
+    CMix* mix = Mix();
+    if (mix == nullptr) {
+        CHMMState* state = State();
+        if (!mean)
+            return Fail(-1, "VARIANCE with no current component");
+        if (state == nullptr)
+            return Fail(-1, "MEAN with no current state");
+        if (!Spend(2 * static_cast<std::uint64_t>(m_vecSize), what))
+            return false;
+        m_mix = state->AddMix(m_vecSize);
+        mix = state->GetMix(m_mix);
+    }
+    std::vector<float>& scratch = mean ? m_meanScratch : m_varianceScratch;
+    const auto needed = static_cast<std::size_t>(std::max(m_pendingLength, m_vecSize));
+    if (scratch.size() < needed)
+        scratch.resize(needed); // a short vector line keeps what the scratch held
+    ReadRealVector(scratch.data(), m_pendingLength, m_line, &m_pos);
+    if (mean)
+        mix->SetMean(m_vecSize, scratch.data());
+    else
+        mix->SetVariance(m_vecSize, scratch.data());
+    m_pendingLength = 0;
+    return true;
+}
+
+bool CDefinitionReader::OnGConst()
+{
+    CMix* mix = Mix();
+    if (mix == nullptr)
+        return Fail(-1, "GCONST with no current component");
+    if (!ReadReal(&mix->m_gconst, m_line, &m_pos))
+        return Fail(-1, "GCONST value cannot be read");
+    return true;
+}
+
+bool CDefinitionReader::OnTransP()
+{
+    CHMMModel* model = Model();
+    if (model == nullptr)
+        return Fail(-2, "TRANSP with no current model");
+    std::int32_t n = 0;
+    if (!ReadCount(&n, "TRANSP") || !Fits(n, "TRANSP"))
+        return false;
+    const auto cells = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
+    if (cells > m_fileSize)
+        return Fail(-1, Text("TRANSP size ", n, (" is more than a file of " + std::to_string(m_fileSize) + " bytes can hold").c_str()));
+    if (!Spend(cells, "TRANSP"))
+        return false;
+    model->SetTransPSize(n);
+    m_rowScratch.resize(static_cast<std::size_t>(n));
+    for (int row = 0; row < n; ++row) {
+        if (!m_in.Next(m_line, kLineBufferSize))
+            return Fail(-1, Text("the file ends inside the transition matrix, at row ", row + 1,
+                                 (" of " + std::to_string(n)).c_str()));
+        m_pos = 0;
+        std::fill(m_rowScratch.begin(), m_rowScratch.end(), 0.0f); // a short row keeps 0.0
+        ReadRealVector(m_rowScratch.data(), n, m_line, &m_pos);
+        model->SetTransPRow(row, m_rowScratch.data());
+    }
+    return true;
+}
+
+bool CDefinitionReader::OnEndHmm()
+{
+    m_model = -1;
+    m_stateKind = StateKind::None;
+    m_stateIndex = -1;
+    m_mix = -1;
+    m_modelName[0] = '\0';
+    m_context = Context::Top;
+    return true;
+}
+
+// ---- helpers ---------------------------------------------------------------
+
+bool CDefinitionReader::ReadCount(std::int32_t* n, const char* what)
+{
+    if (ReadInt(n, m_line, &m_pos))
+        return true;
+    return Fail(-1, std::string(what) + " value cannot be read");
+}
+
+// A count the file announces must be one the file's own size could back.
+bool CDefinitionReader::Fits(std::int64_t count, const char* what)
+{
+    if (count < 0)
+        return Fail(-1, Text((std::string(what) + " ").c_str(), count, " is negative"));
+    if (static_cast<std::uint64_t>(count) > m_fileSize)
+        return Fail(-1, Text((std::string(what) + " ").c_str(), count,
+                             (" is more than a file of " + std::to_string(m_fileSize) + " bytes can hold").c_str()));
+    return true;
+}
+
+// Charges floats the reader is about to create against what the file can back.
+bool CDefinitionReader::Spend(std::uint64_t floats, const char* what)
+{
+    if (floats <= m_floatsLeft) {
+        m_floatsLeft -= floats;
+        return true;
+    }
+    return Fail(-1, std::string(what) + " announces more values than a file of " + std::to_string(m_fileSize)
+                        + " bytes can hold");
+}
+
+bool CDefinitionReader::Fail(int code, std::string reason)
+{
+    m_result = code;
+    m_reason = std::move(reason);
+    return false;
+}
+
+CHMMModel* CDefinitionReader::Model()
+{
+    return m_model >= 0 && m_model < m_set.m_models.GetSize() ? &m_set.m_models[m_model] : nullptr;
+}
+
+CHMMState* CDefinitionReader::State()
+{
+    if (m_stateKind == StateKind::Shared)
+        return m_stateRef >= 0 && m_stateRef < m_set.m_sharedStates.GetSize() ? &m_set.m_sharedStates[m_stateRef] : nullptr;
+    CHMMModel* model = m_stateKind == StateKind::Model ? Model() : nullptr;
+    return model != nullptr ? model->GetState(m_stateRef) : nullptr;
+}
+
+CMix* CDefinitionReader::Mix()
+{
+    CHMMState* state = State();
+    return state != nullptr ? state->GetMix(m_mix) : nullptr;
+}
+
+} // namespace
+
+int CHMMModelSet::ReadDefinitions(const char* path, CReadReport* report)
+{
+    CReadReport local;
+    CReadReport& r = report != nullptr ? *report : local;
+    r = CReadReport{};
+    bool raise = false;
+    try {
+        // The reader, its scratch vectors and the file end with this block.
+        CLineReader in(path);
+        if (!in.IsOpen()) {
+            r.result = -1;
+            r.reason = "cannot open file";
+            return -1;
+        }
+        CDefinitionReader reader(*this, in);
+        r.result = reader.Run();
+        r.line = in.LineNumber();
+        r.reason = reader.Reason();
+        raise = reader.RaisesInvalidArgument();
+    } catch (const std::bad_alloc&) {
+        r.result = -1;
+        r.reason = "out of memory";
+    }
+    if (raise) {
+        r.exception = true;
+        AfxThrowInvalidArgException("NUMSTATES below 2");
+    }
+    return r.result;
+}

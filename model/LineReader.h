@@ -1,0 +1,41 @@
+// Reads a text file one line at a time the way fgets does into a fixed
+// buffer: a line longer than the buffer holds comes in pieces, each a line of
+// its own for the caller. Reads the file in large blocks, so a line costs one
+// search and one copy. No Qt; standard C file input only.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+class CLineReader {
+public:
+    // Opens path for reading; IsOpen() tells whether that worked.
+    explicit CLineReader(const char* path);
+    CLineReader(const CLineReader&) = delete;
+    CLineReader& operator=(const CLineReader&) = delete;
+    // Closes the file.
+    ~CLineReader();
+
+    // True when the file was opened.
+    bool IsOpen() const { return m_file != nullptr; }
+    // Size of the file in bytes when it is a regular file, else 0.
+    std::uint64_t FileSize() const { return m_fileSize; }
+    // Copies the next piece into line: up to capacity - 1 bytes, through the
+    // first '\n', then a NUL. False at the end of the file (line untouched).
+    bool Next(char* line, int capacity);
+    // 1-based number of the file line the last piece belongs to; 0 before any.
+    int LineNumber() const { return m_lineNumber; }
+
+private:
+    void Refill();
+
+    std::FILE* m_file = nullptr;
+    std::uint64_t m_fileSize = 0;
+    std::unique_ptr<char[]> m_block;
+    std::size_t m_begin = 0;     // first unread byte of the block
+    std::size_t m_end = 0;       // one past the last byte read into the block
+    bool m_eof = false;
+    bool m_atLineStart = true;   // the next piece starts a new file line
+    int m_lineNumber = 0;
+};

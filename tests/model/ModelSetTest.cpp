@@ -1,0 +1,177 @@
+// The model set classes: components, states, models and shared-state copies.
+#include "model/HMMModel.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CHMMState, AddMixAppendsZeroFilledComponentAndReturnsItsIndex)
+{
+    CHMMState state;
+    state.AddMix(1);
+    state.AddMix(1);
+    EXPECT_EQ(state.AddMix(3), 2);
+    const CMix* mix = state.GetMix(2);
+    ASSERT_NE(mix, nullptr);
+    EXPECT_EQ(mix->m_weight, 1.0f);
+    EXPECT_EQ(mix->m_gconst, 0.0f);
+    ASSERT_EQ(mix->m_mean.GetSize(), 3);
+    ASSERT_EQ(mix->m_variance.GetSize(), 3);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(mix->m_mean[k], 0.0f);
+        EXPECT_EQ(mix->m_variance[k], 0.0f);
+    }
+}
+
+TEST(CHMMState, AddMixCopiesOnlyTheGivenVectors)
+{
+    const float mean[2] = {1.5f, -2.0f};
+    CHMMState state;
+    state.AddMix(2, mean, nullptr);
+    EXPECT_EQ(state.m_mixes[0].m_mean[1], -2.0f);
+    EXPECT_EQ(state.m_mixes[0].m_variance[1], 0.0f);
+}
+
+TEST(CMix, SetMeanResizesAndCopiesWhenGiven)
+{
+    CMix mix;
+    const float values[3] = {1.0f, 2.0f, 3.0f};
+    mix.SetMean(3, values);
+    EXPECT_EQ(mix.m_mean[2], 3.0f);
+    mix.SetMean(4, nullptr);
+    EXPECT_EQ(mix.m_mean.GetSize(), 4);
+    EXPECT_EQ(mix.m_mean[2], 3.0f);
+    EXPECT_EQ(mix.m_mean[3], 0.0f);
+    EXPECT_THROW(mix.SetVariance(-1, nullptr), CInvalidArgException);
+}
+
+TEST(CHMMModel, GetStateAndGetMixAnswerNoneOutside)
+{
+    CHMMModel model;
+    model.SetNumStates(2);
+    EXPECT_EQ(model.GetState(-1), nullptr);
+    EXPECT_EQ(model.GetState(2), nullptr);
+    ASSERT_NE(model.GetState(1), nullptr);
+    model.GetState(1)->AddMix(1);
+    EXPECT_EQ(model.GetState(1)->GetMix(-1), nullptr);
+    EXPECT_EQ(model.GetState(1)->GetMix(1), nullptr);
+    EXPECT_EQ(model.GetState(1)->m_mixes.GetSize(), 1);
+}
+
+TEST(CHMMModel, SetNumStatesZeroAndNegative)
+{
+    CHMMModel model;
+    EXPECT_EQ(model.SetNumStates(3), 3);
+    EXPECT_EQ(model.SetNumStates(0), 0);
+    EXPECT_EQ(model.m_states.GetSize(), 0);
+    EXPECT_THROW(model.SetNumStates(-1), CInvalidArgException);
+}
+
+TEST(CHMMModel, TransitionMatrixSizeAndRows)
+{
+    CHMMModel model;
+    model.SetTransPSize(5);
+    ASSERT_EQ(model.m_transP.GetSize(), 5);
+    for (const CArray<float>& row : model.m_transP) {
+        ASSERT_EQ(row.GetSize(), 5);
+        EXPECT_EQ(row[4], 0.0f);
+    }
+    const float row[5] = {0.0f, 0.5f, 0.5f, 0.0f, 0.0f};
+    EXPECT_THROW(model.SetTransPRow(5, row), CInvalidArgException);
+    model.SetTransPRow(2, nullptr);
+    EXPECT_EQ(model.m_transP[2][1], 0.0f);
+    model.SetTransPRow(1, row);
+    EXPECT_EQ(model.m_transP[1][2], 0.5f);
+}
+
+TEST(CHMMModel, SetNameNoneGivesEmptyName)
+{
+    CHMMModel model;
+    model.SetName("aa");
+    EXPECT_EQ(model.m_name, "aa");
+    model.SetName(nullptr);
+    EXPECT_EQ(model.m_name, "");
+}
+
+// A set with one model of two states and shared states named as given.
+class SharedStateTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_set.m_models[m_set.AddModel()].SetNumStates(2);
+    }
+    CHMMState& AddShared(const char* name)
+    {
+        m_set.m_sharedStateNames.Add(name);
+        return m_set.m_sharedStates[m_set.m_sharedStates.Add(CHMMState())];
+    }
+    CHMMModel* Model() { return &m_set.m_models[0]; }
+
+    CHMMModelSet m_set;
+};
+
+TEST_F(SharedStateTest, CopiesComponentsByValue)
+{
+    CHMMState& shared = AddShared("s1");
+    const float mean[2] = {1.0f, 2.0f};
+    const float variance[2] = {0.5f, 0.25f};
+    shared.AddMix(2, mean, variance);
+    shared.AddMix(2, mean, variance);
+    shared.m_mixes[0].m_weight = 0.4f;
+    shared.m_mixes[1].m_weight = 0.6f;
+    shared.m_mixes[1].m_gconst = 12.5f;
+
+    ASSERT_TRUE(m_set.CopySharedState(Model(), 1, "s1"));
+    const CHMMState& target = Model()->m_states[1];
+    ASSERT_EQ(target.m_mixes.GetSize(), 2);
+    EXPECT_EQ(target.m_mixes[0].m_weight, 0.4f);
+    EXPECT_EQ(target.m_mixes[1].m_weight, 0.6f);
+    EXPECT_EQ(target.m_mixes[1].m_gconst, 12.5f);
+    EXPECT_EQ(target.m_mixes[1].m_mean[1], 2.0f);
+    EXPECT_EQ(target.m_mixes[1].m_variance[1], 0.25f);
+
+    m_set.m_sharedStates[0].m_mixes[0].m_mean[0] = 99.0f;
+    EXPECT_EQ(Model()->m_states[1].m_mixes[0].m_mean[0], 1.0f);
+}
+
+TEST_F(SharedStateTest, UnknownNameOrStateOutsideChangesNothing)
+{
+    AddShared("s1").AddMix(2);
+    EXPECT_FALSE(m_set.CopySharedState(Model(), 0, "s2"));
+    EXPECT_FALSE(m_set.CopySharedState(Model(), 2, "s1"));
+    EXPECT_FALSE(m_set.CopySharedState(Model(), -1, "s1"));
+    EXPECT_FALSE(m_set.CopySharedState(nullptr, 0, "s1"));
+    EXPECT_EQ(Model()->m_states[0].m_mixes.GetSize(), 0);
+}
+
+TEST_F(SharedStateTest, SameNameTwiceCopiesTheFirst)
+{
+    AddShared("dup").AddMix(1);
+    AddShared("dup").AddMix(1);
+    m_set.m_sharedStates[1].AddMix(1);
+    ASSERT_TRUE(m_set.CopySharedState(Model(), 0, "dup"));
+    EXPECT_EQ(Model()->m_states[0].m_mixes.GetSize(), 1);
+}
+
+TEST_F(SharedStateTest, VarianceShorterThanMeanIsInvalid)
+{
+    CHMMState& shared = AddShared("bad");
+    shared.AddMix(3);
+    shared.m_mixes[0].SetVariance(2, nullptr);
+    EXPECT_THROW(m_set.CopySharedState(Model(), 0, "bad"), CInvalidArgException);
+}
+
+TEST_F(SharedStateTest, LongerVarianceKeepsZeroBeyondTheMean)
+{
+    CHMMState& shared = AddShared("long");
+    const float variance[3] = {1.0f, 2.0f, 3.0f};
+    shared.AddMix(2);
+    shared.m_mixes[0].SetVariance(3, variance);
+    ASSERT_TRUE(m_set.CopySharedState(Model(), 0, "long"));
+    const CMix& copy = Model()->m_states[0].m_mixes[0];
+    ASSERT_EQ(copy.m_variance.GetSize(), 3);
+    EXPECT_EQ(copy.m_variance[1], 2.0f);
+    EXPECT_EQ(copy.m_variance[2], 0.0f);
+}
+
+} // namespace
