@@ -14,6 +14,17 @@
 class CDocument;
 class CDocTemplate;
 class QMdiSubWindow;
+class QPrinter;
+
+// What a print job tells the view's printing hooks.
+struct CPrintInfo {
+    QPrinter* m_printer = nullptr;  // the printer (or preview) the pages go to
+    bool m_preview = false;         // the job feeds the print preview
+    int m_minPage = 1;              // first page to print
+    int m_maxPage = 1;              // last page to print
+    int m_curPage = 1;              // page being printed now
+    CRect m_rectDraw;               // printable area of the page, device pixels
+};
 
 // The view base: a scroll area whose viewport shows the document.
 class CView : public QAbstractScrollArea {
@@ -30,18 +41,44 @@ public:
     virtual void OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
     // The document changed: the default invalidates the whole client area.
     virtual void OnUpdate(CView* sender, long hint, void* hintObject);
-    // Activation of the view inside the main window (activate: gained).
+    // Activation of the view inside the main window (activate: gained); the
+    // default gives the activated view the keyboard focus.
     virtual void OnActivateView(bool activate, CView* activated, CView* deactivated);
-    // Printing hooks: true when printing may go on.
-    virtual bool OnPreparePrinting() { return true; }
+    // Printing hooks. OnPreparePrinting: true when printing may go on (the
+    // default runs DoPreparePrinting). OnBeginPrinting and OnEndPrinting
+    // bracket the pages. OnPrint draws one page; the default calls OnDraw.
+    virtual bool OnPreparePrinting(CPrintInfo* info);
+    virtual void OnBeginPrinting(CDC* dc, CPrintInfo* info);
+    virtual void OnPrint(CDC* dc, CPrintInfo* info);
+    virtual void OnEndPrinting(CDC* dc, CPrintInfo* info);
+
+    // File > Print: the print dialog (through its seam), then the pages on
+    // the chosen printer. Nothing when the dialog is cancelled.
+    void OnFilePrint();
+    // File > Print Preview: the preview (through its seam) of the pages.
+    void OnFilePrintPreview();
+    // Prints the pages onto printer without any dialog; false when the
+    // printer cannot be painted on.
+    bool PrintTo(QPrinter* printer);
 
     // Invalidates the whole client area (the viewport).
     void Invalidate();
 
+protected:
+    // The print dialog for a print job (true: go on); a preview needs none.
+    bool DoPreparePrinting(CPrintInfo* info);
+
 private:
+    // Begins, prints and ends the pages of info on printer.
+    bool PrintPages(QPrinter* printer, CPrintInfo* info);
+
     friend class CDocument;
     CDocument* m_pDocument = nullptr;
 };
+
+// The program's printer: the one that Print Setup configures and that
+// printing starts from. Made on first use, lives to the end of the program.
+QPrinter& AfxGetPrinter();
 
 // A document: its title, path, modified flag and the views that show it.
 class CDocument {

@@ -1,0 +1,149 @@
+#include "platform/docview/Seams.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QStringList>
+
+namespace {
+
+MessageBoxHook& MessageHook()
+{
+    static MessageBoxHook hook;
+    return hook;
+}
+
+FileDialogHook& FileHook()
+{
+    static FileDialogHook hook;
+    return hook;
+}
+
+PrintDialogHook& PrintHook()
+{
+    static PrintDialogHook hook;
+    return hook;
+}
+
+PrintPreviewHook& PreviewHook()
+{
+    static PrintPreviewHook hook;
+    return hook;
+}
+
+QMessageBox::Icon IconOf(unsigned int type)
+{
+    switch (type & 0xF0) {
+    case MB_ICONERROR: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONWARNING: return QMessageBox::Warning;
+    case MB_ICONINFORMATION: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+int ShowMessageBox(const QString& text, unsigned int type)
+{
+    QMessageBox box(IconOf(type), QApplication::applicationDisplayName(), text);
+    switch (type & 0x0F) {
+    case MB_OKCANCEL:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        return box.exec() == QMessageBox::Ok ? IDOK : IDCANCEL;
+    case MB_YESNO:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
+    default:
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+        return IDOK;
+    }
+}
+
+// "Name (pattern)" for each pair, as QFileDialog lists them.
+QStringList NameFilters(const CFileDialogRequest& request)
+{
+    QStringList filters;
+    for (const auto& [name, pattern] : request.m_filters)
+        filters << (name.contains(u'(') ? name : name + QStringLiteral(" (") + pattern + u')');
+    return filters;
+}
+
+std::optional<QString> ShowFileDialog(const CFileDialogRequest& request, QWidget* parent)
+{
+    QFileDialog dialog(parent, request.m_title);
+    dialog.setAcceptMode(request.m_open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dialog.setFileMode(request.m_open && request.m_mustExist ? QFileDialog::ExistingFile
+                                                             : QFileDialog::AnyFile);
+    const QStringList filters = NameFilters(request);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        if (request.m_filterIndex >= 0 && request.m_filterIndex < filters.size())
+            dialog.selectNameFilter(filters[request.m_filterIndex]);
+    }
+    if (!request.m_defaultExt.isEmpty())
+        dialog.setDefaultSuffix(request.m_defaultExt);
+    if (!request.m_initialName.isEmpty())
+        dialog.selectFile(request.m_initialName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+}  // namespace
+
+int AfxMessageBox(const QString& text, unsigned int type)
+{
+    if (MessageHook())
+        return MessageHook()(text, type);
+    return ShowMessageBox(text, type);
+}
+
+MessageBoxHook SetMessageBoxHook(MessageBoxHook hook)
+{
+    return std::exchange(MessageHook(), std::move(hook));
+}
+
+std::optional<QString> AfxFileDialog(const CFileDialogRequest& request, QWidget* parent)
+{
+    if (FileHook())
+        return FileHook()(request);
+    return ShowFileDialog(request, parent);
+}
+
+FileDialogHook SetFileDialogHook(FileDialogHook hook)
+{
+    return std::exchange(FileHook(), std::move(hook));
+}
+
+bool AfxPrintDialog(QPrinter* printer, QWidget* parent)
+{
+    if (PrintHook())
+        return PrintHook()(printer);
+    QPrintDialog dialog(printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+PrintDialogHook SetPrintDialogHook(PrintDialogHook hook)
+{
+    return std::exchange(PrintHook(), std::move(hook));
+}
+
+void AfxPrintPreview(QPrinter* printer, QWidget* parent, const std::function<void(QPrinter*)>& paint)
+{
+    if (PreviewHook()) {
+        PreviewHook()(printer, paint);
+        return;
+    }
+    QPrintPreviewDialog dialog(printer, parent);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&paint](QPrinter* target) { paint(target); });
+    dialog.exec();
+}
+
+PrintPreviewHook SetPrintPreviewHook(PrintPreviewHook hook)
+{
+    return std::exchange(PreviewHook(), std::move(hook));
+}

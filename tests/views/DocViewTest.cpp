@@ -1,0 +1,236 @@
+// The document / view layer and the seams of its dialogs: documents know
+// their views, updates skip the sender, files go through Serialize, and every
+// question to the user can be answered by a test.
+#include "platform/docview/DocView.h"
+#include "platform/docview/Seams.h"
+
+#include <QFile>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+class CTestView : public CView {
+public:
+    void OnDraw(CDC* dc) override
+    {
+        ++m_draws;
+        if (QPainter* p = dc->GetPainter())
+            p->fillRect(QRect(0, 0, 100, 100), Qt::black);
+    }
+    void OnUpdate(CView* sender, long hint, void* hintObject) override
+    {
+        ++m_updates;
+        CView::OnUpdate(sender, hint, hintObject);
+    }
+    int m_draws = 0;
+    int m_updates = 0;
+};
+
+// Writes "zorvel" on storing and reads everything back on loading.
+class CTestDocument : public CDocument {
+public:
+    void Serialize(QIODevice& file, bool storing) override
+    {
+        if (storing)
+            file.write("zorvel");
+        else
+            m_read = file.readAll();
+    }
+    void DeleteContents() override { ++m_deletes; }
+    QByteArray m_read;
+    int m_deletes = 0;
+};
+
+// Answers every message box with IDOK and keeps the texts; restores the
+// previous hook when it goes.
+struct MessageRecorder {
+    MessageRecorder()
+    {
+        m_previous = SetMessageBoxHook([this](const QString& text, unsigned int) {
+            m_texts << text;
+            return IDOK;
+        });
+    }
+    ~MessageRecorder() { SetMessageBoxHook(m_previous); }
+    QStringList m_texts;
+    MessageBoxHook m_previous;
+};
+
+}  // namespace
+
+class DocViewTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void updateAllViewsSkipsSender();
+    void viewAndDocumentForgetEachOther();
+    void openReadsThroughSerialize();
+    void openMissingFileFails();
+    void saveWritesThroughSerialize();
+    void fileDialogSeamGetsTheRequest();
+    void printToPdfDrawsThePage();
+    void printDialogSeamDecides_data();
+    void printDialogSeamDecides();
+    void printPreviewSeamPaintsPages();
+};
+
+void DocViewTest::updateAllViewsSkipsSender()
+{
+    CTestDocument doc;
+    CTestView a;
+    CTestView b;
+    CTestView c;
+    for (CTestView* v : {&a, &b, &c})
+        doc.AddView(v);
+    doc.UpdateAllViews(&a);
+    QCOMPARE(a.m_updates, 0);
+    QCOMPARE(b.m_updates, 1);
+    QCOMPARE(c.m_updates, 1);
+    doc.UpdateAllViews(nullptr);
+    QCOMPARE(a.m_updates, 1);
+    QCOMPARE(b.GetDocument(), &doc);
+}
+
+void DocViewTest::viewAndDocumentForgetEachOther()
+{
+    auto doc = std::make_unique<CTestDocument>();
+    auto kept = std::make_unique<CTestView>();
+    {
+        CTestView gone;
+        doc->AddView(kept.get());
+        doc->AddView(&gone);
+        QCOMPARE(doc->GetViews().size(), std::size_t(2));
+    }
+    QCOMPARE(doc->GetViews().size(), std::size_t(1));
+    doc->UpdateAllViews(nullptr);
+    QCOMPARE(kept->m_updates, 1);
+    doc.reset();
+    QCOMPARE(kept->GetDocument(), nullptr);
+}
+
+void DocViewTest::openReadsThroughSerialize()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.zvl"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("hello");
+    file.close();
+    CTestDocument doc;
+    doc.SetModifiedFlag();
+    QVERIFY(doc.OnOpenDocument(path));
+    QCOMPARE(doc.m_read, QByteArray("hello"));
+    QCOMPARE(doc.m_deletes, 1);
+    QVERIFY(!doc.IsModified());
+}
+
+void DocViewTest::openMissingFileFails()
+{
+    MessageRecorder messages;
+    QTemporaryDir dir;
+    CTestDocument doc;
+    QVERIFY(!doc.OnOpenDocument(dir.filePath(QStringLiteral("missing.zvl"))));
+    QCOMPARE(messages.m_texts, QStringList{QStringLiteral("Failed to open document.")});
+    QCOMPARE(doc.m_deletes, 0);
+}
+
+void DocViewTest::saveWritesThroughSerialize()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("b.zvl"));
+    CTestDocument doc;
+    doc.SetModifiedFlag();
+    QVERIFY(doc.OnSaveDocument(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("zorvel"));
+    QVERIFY(!doc.IsModified());
+
+    MessageRecorder messages;
+    QVERIFY(!doc.OnSaveDocument(dir.filePath(QStringLiteral("no/such/dir/c.zvl"))));
+    QCOMPARE(messages.m_texts, QStringList{QStringLiteral("Failed to save document.")});
+}
+
+void DocViewTest::fileDialogSeamGetsTheRequest()
+{
+    CFileDialogRequest seen;
+    const FileDialogHook previous = SetFileDialogHook([&seen](const CFileDialogRequest& request) {
+        seen = request;
+        return std::optional<QString>(QStringLiteral("/tmp/hmmdefs"));
+    });
+    CFileDialogRequest request;
+    request.m_title = QStringLiteral("Open");
+    request.m_filters = {{QStringLiteral("Zorvel"), QStringLiteral("*.zvl")},
+                         {QStringLiteral("All Files (*.*)"), QStringLiteral("*.*")}};
+    request.m_defaultExt = QStringLiteral("zvl");
+    request.m_mustExist = true;
+    QCOMPARE(AfxFileDialog(request), std::optional<QString>(QStringLiteral("/tmp/hmmdefs")));
+    QCOMPARE(seen.m_title, QStringLiteral("Open"));
+    QCOMPARE(seen.m_filters.size(), std::size_t(2));
+    QVERIFY(seen.m_mustExist);
+
+    SetFileDialogHook([](const CFileDialogRequest&) { return std::optional<QString>(); });
+    QVERIFY(!AfxFileDialog(request).has_value());
+    SetFileDialogHook(previous);
+}
+
+void DocViewTest::printToPdfDrawsThePage()
+{
+    QTemporaryDir dir;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("page.pdf")));
+    CTestView view;
+    QVERIFY(view.PrintTo(&printer));
+    QCOMPARE(view.m_draws, 1);
+    QVERIFY(QFileInfo(printer.outputFileName()).size() > 0);
+}
+
+void DocViewTest::printDialogSeamDecides_data()
+{
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("printed") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void DocViewTest::printDialogSeamDecides()
+{
+    QFETCH(bool, accepted);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dialog.pdf"));
+    const PrintDialogHook previous = SetPrintDialogHook([&](QPrinter* printer) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(path);
+        return accepted;
+    });
+    CTestView view;
+    view.OnFilePrint();
+    SetPrintDialogHook(previous);
+    AfxGetPrinter().setOutputFileName(QString());
+    QCOMPARE(view.m_draws, accepted ? 1 : 0);
+    QCOMPARE(QFile::exists(path), accepted);
+}
+
+void DocViewTest::printPreviewSeamPaintsPages()
+{
+    QTemporaryDir dir;
+    const PrintPreviewHook previous =
+        SetPrintPreviewHook([&](QPrinter*, const std::function<void(QPrinter*)>& paint) {
+            QPrinter preview;
+            preview.setOutputFormat(QPrinter::PdfFormat);
+            preview.setOutputFileName(dir.filePath(QStringLiteral("preview.pdf")));
+            paint(&preview);
+            paint(&preview);  // the preview asks again, e.g. after a zoom
+        });
+    CTestView view;
+    view.OnFilePrintPreview();
+    SetPrintPreviewHook(previous);
+    QCOMPARE(view.m_draws, 2);
+}
+
+QTEST_MAIN(DocViewTest)
+#include "DocViewTest.moc"

@@ -1,0 +1,22 @@
+// The window that carries the model selector, as the model views see it:
+// a view reports its activation to the host, which then lists the view's
+// models. The main window implements this and registers itself.
+#pragma once
+
+class CZorvelView;
+
+class CModelSelectorHost {
+public:
+    virtual ~CModelSelectorHost() = default;
+
+    // Lists the models of view's document with view's m_selModel selected and
+    // makes view show it; nullptr (or a view without a look document) empties
+    // the selector.
+    virtual void RefillModelSelector(CZorvelView* view) = 0;
+};
+
+// Registers the host that model views report to; nullptr for none (the
+// default). The host is not owned.
+void SetModelSelectorHost(CModelSelectorHost* host);
+// The registered host, or nullptr.
+CModelSelectorHost* GetModelSelectorHost();

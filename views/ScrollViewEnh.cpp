@@ -1,0 +1,545 @@
+#include "views/ScrollViewEnh.h"
+
+#include "platform/Array.h"
+#include "platform/docview/Seams.h"
+#include "render/DIB.h"
+
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QRegion>
+#include <QScreen>
+#include <QScrollBar>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+#include <exception>
+#include <memory>
+
+CDIBSurface* g_pSharedSurface = nullptr;
+const CScrollViewEnh* g_pSurfaceOwner = nullptr;
+bool g_paintInProgress = false;
+
+namespace {
+
+constexpr int kMaxDeviceExtent = 32767;
+constexpr int kPaintWaitSleeps = 21;
+constexpr int kPaintWaitMs = 55;
+
+// Makes the shared surface at the primary screen's size; false when no
+// screen is known or the surface cannot be made.
+bool MakeSharedSurface()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return false;
+    const QSize size = screen->size();
+    auto surface = std::make_unique<CDIBSurface>();
+    if (!surface->Create(size.width(), size.height(), nullptr))
+        return false;
+    g_pSharedSurface = surface.release();
+    return true;
+}
+
+// Logical units per inch of a mapping mode; 0 for MM_TEXT (pixels).
+int UnitsPerInch(int mapMode)
+{
+    switch (mapMode) {
+    case MM_LOMETRIC: return 254;
+    case MM_HIMETRIC: return 2540;
+    case MM_LOENGLISH: return 100;
+    case MM_HIENGLISH: return 1000;
+    case MM_TWIPS: return 1440;
+    default: return 0;
+    }
+}
+
+double ScreenDpi()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInch() : 96.0;
+}
+
+int RoundToInt(double v)
+{
+    return static_cast<int>(std::clamp(v < 0 ? v - 0.5 : v + 0.5, double(INT_MIN), double(INT_MAX)));
+}
+
+// Logical to device units through the screen (y up outside MM_TEXT).
+CSize LPtoDP(int mapMode, CSize size)
+{
+    const int upi = UnitsPerInch(mapMode);
+    if (upi == 0)
+        return size;
+    const double f = ScreenDpi() / upi;
+    return CSize{RoundToInt(size.cx * f), -RoundToInt(size.cy * f)};
+}
+
+// Device to logical units through the screen.
+CPoint DPtoLP(int mapMode, CPoint point)
+{
+    const int upi = UnitsPerInch(mapMode);
+    if (upi == 0)
+        return point;
+    const double f = upi / ScreenDpi();
+    return CPoint{RoundToInt(point.x * f), -RoundToInt(point.y * f)};
+}
+
+QRect ToQRect(const CRect& r)
+{
+    return QRect(r.left, r.top, r.Width(), r.Height());
+}
+
+CRect ToCRect(const QRect& r)
+{
+    return CRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+// Waits for a paint in progress: 21 sleeps of 55 ms at most; true when it ended.
+bool WaitForOtherPaint()
+{
+    for (int i = 0; g_paintInProgress && i < kPaintWaitSleeps; ++i)
+        QThread::msleep(kPaintWaitMs);
+    return !g_paintInProgress;
+}
+
+// Clears g_paintInProgress on every way out of a paint.
+struct PaintFlagGuard {
+    PaintFlagGuard() { g_paintInProgress = true; }
+    ~PaintFlagGuard() { g_paintInProgress = false; }
+    PaintFlagGuard(const PaintFlagGuard&) = delete;
+    PaintFlagGuard& operator=(const PaintFlagGuard&) = delete;
+};
+
+// Reports an error that a drawing raised, once the paint is over; while one
+// report is showing, further ones are dropped.
+void ReportDrawingError(const QString& text)
+{
+    static bool showing = false;
+    if (showing)
+        return;
+    showing = true;
+    QTimer::singleShot(0, [text] {
+        AfxMessageBox(text, MB_OK | MB_ICONERROR);
+        showing = false;
+    });
+}
+
+}  // namespace
+
+CScrollViewEnh::CScrollViewEnh(QWidget* parent) : CView(parent)
+{
+    if (!g_pSharedSurface)
+        MakeSharedSurface();
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+    connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this](int action) { OnBarAction(Qt::Horizontal, action); });
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this](int action) { OnBarAction(Qt::Vertical, action); });
+}
+
+CScrollViewEnh::~CScrollViewEnh() = default;
+
+// ---- scroll sizes and positions ----------------------------------------------
+
+void CScrollViewEnh::SetScrollSizes(int mapMode, CSize total, const CSize& page, const CSize& line)
+{
+    const int oldMapMode = m_mapMode;
+    m_mapMode = mapMode;
+    m_totalLog = total;
+
+    CSize totalDev = total;
+    if (totalDev.cx >= kMaxDeviceExtent + 1)
+        totalDev.cx = kMaxDeviceExtent;
+    if (totalDev.cy >= kMaxDeviceExtent + 1)
+        totalDev.cy = kMaxDeviceExtent;
+    m_totalDev = LPtoDP(m_mapMode, totalDev);
+    m_pageDev = LPtoDP(m_mapMode, page);
+    m_lineDev = LPtoDP(m_mapMode, line);
+    for (CSize* s : {&m_totalDev, &m_pageDev, &m_lineDev}) {
+        if (s->cy < 0)
+            s->cy = -s->cy;
+    }
+
+    if (m_pageDev.cx == 0)
+        m_pageDev.cx = m_totalDev.cx / 10;
+    if (m_pageDev.cy == 0)
+        m_pageDev.cy = m_totalDev.cy / 10;
+    if (m_lineDev.cx == 0)
+        m_lineDev.cx = m_pageDev.cx / 10;
+    if (m_lineDev.cy == 0)
+        m_lineDev.cy = m_pageDev.cy / 10;
+
+    UpdateBars();
+    if (m_mapMode != oldMapMode)
+        Invalidate();
+}
+
+CPoint CScrollViewEnh::GetDeviceScrollPosition() const
+{
+    return CPoint{horizontalScrollBar()->value(), verticalScrollBar()->value()};
+}
+
+CPoint CScrollViewEnh::GetScrollPosition() const
+{
+    CPoint pt = GetDeviceScrollPosition();
+    if (m_mapMode != MM_TEXT)
+        pt = DPtoLP(m_mapMode, pt);
+    // Division first, in double precision, truncated: 40000 / 32767 * 16000 = 19531.
+    if (m_totalLog.cx != m_totalDev.cx && m_totalDev.cx != 0)
+        pt.x = static_cast<int>(double(m_totalLog.cx) / m_totalDev.cx * pt.x);
+    if (m_totalLog.cy != m_totalDev.cy && m_totalDev.cy != 0)
+        pt.y = static_cast<int>(double(m_totalLog.cy) / m_totalDev.cy * pt.y);
+    return pt;
+}
+
+void CScrollViewEnh::ScrollToDevicePosition(CPoint point)
+{
+    // A position that changes comes back through scrollContentsBy, which
+    // marks the redraw.
+    horizontalScrollBar()->setValue(point.x);
+    verticalScrollBar()->setValue(point.y);
+    Invalidate();
+}
+
+bool CScrollViewEnh::HasScrollBar(Qt::Orientation orientation) const
+{
+    const Qt::ScrollBarPolicy policy = orientation == Qt::Horizontal
+                                           ? horizontalScrollBarPolicy()
+                                           : verticalScrollBarPolicy();
+    return policy == Qt::ScrollBarAlwaysOn;
+}
+
+// ---- bars ---------------------------------------------------------------------
+
+CSize CScrollViewEnh::GetScrollBarSizes() const
+{
+    // The room that the scroll area's layout gives a shown bar.
+    return CSize{verticalScrollBar()->sizeHint().width(), horizontalScrollBar()->sizeHint().height()};
+}
+
+bool CScrollViewEnh::GetTrueClientSize(CSize& client, CSize& barSizes) const
+{
+    const QSize size = viewport()->size();
+    client = CSize{size.width(), size.height()};
+    barSizes = GetScrollBarSizes();
+    if (barSizes.cx != 0 && HasScrollBar(Qt::Vertical))
+        client.cx += barSizes.cx;
+    if (barSizes.cy != 0 && HasScrollBar(Qt::Horizontal))
+        client.cy += barSizes.cy;
+    return client.cx > barSizes.cx && client.cy > barSizes.cy;
+}
+
+void CScrollViewEnh::GetScrollBarState(CSize client, bool& needH, bool& needV, CSize& range,
+                                       CPoint& moveTo, bool insideClient) const
+{
+    const CSize bars = GetScrollBarSizes();
+    range = CSize{m_totalDev.cx - client.cx, m_totalDev.cy - client.cy};
+    moveTo = GetDeviceScrollPosition();
+
+    needH = range.cx > 0;
+    if (!needH)
+        moveTo.x = 0;
+    else if (insideClient)
+        range.cy += bars.cy;
+
+    needV = range.cy > 0;
+    if (!needV)
+        moveTo.y = 0;
+    else if (insideClient)
+        range.cx += bars.cx;
+
+    if (needV && !needH && range.cx > 0) {
+        needH = true;
+        range.cy += bars.cy;
+    }
+    if (range.cx > 0 && moveTo.x >= range.cx)
+        moveTo.x = range.cx;
+    if (range.cy > 0 && moveTo.y >= range.cy)
+        moveTo.y = range.cy;
+}
+
+void CScrollViewEnh::SetBar(Qt::Orientation orientation, bool show, int total, int page)
+{
+    const bool horizontal = orientation == Qt::Horizontal;
+    QScrollBar* bar = horizontal ? horizontalScrollBar() : verticalScrollBar();
+    const Qt::ScrollBarPolicy policy = show ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (horizontal)
+        setHorizontalScrollBarPolicy(policy);
+    else
+        setVerticalScrollBarPolicy(policy);
+    if (!show) {
+        bar->setRange(0, 0);
+        return;
+    }
+    // A Win32 bar of range 0 .. total - 1 and page p stops at total - p.
+    bar->setRange(0, std::max(0, total - page));
+    bar->setPageStep(std::max(1, page));
+    bar->setSingleStep(std::max(1, horizontal ? m_lineDev.cx : m_lineDev.cy));
+}
+
+int CScrollViewEnh::GetScrollLimit(Qt::Orientation orientation) const
+{
+    return orientation == Qt::Horizontal ? horizontalScrollBar()->maximum()
+                                         : verticalScrollBar()->maximum();
+}
+
+void CScrollViewEnh::UpdateBars()
+{
+    if (m_insideUpdate)
+        return;
+    m_insideUpdate = true;
+
+    CSize client;
+    CSize barSizes;
+    if (!GetTrueClientSize(client, barSizes)) {
+        const QSize size = viewport()->size();
+        if (size.width() > 0 && size.height() > 0) {
+            SetBar(Qt::Horizontal, false, 0, 0);
+            SetBar(Qt::Vertical, false, 0, 0);
+        }
+        m_insideUpdate = false;
+        return;
+    }
+
+    bool needH = false;
+    bool needV = false;
+    CSize range;
+    CPoint moveTo;
+    GetScrollBarState(client, needH, needV, range, moveTo, true);
+    if (needH)
+        client.cy -= barSizes.cy;
+    if (needV)
+        client.cx -= barSizes.cx;
+
+    ScrollToDevicePosition(moveTo);
+    SetBar(Qt::Horizontal, needH, m_totalDev.cx, client.cx);
+    SetBar(Qt::Vertical, needV, m_totalDev.cy, client.cy);
+    m_insideUpdate = false;
+}
+
+// ---- scrolling ----------------------------------------------------------------
+
+void CScrollViewEnh::OnHScroll(unsigned int code, unsigned int position)
+{
+    OnScroll((code & 0xFF) | 0xFF00u, position, true);
+}
+
+void CScrollViewEnh::OnVScroll(unsigned int code, unsigned int position)
+{
+    OnScroll(((code & 0xFF) << 8) | 0xFFu, position, true);
+}
+
+namespace {
+
+// The new position for one bar's scroll code.
+int ScrolledPosition(unsigned int code, int current, unsigned int thumb, int line, int page)
+{
+    switch (code) {
+    case SB_LINEUP: return current - line;
+    case SB_LINEDOWN: return current + line;
+    case SB_PAGEUP: return current - page;
+    case SB_PAGEDOWN: return current + page;
+    case SB_THUMBTRACK: return static_cast<int>(thumb & 0xFFFF);
+    case SB_TOP: return 0;
+    case SB_BOTTOM: return INT_MAX;
+    default: return current;
+    }
+}
+
+}  // namespace
+
+bool CScrollViewEnh::OnScroll(unsigned int scrollCode, unsigned int position, bool doScroll)
+{
+    const CPoint old = GetDeviceScrollPosition();
+    const int x = ScrolledPosition(scrollCode & 0xFF, old.x, position, m_lineDev.cx, m_pageDev.cx);
+    const int y =
+        ScrolledPosition((scrollCode >> 8) & 0xFF, old.y, position, m_lineDev.cy, m_pageDev.cy);
+    const bool result = OnScrollBy(CSize{x - old.x, y - old.y}, doScroll);
+    if (result && doScroll)
+        viewport()->repaint();
+    return result;
+}
+
+bool CScrollViewEnh::OnScrollBy(CSize change, bool doScroll)
+{
+    if (!HasScrollBar(Qt::Vertical))
+        change.cy = 0;
+    if (!HasScrollBar(Qt::Horizontal))
+        change.cx = 0;
+
+    const CPoint old = GetDeviceScrollPosition();
+    const auto clampTo = [](long long v, int limit) {
+        return static_cast<int>(std::clamp<long long>(v, 0, std::max(0, limit)));
+    };
+    const int x = clampTo(static_cast<long long>(old.x) + change.cx, GetScrollLimit(Qt::Horizontal));
+    const int y = clampTo(static_cast<long long>(old.y) + change.cy, GetScrollLimit(Qt::Vertical));
+    if (x == old.x && y == old.y)
+        return false;
+
+    if (doScroll) {
+        MarkRedraw();
+        Invalidate();
+        if (x != old.x)
+            horizontalScrollBar()->setValue(x);
+        if (y != old.y)
+            verticalScrollBar()->setValue(y);
+    }
+    return true;
+}
+
+void CScrollViewEnh::OnBarAction(Qt::Orientation orientation, int action)
+{
+    QScrollBar* bar = orientation == Qt::Horizontal ? horizontalScrollBar() : verticalScrollBar();
+    unsigned int code = 0;
+    unsigned int position = 0;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+    case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+    case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+    case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+    case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
+    case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
+    case QAbstractSlider::SliderMove:
+        code = SB_THUMBTRACK;
+        position = static_cast<unsigned int>(bar->sliderPosition());
+        break;
+    default: return;
+    }
+    // The bar has already stepped its slider; put it back so that OnScroll
+    // alone decides where the bar goes.
+    bar->setSliderPosition(bar->value());
+    if (orientation == Qt::Horizontal)
+        OnHScroll(code, position);
+    else
+        OnVScroll(code, position);
+}
+
+void CScrollViewEnh::scrollContentsBy(int /*dx*/, int /*dy*/)
+{
+    // A bar position changed: the picture moves with it. No pixels are
+    // scrolled; the next paint draws the client area.
+    MarkRedraw();
+    Invalidate();
+}
+
+// ---- window events ------------------------------------------------------------
+
+void CScrollViewEnh::OnSize()
+{
+    MarkRedraw();
+    UpdateBars();
+}
+
+void CScrollViewEnh::resizeEvent(QResizeEvent* event)
+{
+    CView::resizeEvent(event);
+    OnSize();
+}
+
+void CScrollViewEnh::wheelEvent(QWheelEvent* event)
+{
+    // The wheel scrolls nothing here; the parent may use it.
+    event->ignore();
+}
+
+void CScrollViewEnh::keyPressEvent(QKeyEvent* event)
+{
+    // Keys do not scroll the view; they go on to the frame's shortcuts.
+    event->ignore();
+}
+
+void CScrollViewEnh::OnInitialUpdate()
+{
+    CView::OnInitialUpdate();
+    SetScrollSizes(MM_TEXT, CSize{750, 512}, CSize{25, 25}, CSize{1, 1});
+}
+
+void CScrollViewEnh::OnDraw(CDC* dc)
+{
+    dc->FillSolidRect(m_updateRect, RGB(255, 255, 200));
+    const CPoint p = GetScrollPosition();
+    dc->TextOut(25 - p.x, 25 - p.y,
+                "Greetings to new technologies !!! -- Double buffer - no flicking !!!");
+}
+
+// ---- painting -----------------------------------------------------------------
+
+void CScrollViewEnh::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    try {
+        OnPaint(&painter, ToCRect(event->rect()));
+    } catch (const CInvalidArgException&) {
+        ReportDrawingError(QStringLiteral("Encountered an improper argument."));
+    } catch (const std::exception& e) {
+        ReportDrawingError(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void CScrollViewEnh::OnPaint(QPainter* target, const CRect& updateRect)
+{
+    if (!WaitForOtherPaint()) {
+        // The area is painted by a later paint.
+        QPointer<QWidget> area = viewport();
+        const QRect rect = ToQRect(updateRect);
+        QTimer::singleShot(0, [area, rect] {
+            if (area)
+                area->update(rect);
+        });
+        return;
+    }
+    const PaintFlagGuard guard;
+    m_updateRect = updateRect;
+    const bool copyOnly = g_pSurfaceOwner == this && !m_redrawNeeded && g_pSharedSurface;
+    if (!copyOnly) {
+        if (!g_pSharedSurface && !MakeSharedSurface())
+            return;
+        g_pSurfaceOwner = this;
+        DrawIntoSurface();
+        m_redrawNeeded = false;
+    }
+    CopyFromSurface(target, updateRect);
+}
+
+void CScrollViewEnh::DrawIntoSurface()
+{
+    CDC* dc = g_pSharedSurface->GetMemDC();
+    if (!dc)
+        return;
+    // The whole client area is drawn, so that no pixels of the view that drew
+    // before show through in a later copy of another part of this view.
+    const CRect paintRect = m_updateRect;
+    const QSize client = viewport()->size();
+    m_updateRect = CRect{0, 0, client.width(), client.height()};
+    struct Restore {
+        CRect& target;
+        CRect value;
+        ~Restore() { target = value; }
+    } restore{m_updateRect, paintRect};
+    OnDraw(dc);
+    dc->Flush();
+}
+
+void CScrollViewEnh::CopyFromSurface(QPainter* target, const CRect& rect)
+{
+    const QRect wanted = ToQRect(rect);
+    const QRect surfaceRect(0, 0, g_pSharedSurface->GetWidth(), std::abs(g_pSharedSurface->GetHeight()));
+    const QRect inside = wanted & surfaceRect;
+    if (!inside.isEmpty()) {
+        g_pSharedSurface->BlitTo(target, inside.x(), inside.y(), inside.width(), inside.height(),
+                                 inside.x(), inside.y());
+    }
+    // Beyond the surface (a window larger than the screen it was made for):
+    // plain background.
+    const QColor background = viewport()->palette().color(viewport()->backgroundRole());
+    for (const QRect& part : QRegion(wanted).subtracted(QRegion(surfaceRect)))
+        target->fillRect(part, background);
+}

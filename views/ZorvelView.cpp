@@ -1,0 +1,181 @@
+#include "views/ZorvelView.h"
+
+#include "analysis/HMMLook.h"
+#include "render/DIB.h"
+#include "views/LookDocument.h"
+#include "views/ModelSelectorHost.h"
+
+#include <QAction>
+#include <QPainter>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// Stretch and Condence factors as single-precision floats (0x3F866666 and
+// 0x3F733333): 256 stretches to 268, not 268.8 rounded.
+constexpr float kStretchFactor = 1.05f;
+constexpr float kCondenceFactor = 0.95f;
+// The grid size that Default Scale restores.
+constexpr int kDefaultGridSize = 256;
+// A printed page is drawn at most this many pixels wide and high; larger
+// pages (huge grid sizes) are cut at that size.
+constexpr int kMaxPrintExtent = 16384;
+// Width of every colour channel of a COLORREF.
+constexpr COLORREF kColorBits = 0x00ffffff;
+
+}  // namespace
+
+CZorvelView::CZorvelView(QWidget* parent) : CScrollViewEnh(parent) {}
+
+CZorvelView::~CZorvelView() = default;
+
+CLookDocument* CZorvelView::GetLookDocument() const
+{
+    return dynamic_cast<CLookDocument*>(GetDocument());
+}
+
+CHMMLook* CZorvelView::GetLook() const
+{
+    CLookDocument* doc = GetLookDocument();
+    return doc ? doc->GetLook() : nullptr;
+}
+
+void CZorvelView::OnInitialUpdate()
+{
+    CScrollViewEnh::OnInitialUpdate();
+    SetScrollSizes(MM_TEXT, CSize{100, 100});
+}
+
+void CZorvelView::OnActivateView(bool activate, CView* activated, CView* deactivated)
+{
+    if (CModelSelectorHost* host = GetModelSelectorHost())
+        host->RefillModelSelector(activate ? this : nullptr);
+    CScrollViewEnh::OnActivateView(activate, activated, deactivated);
+}
+
+void CZorvelView::OnUpdate(CView* sender, long hint, void* hintObject)
+{
+    MarkRedraw();
+    CScrollViewEnh::OnUpdate(sender, hint, hintObject);
+}
+
+void CZorvelView::OnDraw(CDC* dc)
+{
+    CHMMLook* look = GetLook();
+    if (!look) {
+        dc->FillSolidRect(m_updateRect, m_backColor);
+        return;
+    }
+    DrawPage(*look, *this, m_painter, g_pSharedSurface, dc, m_updateRect);
+}
+
+// ---- printing -------------------------------------------------------------------
+
+bool CZorvelView::OnPreparePrinting(CPrintInfo* info)
+{
+    return DoPreparePrinting(info);
+}
+
+void CZorvelView::OnBeginPrinting(CDC* /*dc*/, CPrintInfo* /*info*/) {}
+
+void CZorvelView::OnEndPrinting(CDC* /*dc*/, CPrintInfo* /*info*/) {}
+
+void CZorvelView::OnPrint(CDC* dc, CPrintInfo* info)
+{
+    CHMMLook* look = GetLook();
+    QPainter* target = dc ? dc->GetPainter() : nullptr;
+    if (!look || !target)
+        return;
+
+    // Measure with a context like the surface's, so that the page's text
+    // takes the same room as on the screen.
+    CDIBSurface page;
+    if (!page.Create(1, 1, nullptr, 32))
+        return;
+    CSize extent = ModelPageExtent(*look, *this, page.GetMemDC());
+    extent.cx = std::clamp(extent.cx, 1, kMaxPrintExtent);
+    extent.cy = std::clamp(extent.cy, 1, kMaxPrintExtent);
+    if (!page.Create(extent.cx, extent.cy, nullptr, 32))
+        return;
+    CDC* pageDC = page.GetMemDC();
+    DrawPage(*look, *this, m_painter, &page, pageDC, CRect{0, 0, extent.cx, extent.cy});
+    pageDC->Flush();
+
+    const CRect& area = info->m_rectDraw;
+    const double scale = std::min(double(area.Width()) / extent.cx, double(area.Height()) / extent.cy);
+    if (scale <= 0)
+        return;
+    target->save();
+    target->translate(area.left, area.top);
+    target->scale(scale, scale);
+    page.BlitTo(target, 0, 0, extent.cx, extent.cy, 0, 0);
+    target->restore();
+}
+
+// ---- commands -------------------------------------------------------------------
+
+void CZorvelView::ScaleGrid(float factor)
+{
+    CHMMLook* look = GetLook();
+    if (!look)
+        return;
+    int n = 0;
+    look->GetStateGrid(0, &n);
+    if (factor == 0) {
+        n = kDefaultGridSize;
+    } else {
+        const double product = std::min(static_cast<double>(factor) * n, double(INT_MAX));
+        n = static_cast<int>(product);
+        if (n <= 0)
+            return;
+    }
+    look->m_gridSize = n;
+    look->ComputeGrid();
+    RedrawDocument();
+}
+
+void CZorvelView::OnViewStretch()
+{
+    ScaleGrid(kStretchFactor);
+}
+
+void CZorvelView::OnViewCondence()
+{
+    ScaleGrid(kCondenceFactor);
+}
+
+void CZorvelView::OnViewDefaultScale()
+{
+    ScaleGrid(0);
+}
+
+void CZorvelView::OnEditInvertColors()
+{
+    m_inverted = !m_inverted;
+    m_textColor ^= kColorBits;
+    m_backColor ^= kColorBits;
+    RedrawDocument();
+}
+
+void CZorvelView::OnViewShowMeans()
+{
+    m_showMeans = !m_showMeans;
+    RedrawDocument();
+}
+
+void CZorvelView::OnUpdateViewShowMeans(QAction* action) const
+{
+    action->setEnabled(true);
+    action->setCheckable(true);
+    action->setChecked(m_showMeans);
+}
+
+void CZorvelView::RedrawDocument()
+{
+    MarkRedraw();
+    Invalidate();
+    if (CDocument* doc = GetDocument())
+        doc->UpdateAllViews(nullptr);
+}

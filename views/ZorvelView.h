@@ -1,0 +1,75 @@
+// The model view: one model of its document's look as a page of state images,
+// with the display commands of the Edit and View menus, the link to the main
+// window's model selector and printing.
+//
+// Each view has its own model choice, colours and Show Means switch (its page
+// settings); the grid size belongs to the document's look and is shared by
+// all views of the document.
+#pragma once
+
+#include "render/ModelPage.h"
+#include "render/ProbPainter.h"
+#include "views/ScrollViewEnh.h"
+
+class CHMMLook;
+class CLookDocument;
+class QAction;
+
+class CZorvelView : public CScrollViewEnh, public CPageSettings {
+public:
+    // White text on black, model 0, means shown, strips 30 pixels wide, 3 groups.
+    explicit CZorvelView(QWidget* parent = nullptr);
+    ~CZorvelView() override;
+
+    // The document as a look document, or nullptr (none, or of another kind).
+    CLookDocument* GetLookDocument() const;
+    // The document's look, or nullptr without a look document.
+    CHMMLook* GetLook() const;
+
+    // The base's initial update, then a total of 100 x 100 with default steps
+    // (pages 10 x 10, lines 1 x 1).
+    void OnInitialUpdate() override;
+    // Tells the model selector host (this view when activated, none when
+    // deactivated), then the base's activation.
+    void OnActivateView(bool activate, CView* activated, CView* deactivated) override;
+    // Marks a redraw, then invalidates: a document-wide change (such as a new
+    // grid size) is never shown from an old picture.
+    void OnUpdate(CView* sender, long hint, void* hintObject) override;
+    // Fills m_updateRect with the background colour and draws the page into
+    // the shared surface. Without a look only the background.
+    void OnDraw(CDC* dc) override;
+
+    // The print dialog (nothing else is prepared: one page).
+    bool OnPreparePrinting(CPrintInfo* info) override;
+    void OnBeginPrinting(CDC* dc, CPrintInfo* info) override;
+    void OnEndPrinting(CDC* dc, CPrintInfo* info) override;
+    // Draws the page into a surface of its own and puts it on the printed
+    // page scaled to fit, keeping its proportions. The shared surface and its
+    // owner are left alone.
+    void OnPrint(CDC* dc, CPrintInfo* info) override;
+
+    // Multiplies the look's grid size by factor (0: back to 256), truncated;
+    // with no state 0 in the current grids the size counts as 0. A result of
+    // 0 or less changes nothing. Else recomputes the grids and redraws every
+    // view of the document.
+    void ScaleGrid(float factor);
+
+    // Edit > Invert colors: flips text, background and image colours.
+    void OnEditInvertColors();
+    // View > Stretch: grid size times 1.05 (single precision), truncated.
+    void OnViewStretch();
+    // View > Condence: grid size times 0.95 (single precision); never below 1.
+    void OnViewCondence();
+    // View > Default Scale: grid size 256.
+    void OnViewDefaultScale();
+    // View > Show Means: toggles the mean ticks.
+    void OnViewShowMeans();
+    // The Show Means item: always enabled, checked while the means are shown.
+    void OnUpdateViewShowMeans(QAction* action) const;
+
+    CHmmProbPainter m_painter;
+
+private:
+    // Marks a redraw, invalidates and tells every view of the document.
+    void RedrawDocument();
+};
