@@ -4,6 +4,8 @@
 #include "render/DIB.h"
 
 #include <algorithm>
+#include <bit>
+#include <vector>
 #include <cstring>
 
 namespace {
@@ -205,37 +207,60 @@ void CHmmProbPainter::Paint()
     PaintRamp(bits, rowBytes, width, height);
 }
 
-// The hot loop of a page: one pass per strip and grid point, pixel values
-// taken from the four tables by head/tail part and column parity.
+// The hot loop of a page: per strip and grid point, the pixel values come
+// from the four tables by head or tail part and column parity. A line of the
+// strip is built first and then stored in one go.
 void CHmmProbPainter::PaintStrips(BYTE* bits, int rowBytes, int width, int height) const
 {
     const int head = HeadWidth(m_stripWidth);
     const std::uint32_t flip = m_inverted ? 0xffffffffu : 0u;
+    std::vector<std::uint32_t> line(static_cast<std::size_t>(std::max(m_stripWidth, 0)));
     for (int r = 0; r < m_rows; ++r) {
         const long long x = m_originX + static_cast<long long>(r) * m_stripWidth;
         if (x >= width)
             break;
         const int kFirst = x < 0 ? static_cast<int>(std::min<long long>(-x, m_stripWidth)) : 0;
         const int kEnd = static_cast<int>(std::min<long long>(m_stripWidth, width - x));
+        if (kFirst >= kEnd)
+            continue;
+        const int headEnd = std::min(head, kEnd);
+        const int x0 = static_cast<int>(x) + kFirst;
         for (int j = 0; j < m_cols; ++j) {
             const long long y = m_originY + static_cast<long long>(m_cols - 1 - j);
             if (y < 0 || y >= height)
                 continue;
-            BYTE* row = bits + static_cast<std::ptrdiff_t>(height - 1 - y) * rowBytes;
             const int e = r * m_cols + j;
-            const std::uint32_t v[4] = {
-                m_headEven.GetData()[e] ^ flip, m_headOdd.GetData()[e] ^ flip,
-                m_tailEven.GetData()[e] ^ flip, m_tailOdd.GetData()[e] ^ flip};
-            for (int k = kFirst; k < kEnd; ++k)
-                Store(row, static_cast<int>(x) + k, v[(k < head ? 0 : 2) + (k & 1)]);
+            const std::uint32_t headEven = m_headEven.GetData()[e] ^ flip;
+            const std::uint32_t headOdd = m_headOdd.GetData()[e] ^ flip;
+            const std::uint32_t tailEven = m_tailEven.GetData()[e] ^ flip;
+            const std::uint32_t tailOdd = m_tailOdd.GetData()[e] ^ flip;
+            for (int k = kFirst; k < headEnd; ++k)
+                line[k] = (k & 1) != 0 ? headOdd : headEven;
+            for (int k = std::max(head, kFirst); k < kEnd; ++k)
+                line[k] = (k & 1) != 0 ? tailOdd : tailEven;
+            BYTE* row = bits + static_cast<std::ptrdiff_t>(height - 1 - y) * rowBytes;
+            StoreLine(row, x0, line.data() + kFirst, kEnd - kFirst);
         }
         const long long sy = m_originY + static_cast<long long>(m_cols);
         if (sy >= 0 && sy < height) {
+            std::fill(line.begin() + kFirst, line.begin() + kEnd, m_separatorColor);
             BYTE* row = bits + static_cast<std::ptrdiff_t>(height - 1 - sy) * rowBytes;
-            for (int k = kFirst; k < kEnd; ++k)
-                Store(row, static_cast<int>(x) + k, m_separatorColor);
+            StoreLine(row, x0, line.data() + kFirst, kEnd - kFirst);
         }
     }
+}
+
+void CHmmProbPainter::StoreLine(BYTE* row, int x, const std::uint32_t* values, int count) const
+{
+    if (m_bytesPerPixel == 4) {
+        // Stored unchanged, lowest byte first (little-endian memory).
+        static_assert(std::endian::native == std::endian::little);
+        std::memcpy(row + static_cast<std::ptrdiff_t>(x) * 4, values,
+                    static_cast<std::size_t>(count) * 4);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        Store(row, x + i, values[i]);
 }
 
 void CHmmProbPainter::PaintRamp(BYTE* bits, int rowBytes, int width, int height) const

@@ -82,6 +82,7 @@ private:
     void PaintStrips(BYTE* bits, int rowBytes, int width, int height) const;
     void PaintRamp(BYTE* bits, int rowBytes, int width, int height) const;
     void Store(BYTE* row, int x, std::uint32_t value) const;
+    void StoreLine(BYTE* row, int x, const std::uint32_t* values, int count) const;
 };
 
 // Width of a strip's head part: a quarter of the strip, at least 2, and half

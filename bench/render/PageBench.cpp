@@ -1,0 +1,145 @@
+// How long one model page takes: a 3-state model with 32 components per state
+// over 39 dimensions at the default grid of 256 points. Reports the whole
+// page (grids, painting, labels) and its parts, per page and per pixel.
+#include "analysis/HMMLook.h"
+#include "render/DIB.h"
+#include "render/ModelPage.h"
+#include "render/ProbPainter.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int kDims = 39;
+constexpr int kStates = 3;
+constexpr int kMixes = 32;
+
+void MakeModel(CHMMLook& look)
+{
+    CHMMModelSet& set = look.m_modelSet;
+    set.m_vecSize = kDims;
+    CHMMModel& model = set.m_models[set.AddModel()];
+    model.SetName("aa");
+    model.SetNumStates(kStates);
+    unsigned seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<float>((seed >> 8) & 0xffff) / 65536.0f;
+    };
+    for (int st = 0; st < kStates; ++st) {
+        for (int k = 0; k < kMixes; ++k) {
+            std::vector<float> mean(kDims);
+            std::vector<float> var(kDims);
+            for (int d = 0; d < kDims; ++d) {
+                mean[d] = 4.0f * next() - 2.0f;
+                var[d] = 0.1f + next();
+            }
+            CHMMState& state = model.m_states[st];
+            state.m_mixes[state.AddMix(kDims, mean.data(), var.data())].m_weight = 1.0f / kMixes;
+        }
+    }
+    look.PrepareAnalysis();
+}
+
+struct Fixture {
+    CHMMLook look;
+    CPageSettings settings;
+    CDIBSurface surface;
+    CHmmProbPainter painter;
+    CSize extent;
+    Fixture()
+    {
+        MakeModel(look);
+        CDIBSurface probe;
+        probe.Create(1, 1, nullptr, 32);
+        extent = ModelPageExtent(look, settings, probe.GetMemDC());
+        surface.Create(extent.cx, extent.cy, nullptr, 32);
+    }
+};
+
+Fixture& Shared()
+{
+    static Fixture fixture;
+    return fixture;
+}
+
+void BM_WholePage(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    const CRect all{0, 0, f.extent.cx, f.extent.cy};
+    for (auto _ : state)
+        DrawPage(f.look, f.settings, f.painter, &f.surface, f.surface.GetMemDC(), all);
+    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                   benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WholePage)->Unit(benchmark::kMillisecond);
+
+void BM_GridsOnly(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.look.ComputeGrid());
+    const double densities = double(kStates) * kMixes * kDims * f.look.m_gridSize;
+    state.counters["ns/density"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * densities, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_GridsOnly)->Unit(benchmark::kMillisecond);
+
+// The nine images of the page (tables and pixels), without grids or text.
+void BM_PaintingOnly(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    f.look.ComputeGrid();
+    const int dims = kDims / 3;
+    for (auto _ : state) {
+        for (int gi = 0; gi < 3; ++gi)
+            for (int st = 0; st < kStates; ++st) {
+                int g = 0;
+                const float* grid = f.look.GetStateGrid(st, &g);
+                f.painter.AttachSurface(&f.surface);
+                f.painter.m_stripWidth = 30;
+                f.painter.m_legendWidth = 10;
+                f.painter.m_originX = 49 + st * 400;
+                f.painter.m_originY = 17 + gi * (g + 5);
+                f.painter.SetGrid(grid + gi * dims * g, dims, g, &f.look, st, gi * dims);
+                f.painter.Paint();
+            }
+    }
+    const double pixels = 9.0 * 390 * 256;
+    state.counters["ns/pixel"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * pixels, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PaintingOnly)->Unit(benchmark::kMillisecond);
+
+// Labels and title through the device context only.
+void BM_TextOnly(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    CDC* dc = f.surface.GetMemDC();
+    for (auto _ : state) {
+        for (int i = 0; i < 3; ++i) {
+            dc->TextOut(0, 17 + i * 261, "-2.95");
+            dc->TextOut(0, 260 + i * 261, "3.10");
+        }
+        dc->TextOut(0, 0, "   aa (32 mixes)    ");
+    }
+}
+BENCHMARK(BM_TextOnly)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
