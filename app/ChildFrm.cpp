@@ -1,0 +1,46 @@
+#include "app/ChildFrm.h"
+
+#include "app/DocTemplate.h"
+#include "app/MainFrm.h"
+#include "app/ZorvelApp.h"
+#include "platform/docview/DocView.h"
+
+CChildFrame::CChildFrame(CDocTemplate* docTemplate, CDocument* doc, CView* view)
+    : m_template(docTemplate), m_document(doc), m_view(view)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWidget(view);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/zorvel-doc-16.png")));
+    doc->AddView(view);
+    OnUpdateFrameTitle();
+}
+
+CChildFrame::~CChildFrame()
+{
+    // The main frame forgets the view before it goes, then the document
+    // loses it; the document itself goes with its last view.
+    if (CZorvelApp* app = AfxGetApp(); app && app->GetMainFrame())
+        app->GetMainFrame()->OnViewDestroyed(m_view);
+    CDocument* doc = m_document;
+    m_document = nullptr;  // no longer counted among the document's windows
+    if (doc != nullptr)
+        doc->RemoveView(m_view);
+    delete m_view;
+    m_view = nullptr;
+    if (doc != nullptr && m_template != nullptr)
+        m_template->OnViewRemoved(doc);
+}
+
+void CChildFrame::SetWindowNumber(int number)
+{
+    m_windowNumber = number;
+    OnUpdateFrameTitle();
+}
+
+void CChildFrame::OnUpdateFrameTitle()
+{
+    QString title = m_document != nullptr ? m_document->GetTitle() : QString();
+    if (m_windowNumber > 0)
+        title += QStringLiteral(":%1").arg(m_windowNumber);
+    setWindowTitle(title);
+}

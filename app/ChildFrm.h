@@ -1,0 +1,30 @@
+// The MDI child window that holds one model view. Its title is the
+// document's title, with ":n" when the document has several windows.
+#pragma once
+
+#include <QMdiSubWindow>
+
+class CDocTemplate;
+class CDocument;
+class CView;
+
+class CChildFrame : public QMdiSubWindow {
+public:
+    // A window holding view (taken over) of doc, made by docTemplate.
+    CChildFrame(CDocTemplate* docTemplate, CDocument* doc, CView* view);
+    ~CChildFrame() override;
+
+    CView* GetActiveView() const { return m_view; }
+    CDocument* GetActiveDocument() const { return m_document; }
+    // Number among the windows of the document (0: the only one).
+    int GetWindowNumber() const { return m_windowNumber; }
+    void SetWindowNumber(int number);
+    // Sets the title from the document's title and the window number.
+    void OnUpdateFrameTitle();
+
+private:
+    CDocTemplate* m_template;
+    CDocument* m_document;
+    CView* m_view;
+    int m_windowNumber = 0;
+};

@@ -1,0 +1,515 @@
+#include "app/MainFrm.h"
+
+#include "app/ChildFrm.h"
+#include "app/Commands.h"
+#include "app/LockIndicators.h"
+#include "app/Resource.h"
+#include "app/Strings.h"
+#include "app/ZorvelApp.h"
+#include "app/ZorvelDoc.h"
+#include "views/ZorvelView.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QToolBar>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kRecentFileCount = 9;
+
+// Text of command id in the menu tables (the first place it appears).
+QString MenuText(int id)
+{
+    for (auto menu : {MainFrameMenu(), DocumentMenu()})
+        for (const PopupDef& popup : menu)
+            for (const MenuItemDef& item : popup.items)
+                if (item.id == id && item.text != nullptr)
+                    return QString::fromUtf8(item.text);
+    return {};
+}
+
+// Every command id that some menu, key or button gives, once each.
+std::vector<int> AllCommandIds()
+{
+    std::vector<int> ids;
+    for (auto menu : {MainFrameMenu(), DocumentMenu()})
+        for (const PopupDef& popup : menu)
+            for (const MenuItemDef& item : popup.items)
+                if (item.id != 0 && item.id != ID_FILE_MRU_FILE1)
+                    ids.push_back(item.id);
+    for (const AccelDef& accel : Accelerators())
+        ids.push_back(accel.id);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+// Horizontal and vertical dialog units of font in pixels (x4 and x8).
+QSize DialogUnits(const QFont& font, int dluX, int dluY)
+{
+    const QFontMetrics metrics(font);
+    return {dluX * metrics.averageCharWidth() / 4, dluY * metrics.height() / 8};
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(CZorvelApp* app) : m_app(app)
+{
+}
+
+CMainFrame::~CMainFrame()
+{
+    if (GetModelSelectorHost() == this)
+        SetModelSelectorHost(nullptr);
+    // The document windows go while this frame is still whole: they report
+    // their views' end to it.
+    if (m_mdiArea != nullptr)
+        for (QMdiSubWindow* window : m_mdiArea->subWindowList())
+            delete window;
+}
+
+bool CMainFrame::LoadFrame(int resourceId)
+{
+    setWindowTitle(LoadResString(resourceId));
+    QIcon icon;
+    for (int size : {16, 32, 48, 64})
+        icon.addFile(QStringLiteral(":/icons/zorvel-%1.png").arg(size));
+    setWindowIcon(icon);
+    m_mdiArea = new QMdiArea(this);
+    setCentralWidget(m_mdiArea);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this,
+            [this](QMdiSubWindow* window) { OnSubWindowActivated(window); });
+    CreateActions();
+    if (!CreateToolBar() || !CreateDialogBar() || !CreateStatusBar())
+        return false;
+    BuildMenus();
+    ShowMenu(false);
+    setAcceptDrops(true);
+    SetModelSelectorHost(this);
+    resize(900, 700);
+    UpdateCommandUI();
+    return true;
+}
+
+void CMainFrame::CreateActions()
+{
+    for (int id : AllCommandIds()) {
+        auto* action = new QAction(MenuText(id), this);
+        action->setStatusTip(CommandPrompt(id));
+        action->setToolTip(CommandTip(id));
+        action->setIconVisibleInMenu(false);
+        QList<QKeySequence> keys;
+        for (const AccelDef& accel : Accelerators())
+            if (accel.id == id)
+                keys.append(QKeySequence(accel.key));
+        action->setShortcuts(keys);
+        action->setCheckable(id == ID_VIEW_TOOLBAR || id == ID_VIEW_STATUS_BAR
+                             || id == ID_VIEW_SHOWMEANS);
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        addAction(action);  // the accelerators work whichever menu is shown
+        m_actions[id] = action;
+    }
+    auto* placeholder = new QAction(QStringLiteral("Recent File"), this);
+    placeholder->setEnabled(false);
+    m_actions[ID_FILE_MRU_FILE1] = placeholder;
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        auto* action = new QAction(this);
+        action->setStatusTip(CommandPrompt(ID_FILE_MRU_FILE1 + i));
+        connect(action, &QAction::triggered, this, [this, i] { OnCommand(ID_FILE_MRU_FILE1 + i); });
+        m_mruActions.push_back(action);
+    }
+}
+
+bool CMainFrame::CreateToolBar()
+{
+    const QPixmap strip(QStringLiteral(":/icons/toolbar.png"));
+    if (strip.isNull())
+        return false;
+    m_toolBar = new QToolBar(QStringLiteral("Toolbar"), this);
+    m_toolBar->setObjectName(QStringLiteral("toolBar"));
+    m_toolBar->setIconSize(QSize(16, 15));
+    int image = 0;
+    for (int id : ToolBarButtons()) {
+        if (id == 0) {
+            m_toolBar->addSeparator();
+            continue;
+        }
+        QAction* action = m_actions.at(id);
+        action->setIcon(QIcon(strip.copy(16 * image++, 0, 16, 15)));
+        m_toolBar->addAction(action);
+    }
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+    return true;
+}
+
+bool CMainFrame::CreateDialogBar()
+{
+    // Dialog template 128: 330 x 16 units, the combo box at (4, 2), 89 wide.
+    auto* bar = new QWidget;
+    const QSize size = DialogUnits(font(), 330, 16);
+    bar->setFixedSize(size);
+    m_selector = new QComboBox(bar);
+    m_selector->setObjectName(QStringLiteral("modelSelector"));
+    const QSize origin = DialogUnits(font(), 4, 2);
+    m_selector->move(origin.width(), origin.height());
+    m_selector->setFixedWidth(DialogUnits(font(), 89, 0).width());
+    m_selector->setEditable(false);
+    m_selector->setStatusTip(CommandPrompt(IDC_MODEL));
+    m_selector->setToolTip(CommandTip(IDC_MODEL));
+    m_selector->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
+    bar->setFixedHeight(std::max(size.height(), m_selector->sizeHint().height() + 2 * origin.height()));
+    connect(m_selector, &QComboBox::activated, this, [this](int) { OnSelChangeModel(); });
+    m_dialogBar = new QToolBar(QStringLiteral("Model"), this);
+    m_dialogBar->setObjectName(QStringLiteral("dialogBar"));
+    m_dialogBar->addWidget(bar);
+    addToolBar(Qt::TopToolBarArea, m_dialogBar);
+    return true;
+}
+
+bool CMainFrame::CreateStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    m_indicators = new CLockIndicators(bar);
+    for (QLabel* label : m_indicators->Labels())
+        bar->addPermanentWidget(label);
+    SetMessageText(LoadResString(AFX_IDS_IDLEMESSAGE));
+    return true;
+}
+
+std::vector<QLabel*> CMainFrame::GetIndicators() const
+{
+    return m_indicators->Labels();
+}
+
+QMenu* CMainFrame::BuildMenu(const PopupDef& popup)
+{
+    auto* menu = new QMenu(QString::fromUtf8(popup.title), this);
+    for (const MenuItemDef& item : popup.items) {
+        if (item.id == 0)
+            menu->addSeparator();
+        else
+            menu->addAction(m_actions.at(item.id));
+        if (item.id == ID_FILE_MRU_FILE1)
+            m_fileMenus.push_back(menu);
+    }
+    connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandUI(); });
+    return menu;
+}
+
+void CMainFrame::BuildMenus()
+{
+    for (const PopupDef& popup : MainFrameMenu())
+        m_mainMenus.push_back(BuildMenu(popup));
+    for (const PopupDef& popup : DocumentMenu())
+        m_docMenus.push_back(BuildMenu(popup));
+    RefreshRecentFileMenu();
+}
+
+void CMainFrame::ShowMenu(bool documentMenu)
+{
+    if (!menuBar()->actions().isEmpty() && documentMenu == m_showingDocMenu)
+        return;
+    m_showingDocMenu = documentMenu;
+    menuBar()->clear();
+    for (QMenu* menu : documentMenu ? m_docMenus : m_mainMenus)
+        menuBar()->addMenu(menu);
+}
+
+void CMainFrame::RefreshRecentFileMenu()
+{
+    const QStringList entries =
+        m_app != nullptr ? m_app->GetRecentFileList().Entries() : QStringList();
+    QAction* placeholder = m_actions.at(ID_FILE_MRU_FILE1);
+    for (QMenu* menu : m_fileMenus) {
+        for (QAction* action : m_mruActions)
+            menu->removeAction(action);
+        for (int i = 0; i < static_cast<int>(entries.size()) && i < kRecentFileCount; ++i)
+            menu->insertAction(placeholder, m_mruActions[static_cast<std::size_t>(i)]);
+    }
+    for (int i = 0; i < kRecentFileCount; ++i)
+        m_mruActions[static_cast<std::size_t>(i)]->setText(
+            m_app != nullptr ? m_app->GetRecentFileList().MenuText(i) : QString());
+    placeholder->setVisible(entries.isEmpty());
+}
+
+QAction* CMainFrame::GetCommandAction(int id) const
+{
+    const auto it = m_actions.find(id);
+    return it != m_actions.end() ? it->second : nullptr;
+}
+
+void CMainFrame::SetMessageText(const QString& text)
+{
+    statusBar()->showMessage(text);
+}
+
+QString CMainFrame::GetMessageText() const
+{
+    return statusBar()->currentMessage();
+}
+
+void CMainFrame::AddChildFrame(CChildFrame* frame)
+{
+    m_mdiArea->addSubWindow(frame);
+    // Like a new MDI child window of the desktop: three quarters of the area.
+    QSize area = m_mdiArea->size();
+    if (!m_mdiArea->isVisible())
+        area = size() - QSize(0, 120);
+    frame->resize(std::max(area.width() * 3 / 4, 300), std::max(area.height() * 3 / 4, 200));
+    frame->show();
+    m_mdiArea->setActiveSubWindow(frame);
+    // While this window is hidden the area does not report the activation;
+    // the document window is active all the same.
+    if (m_activeView != frame->GetActiveView())
+        OnSubWindowActivated(frame);
+}
+
+CChildFrame* CMainFrame::GetActiveFrame() const
+{
+    if (m_mdiArea == nullptr || m_activeView == nullptr)
+        return nullptr;
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList()) {
+        auto* frame = dynamic_cast<CChildFrame*>(window);
+        if (frame != nullptr && frame->GetActiveView() == m_activeView)
+            return frame;
+    }
+    return nullptr;
+}
+
+CView* CMainFrame::GetActiveView() const
+{
+    return m_activeView;
+}
+
+CDocument* CMainFrame::GetActiveDocument() const
+{
+    return m_activeView != nullptr ? m_activeView->GetDocument() : nullptr;
+}
+
+void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window)
+{
+    auto* frame = dynamic_cast<CChildFrame*>(window);
+    CView* view = frame != nullptr ? frame->GetActiveView() : nullptr;
+    if (window == nullptr && !m_mdiArea->subWindowList().isEmpty()) {
+        // The main window lost the focus to another program: the document
+        // window stays the active one.
+        return;
+    }
+    CView* old = m_activeView;
+    if (view == old)
+        return;
+    if (old != nullptr)
+        old->OnActivateView(false, view, old);
+    m_activeView = view;
+    if (view != nullptr)
+        view->OnActivateView(true, view, old);
+    ShowMenu(view != nullptr);
+    UpdateCommandUI();
+    OnUpdateFrameTitle();
+}
+
+void CMainFrame::OnViewDestroyed(CView* view)
+{
+    if (view == nullptr)
+        return;
+    if (m_activeView == view) {
+        view->OnActivateView(false, nullptr, view);
+        m_activeView = nullptr;
+    }
+    if (m_selectorView != nullptr && static_cast<CView*>(m_selectorView) == view)
+        RefillModelSelector(nullptr);
+    if (m_mdiArea->subWindowList().size() <= 1) {
+        ShowMenu(false);
+        UpdateCommandUI();
+        OnUpdateFrameTitle();
+    }
+}
+
+void CMainFrame::OnUpdateFrameTitle()
+{
+    QString title = LoadResString(IDR_MAINFRAME);
+    if (CChildFrame* frame = GetActiveFrame())
+        title += QStringLiteral(" - ") + frame->windowTitle();
+    setWindowTitle(title);
+}
+
+void CMainFrame::RefillModelSelector(CZorvelView* view)
+{
+    if (view == m_selectorView)
+        return;
+    m_selector->clear();
+    m_selectorView = view;
+    auto* doc = view != nullptr ? dynamic_cast<CZorvelDoc*>(view->GetDocument()) : nullptr;
+    if (doc == nullptr)
+        return;
+    const CArray<CHMMModel>& models = doc->m_look.m_modelSet.m_models;
+    for (int i = 0; i < models.GetSize(); ++i) {
+        const QString name = QString::fromStdString(models[i].m_name);
+        // The list keeps its entries sorted: after every entry that does not
+        // sort behind the new one, so equal names stay in file order.
+        int pos = 0;
+        while (pos < m_selector->count()
+               && QString::compare(m_selector->itemText(pos), name, Qt::CaseInsensitive) <= 0)
+            ++pos;
+        m_selector->insertItem(pos, name, i);
+    }
+    m_selector->setCurrentIndex(-1);
+    for (int pos = 0; pos < m_selector->count(); ++pos) {
+        if (m_selector->itemData(pos).toInt() == view->m_selModel) {
+            m_selector->setCurrentIndex(pos);
+            break;
+        }
+    }
+    OnSelChangeModel();
+}
+
+void CMainFrame::OnSelChangeModel()
+{
+    const int pos = m_selector->currentIndex();
+    if (pos < 0)
+        return;
+    SetMessageText(QStringLiteral("Selected: %1").arg(m_selector->itemText(pos)));
+    const int model = m_selector->itemData(pos).toInt();
+    if (m_selectorView != nullptr && dynamic_cast<CZorvelDoc*>(m_selectorView->GetDocument()) != nullptr) {
+        m_selectorView->m_selModel = model;
+        m_selectorView->Invalidate();
+        m_selectorView->MarkRedraw();
+    }
+}
+
+bool CMainFrame::IsCommandEnabled(int id) const
+{
+    if (IsUnhandledCommand(id) || id == ID_NEXT_PANE || id == ID_PREV_PANE)
+        return false;  // nothing handles them (there are no split windows)
+    if (IsViewCommand(id))
+        return dynamic_cast<CZorvelView*>(m_activeView.data()) != nullptr;
+    if (IsDocumentCommand(id) || (id >= ID_WINDOW_NEW && id <= ID_WINDOW_TILE_HORZ))
+        return GetActiveDocument() != nullptr;
+    if (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + kRecentFileCount)
+        return m_app != nullptr && id - ID_FILE_MRU_FILE1 < m_app->GetRecentFileList().Entries().size();
+    return true;
+}
+
+void CMainFrame::UpdateCommandUI()
+{
+    for (const auto& [id, action] : m_actions)
+        if (id != ID_FILE_MRU_FILE1)
+            action->setEnabled(IsCommandEnabled(id));
+    m_actions.at(ID_VIEW_TOOLBAR)->setChecked(m_toolBar != nullptr && m_toolBar->isVisibleTo(this));
+    m_actions.at(ID_VIEW_STATUS_BAR)->setChecked(statusBar()->isVisibleTo(this));
+    if (auto* view = dynamic_cast<CZorvelView*>(m_activeView.data()))
+        view->OnUpdateViewShowMeans(m_actions.at(ID_VIEW_SHOWMEANS));
+    else
+        m_actions.at(ID_VIEW_SHOWMEANS)->setChecked(false);
+}
+
+bool CMainFrame::OnCommand(int id)
+{
+    UpdateCommandUI();
+    if (!IsCommandEnabled(id))
+        return false;
+    bool handled = false;
+    if (IsViewCommand(id))
+        handled = OnViewCommand(id);
+    else if (OnFrameCommand(id))
+        handled = true;
+    else if (m_app != nullptr)
+        handled = m_app->OnCommand(id);
+    UpdateCommandUI();
+    return handled;
+}
+
+bool CMainFrame::OnViewCommand(int id)
+{
+    auto* view = dynamic_cast<CZorvelView*>(m_activeView.data());
+    if (view == nullptr)
+        return false;
+    switch (id) {
+    case ID_EDIT_INVERTCOLORS: view->OnEditInvertColors(); break;
+    case ID_VIEW_STRETCH: view->OnViewStretch(); break;
+    case ID_VIEW_CONDENCE: view->OnViewCondence(); break;
+    case ID_VIEW_DEFAULTSCALE: view->OnViewDefaultScale(); break;
+    case ID_VIEW_SHOWMEANS: view->OnViewShowMeans(); break;
+    case ID_FILE_PRINT:
+    case ID_FILE_PRINT_DIRECT: view->OnFilePrint(); break;
+    case ID_FILE_PRINT_PREVIEW: view->OnFilePrintPreview(); break;
+    default: return false;
+    }
+    return true;
+}
+
+bool CMainFrame::OnFrameCommand(int id)
+{
+    switch (id) {
+    case ID_VIEW_TOOLBAR: m_toolBar->setVisible(!m_toolBar->isVisibleTo(this)); break;
+    case ID_VIEW_STATUS_BAR: statusBar()->setVisible(!statusBar()->isVisibleTo(this)); break;
+    case ID_WINDOW_CASCADE: m_mdiArea->cascadeSubWindows(); break;
+    case ID_WINDOW_TILE_HORZ: m_mdiArea->tileSubWindows(); break;
+    case ID_WINDOW_ARRANGE: ArrangeIcons(); break;
+    case ID_APP_EXIT: close(); break;
+    default: return false;
+    }
+    return true;
+}
+
+void CMainFrame::ArrangeIcons()
+{
+    // Minimised windows in a row along the bottom of the area.
+    int x = 0;
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        if (!window->isMinimized())
+            continue;
+        window->move(x, m_mdiArea->viewport()->height() - window->height());
+        x += window->width();
+    }
+}
+
+bool CMainFrame::event(QEvent* e)
+{
+    if (e->type() == QEvent::StatusTip) {
+        // Leaving a menu item or button brings back the idle text.
+        const QString tip = static_cast<QStatusTipEvent*>(e)->tip();
+        SetMessageText(tip.isEmpty() ? LoadResString(AFX_IDS_IDLEMESSAGE) : tip);
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e)
+{
+    // Documents are never modified: nothing to ask before closing them.
+    if (m_app != nullptr)
+        m_app->SaveStdProfileSettings();
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList())
+        delete window;
+    e->accept();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (e->mimeData()->hasUrls())
+        e->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* e)
+{
+    activateWindow();
+    for (const QUrl& url : e->mimeData()->urls())
+        if (url.isLocalFile() && m_app != nullptr)
+            m_app->OpenDocumentFile(url.toLocalFile());
+    e->acceptProposedAction();
+}

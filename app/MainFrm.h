@@ -1,0 +1,117 @@
+// The application's MDI main window: the toolbar and the model selector bar
+// side by side at the top, the document windows in the middle, the status bar
+// with its message pane and the CAPS, NUM and SCRL indicators at the bottom.
+// The selector lists the models of the active view's document, sorted by
+// name, each entry carrying its model index.
+#pragma once
+
+#include "views/ModelSelectorHost.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <map>
+#include <span>
+#include <vector>
+
+class CChildFrame;
+class CDocument;
+class CLockIndicators;
+class CView;
+class CZorvelApp;
+class CZorvelView;
+class QAction;
+class QComboBox;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QToolBar;
+struct PopupDef;
+
+class CMainFrame : public QMainWindow, public CModelSelectorHost {
+public:
+    // A frame whose application commands go to app (may be nullptr in tests).
+    explicit CMainFrame(CZorvelApp* app);
+    ~CMainFrame() override;
+
+    // Makes the bars, menus and accelerators of resource resourceId; false
+    // when a bar cannot be made.
+    bool LoadFrame(int resourceId);
+
+    // Lists the models of view's document (nullptr: empties the selector) and
+    // selects the view's model; nothing changes when view is the one listed.
+    void RefillModelSelector(CZorvelView* view) override;
+    // The selection changed: "Selected: %s" in the status bar, and the listed
+    // view shows the chosen model. Nothing when no entry is selected.
+    void OnSelChangeModel();
+    // The view whose document's models the selector lists; nullptr if none.
+    CZorvelView* GetSelectorView() const { return m_selectorView; }
+
+    // Text of the status bar's message pane.
+    void SetMessageText(const QString& text);
+    QString GetMessageText() const;
+
+    // Adds a document window to the MDI area, shows and activates it.
+    void AddChildFrame(CChildFrame* frame);
+    // The active document window, its view and its document; nullptr if none.
+    CChildFrame* GetActiveFrame() const;
+    CView* GetActiveView() const;
+    CDocument* GetActiveDocument() const;
+    // A view is about to be destroyed: the frame forgets it.
+    void OnViewDestroyed(CView* view);
+    // Sets the window title: "Zorvel", or "Zorvel - " and the active window's title.
+    void OnUpdateFrameTitle();
+
+    // Carries out command id as its menu item, button or key would; false
+    // when the command is disabled or nobody handles it.
+    bool OnCommand(int id);
+    // Enables, disables and checks every command for the current state.
+    void UpdateCommandUI();
+    // Rebuilds the recent-file entries of the File menus.
+    void RefreshRecentFileMenu();
+
+    QAction* GetCommandAction(int id) const;
+    const std::vector<QAction*>& GetRecentFileActions() const { return m_mruActions; }
+    QComboBox* GetModelSelector() const { return m_selector; }
+    QToolBar* GetToolBar() const { return m_toolBar; }
+    QToolBar* GetDialogBar() const { return m_dialogBar; }
+    QMdiArea* MdiArea() const { return m_mdiArea; }
+    // The status bar's indicator panes: CAPS, NUM, SCRL.
+    std::vector<QLabel*> GetIndicators() const;
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+
+private:
+    void CreateActions();
+    bool CreateToolBar();
+    bool CreateDialogBar();
+    bool CreateStatusBar();
+    QMenu* BuildMenu(const PopupDef& popup);
+    void BuildMenus();
+    void ShowMenu(bool documentMenu);
+    void OnSubWindowActivated(QMdiSubWindow* window);
+    bool OnViewCommand(int id);
+    bool OnFrameCommand(int id);
+    bool IsCommandEnabled(int id) const;
+    void ArrangeIcons();
+
+    CZorvelApp* m_app;
+    QMdiArea* m_mdiArea = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QToolBar* m_dialogBar = nullptr;
+    QComboBox* m_selector = nullptr;
+    CLockIndicators* m_indicators = nullptr;
+    std::map<int, QAction*> m_actions;
+    std::vector<QMenu*> m_mainMenus;
+    std::vector<QMenu*> m_docMenus;
+    std::vector<QMenu*> m_fileMenus;
+    std::vector<QAction*> m_mruActions;
+    bool m_showingDocMenu = false;
+    CZorvelView* m_selectorView = nullptr;
+    QPointer<CView> m_activeView;
+};

@@ -1,0 +1,179 @@
+#include "app/ZorvelDoc.h"
+
+#include "app/DocTemplate.h"
+#include "app/Resource.h"
+#include "app/Strings.h"
+#include "app/ZorvelApp.h"
+#include "platform/docview/Seams.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <utility>
+
+const char* const kFallbackDefinitionPath = "D:\\Tovan\\db\\cont_ua\\hmm12m3\\hmmdefs";
+
+namespace {
+
+// A definition file chosen ahead of the dialog (zorvel --load); used once.
+QString g_nextDefinitionFile;
+
+}  // namespace
+
+CZorvelDoc::CZorvelDoc() = default;
+
+CZorvelDoc::~CZorvelDoc() = default;
+
+bool CZorvelDoc::OnNewDocument()
+{
+    if (!CDocument::OnNewDocument())
+        return false;
+    QString name;
+    if (!g_nextDefinitionFile.isEmpty()) {
+        name = std::exchange(g_nextDefinitionFile, QString());
+    } else if (!PromptForFileName(name, AFX_IDS_OPENFILE, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, true,
+                                  m_pDocTemplate)) {
+        return false;
+    }
+    if (name.isEmpty())
+        name = QString::fromLatin1(kFallbackDefinitionPath);
+    LoadAndPrepare(name);
+    return true;
+}
+
+void CZorvelDoc::ChooseNextDefinitionFile(const QString& path)
+{
+    g_nextDefinitionFile = path;
+}
+
+void CZorvelDoc::LoadAndPrepare(const QString& path)
+{
+    const QByteArray local = QFile::encodeName(path);
+    try {
+        m_look.LoadDefinitions(local.constData());
+    } catch (const CInvalidArgException&) {
+        // The reader has filled m_lastLoad before raising; keep what was read.
+        m_look.m_lastLoad.exception = true;
+    }
+    try {
+        m_look.PrepareAnalysis();
+    } catch (const CInvalidArgException&) {
+        m_look.m_lastLoad.exception = true;
+    }
+    const CReadReport& report = m_look.m_lastLoad;
+    const int models = m_look.m_modelSet.m_models.GetSize();
+    m_loadProblem.clear();
+    if (!IsFailedLoad(report, models))
+        return;
+    m_loadProblem = LoadStatusText(path, report, models);
+    AfxMessageBox(LoadWarningText(path, report, models), MB_OK | MB_ICONWARNING);
+}
+
+bool CZorvelDoc::OnOpenDocument(const QString& path)
+{
+    return CDocument::OnOpenDocument(path);
+}
+
+void CZorvelDoc::Serialize(QIODevice& /*file*/, bool /*storing*/)
+{
+}
+
+void CZorvelDoc::DeleteContents()
+{
+}
+
+bool CZorvelDoc::PromptForFileName(QString& fileName, int titleId, DWORD flags, bool openDialog,
+                                   CDocTemplate* docTemplate)
+{
+    COpenFileName ofn;
+    ofn.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | flags;
+    ofn.title = LoadResString(titleId);
+    QString filter;
+    QString defaultExt;
+    if (docTemplate != nullptr) {
+        AppendTemplateFilter(filter, ofn, docTemplate, &defaultExt);
+    } else if (CZorvelApp* app = AfxGetApp()) {
+        bool first = true;
+        for (CDocTemplate* each : app->GetDocTemplates()) {
+            AppendTemplateFilter(filter, ofn, each, first ? &defaultExt : nullptr);
+            first = false;
+        }
+    }
+    filter += LoadResString(AFX_IDS_ALLFILTER) + QChar(0) + QStringLiteral("*.*") + QChar(0);
+    ofn.nMaxCustFilter += 1;
+    ofn.filter = filter;
+    const std::optional<QString> chosen = RunFileDialog(openDialog, ofn, fileName);
+    if (!chosen)
+        return false;
+    fileName = *chosen;
+    return true;
+}
+
+void AppendTemplateFilter(QString& filter, COpenFileName& ofn, const CDocTemplate* docTemplate,
+                          QString* defaultExt)
+{
+    if (docTemplate == nullptr)
+        return;
+    QString ext;
+    QString name;
+    if (!docTemplate->GetDocString(ext, DocStringIndex::filterExt) || ext.isEmpty()
+        || !docTemplate->GetDocString(name, DocStringIndex::filterName) || name.isEmpty())
+        return;
+    if (defaultExt != nullptr) {
+        *defaultExt = ext.mid(1);
+        ofn.defExt = *defaultExt;
+        ofn.nFilterIndex = ofn.nMaxCustFilter + 1;
+    }
+    filter += name + QChar(0) + QLatin1Char('*') + ext + QChar(0);
+    ofn.nMaxCustFilter += 1;
+}
+
+bool IsFailedLoad(const CReadReport& report, int modelCount)
+{
+    return report.result != 0 || report.exception || modelCount == 0;
+}
+
+namespace {
+
+QString Reason(const CReadReport& report, int modelCount)
+{
+    if (!report.reason.empty())
+        return QString::fromStdString(report.reason);
+    if (report.exception)
+        return QStringLiteral("invalid argument");
+    if (report.result != 0)
+        return QStringLiteral("error %1").arg(report.result);
+    if (modelCount == 0)
+        return QStringLiteral("no models found");
+    return {};
+}
+
+QString Where(const CReadReport& report)
+{
+    return report.line > 0 ? QStringLiteral(" at line %1").arg(report.line) : QString();
+}
+
+}  // namespace
+
+QString LoadWarningText(const QString& path, const CReadReport& report, int modelCount)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    if (report.result == 0 && !report.exception)
+        return QStringLiteral("The definition file\n%1\nholds no models.").arg(shown);
+    QString text = QStringLiteral("The definition file\n%1\ncould not be read completely%2: %3.")
+                       .arg(shown, Where(report), Reason(report, modelCount));
+    if (modelCount == 0)
+        text += QStringLiteral("\n\nThe document holds no models.");
+    else
+        text += QStringLiteral("\n\nThe document shows the %1 model(s) read before that.").arg(modelCount);
+    return text;
+}
+
+QString LoadStatusText(const QString& path, const CReadReport& report, int modelCount)
+{
+    if (report.result == 0 && !report.exception)
+        return QStringLiteral("%1 holds no models").arg(QFileInfo(path).fileName());
+    return QStringLiteral("%1 not read completely%2: %3")
+        .arg(QFileInfo(path).fileName(), Where(report), Reason(report, modelCount));
+}

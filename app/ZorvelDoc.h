@@ -1,0 +1,71 @@
+// The viewer's document: it owns the model set and its analysis, and is the
+// only way a definition file enters the program. New documents ask for a
+// definition file and load it; document files (.zvl) hold nothing, so they
+// open as empty documents and save as empty files. Never modified.
+#pragma once
+
+#include "analysis/HMMLook.h"
+#include "app/FileDialog.h"
+#include "views/LookDocument.h"
+
+class CDocTemplate;
+
+class CZorvelDoc : public CLookDocument {
+public:
+    CZorvelDoc();
+    ~CZorvelDoc() override;
+
+    // Asks for a definition file and loads it; false when the dialog was
+    // cancelled. An empty name reads the built-in path. A failed or partial
+    // load still gives the document what was read and reports the problem.
+    bool OnNewDocument() override;
+    // The framework's open of a document file, unchanged: the model set stays
+    // empty; false (with the framework's message) when it cannot be read.
+    bool OnOpenDocument(const QString& path) override;
+    // Reads and writes nothing.
+    void Serialize(QIODevice& file, bool storing) override;
+    // Does nothing: the model set is kept.
+    void DeleteContents() override;
+    // The document's look: m_look.
+    CHMMLook* GetLook() override { return &m_look; }
+
+    // Shows the file dialog with titleId's text, flags, the filter of
+    // docTemplate (nullptr: every template of the application) and
+    // "All Files (*.*)"; fileName in: initial name, out: the chosen path.
+    // True when the user confirmed the dialog.
+    static bool PromptForFileName(QString& fileName, int titleId, DWORD flags,
+                                  bool openDialog, CDocTemplate* docTemplate);
+
+    // The next OnNewDocument takes path as if it had been chosen in its dialog.
+    static void ChooseNextDefinitionFile(const QString& path);
+
+    // The problem of the last load in one line for the status bar; empty when
+    // the load read models to the end of the file without error.
+    const QString& GetLoadProblem() const { return m_loadProblem; }
+
+    CHMMLook m_look;
+
+private:
+    // Loads path into m_look and runs the analysis; never throws.
+    void LoadAndPrepare(const QString& path);
+
+    QString m_loadProblem;
+};
+
+// Appends docTemplate's filter pair (name, NUL, "*" + extension, NUL) to
+// filter and counts it in ofn; with defaultExt, also makes the pair the
+// selected one and its extension (without the dot) the default. Nothing when
+// the template has no filter name or extension.
+void AppendTemplateFilter(QString& filter, COpenFileName& ofn, const CDocTemplate* docTemplate,
+                          QString* defaultExt);
+
+// The path read when the definition-file dialog is confirmed with no name.
+extern const char* const kFallbackDefinitionPath;
+
+// Whether a load went wrong: an error code, the invalid-argument error, or no
+// models at all.
+bool IsFailedLoad(const CReadReport& report, int modelCount);
+// The warning about a failed load of path: the file, the reason and the line.
+QString LoadWarningText(const QString& path, const CReadReport& report, int modelCount);
+// The same in one line for the status bar.
+QString LoadStatusText(const QString& path, const CReadReport& report, int modelCount);
