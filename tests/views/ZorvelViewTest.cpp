@@ -1,0 +1,401 @@
+// The model view: page settings, the grid-size commands with their exact
+// single-precision factors, colours and Show Means per view, the link to the
+// model selector, the document-wide redraw, and printing with the images.
+#include "TestLook.h"
+
+#include "render/DIB.h"
+#include "views/ModelSelectorHost.h"
+#include "views/ZorvelView.h"
+
+#include <QAction>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+// A model view that counts its drawings.
+class CTestModelView : public CZorvelView {
+public:
+    void OnDraw(CDC* dc) override
+    {
+        ++m_draws;
+        CZorvelView::OnDraw(dc);
+    }
+    int m_draws = 0;
+};
+
+// Records what the views report to the selector.
+class CRecordingHost : public CModelSelectorHost {
+public:
+    void RefillModelSelector(CZorvelView* view) override { m_calls.push_back(view); }
+    std::vector<CZorvelView*> m_calls;
+};
+
+void ShowView(CZorvelView& view, int width, int height)
+{
+    view.resize(width, height);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QCoreApplication::processEvents();
+}
+
+// One paint of the whole client area onto an image.
+QImage PaintClient(CZorvelView& view)
+{
+    QImage image(view.viewport()->size(), QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    view.OnPaint(&painter, CRect{0, 0, image.width(), image.height()});
+    painter.end();
+    return image;
+}
+
+using Command = void (CZorvelView::*)();
+
+// The state images' colours: the ramp band and the separator lines are the
+// only coloured pixels of a page (red and green over blue).
+bool IsImageColour(QRgb p)
+{
+    return qRed(p) > qBlue(p) + 60 && qGreen(p) > qBlue(p) + 30;
+}
+
+}  // namespace
+
+class ZorvelViewTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void defaultsAndInitialUpdate();
+    void gridSizeSequences_data();
+    void gridSizeSequences();
+    void stretchBelow21KeepsSizeButRedraws();
+    void scaleWithoutStates();
+    void invertTwiceRestoresColours();
+    void showMeansTogglesCheckAndPicture();
+    void viewsShareGridSizeOnly();
+    void otherViewRedrawsAfterStretch();
+    void drawsItsOwnModel();
+    void activationReportsToSelectorHost();
+    void printedPageMatchesScreen();
+    void printToPdfHoldsImages();
+
+private:
+    CTestLookDocument* NewDocument(std::initializer_list<TestModel> models);
+    std::vector<std::unique_ptr<CTestLookDocument>> m_docs;
+};
+
+CTestLookDocument* ZorvelViewTest::NewDocument(std::initializer_list<TestModel> models)
+{
+    m_docs.push_back(std::make_unique<CTestLookDocument>());
+    FillLook(m_docs.back()->m_look, models);
+    return m_docs.back().get();
+}
+
+void ZorvelViewTest::init()
+{
+    SetModelSelectorHost(nullptr);
+}
+
+void ZorvelViewTest::defaultsAndInitialUpdate()
+{
+    CZorvelView view;
+    QCOMPARE(view.m_dimWidth, 30);
+    QCOMPARE(view.m_groupCount, 3);
+    QCOMPARE(view.m_selModel, 0);
+    QCOMPARE(view.m_textColor, COLORREF(0xffffff));
+    QCOMPARE(view.m_backColor, COLORREF(0));
+    QVERIFY(!view.m_inverted);
+    QVERIFY(view.m_showMeans);
+
+    ShowView(view, 300, 200);
+    view.OnInitialUpdate();
+    QCOMPARE(view.GetTotalSize(), (CSize{100, 100}));
+    QCOMPARE(view.GetPageSize(), (CSize{10, 10}));
+    QCOMPARE(view.GetLineSize(), (CSize{1, 1}));
+    QVERIFY(!view.HasScrollBar(Qt::Horizontal));
+    QVERIFY(!view.HasScrollBar(Qt::Vertical));
+    view.resize(80, 60);
+    QVERIFY(view.HasScrollBar(Qt::Horizontal));
+    QVERIFY(view.HasScrollBar(Qt::Vertical));
+}
+
+void ZorvelViewTest::gridSizeSequences_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("command");  // 0 stretch, 1 condence, 2 default scale
+    QTest::addColumn<QList<int>>("sizes");
+    QTest::newRow("stretch from 256") << 256 << 0 << QList<int>{268, 281, 295, 309};
+    QTest::newRow("condence from 256") << 256 << 1 << QList<int>{243, 230, 218, 207};
+    QTest::newRow("default scale from 309") << 309 << 2 << QList<int>{256, 256};
+    QTest::newRow("stretch at 100 gives 104") << 100 << 0 << QList<int>{104};
+    QTest::newRow("stretch at 20 stays") << 20 << 0 << QList<int>{20, 20};
+    QTest::newRow("stretch at 21 gives 22") << 21 << 0 << QList<int>{22};
+    QTest::newRow("condence at 20 gives 18") << 20 << 1 << QList<int>{18};
+    QTest::newRow("condence never below 1") << 5 << 1 << QList<int>{4, 3, 2, 1, 1};
+}
+
+void ZorvelViewTest::gridSizeSequences()
+{
+    QFETCH(int, start);
+    QFETCH(int, command);
+    QFETCH(QList<int>, sizes);
+    const Command commands[] = {&CZorvelView::OnViewStretch, &CZorvelView::OnViewCondence,
+                                &CZorvelView::OnViewDefaultScale};
+    CTestLookDocument* doc = NewDocument({{"aa", 2}});
+    CZorvelView view;
+    doc->AddView(&view);
+    doc->m_look.m_gridSize = start;
+    QCOMPARE(doc->m_look.ComputeGrid(), 0);
+    for (int expected : sizes) {
+        (view.*commands[command])();
+        QCOMPARE(doc->m_look.m_gridSize, expected);
+        int reported = 0;
+        QVERIFY(doc->m_look.GetStateGrid(0, &reported) != nullptr);
+        QCOMPARE(reported, expected);  // the grids were recomputed
+    }
+}
+
+void ZorvelViewTest::stretchBelow21KeepsSizeButRedraws()
+{
+    CTestLookDocument* doc = NewDocument({{"aa", 1}});
+    CTestModelView view;
+    doc->AddView(&view);
+    ShowView(view, 200, 150);
+    for (int n = 1; n <= 20; ++n) {
+        doc->m_look.m_gridSize = n;
+        doc->m_look.ComputeGrid();
+        PaintClient(view);
+        QVERIFY(!view.IsRedrawNeeded());
+        view.OnViewStretch();
+        QCOMPARE(doc->m_look.m_gridSize, n);
+        QVERIFY(view.IsRedrawNeeded());
+    }
+}
+
+void ZorvelViewTest::scaleWithoutStates()
+{
+    CTestLookDocument* doc = NewDocument({{"empty", 0}});
+    CTestModelView view;
+    doc->AddView(&view);
+    ShowView(view, 200, 150);
+    doc->m_look.m_gridSize = 100;
+    PaintClient(view);
+    QVERIFY(!view.IsRedrawNeeded());
+    view.OnViewStretch();
+    view.OnViewCondence();
+    QCOMPARE(doc->m_look.m_gridSize, 100);
+    QVERIFY(!view.IsRedrawNeeded());  // nothing happened
+    view.OnViewDefaultScale();
+    QCOMPARE(doc->m_look.m_gridSize, 256);
+    QVERIFY(view.IsRedrawNeeded());
+    PaintClient(view);  // a page without states draws without failing
+}
+
+void ZorvelViewTest::invertTwiceRestoresColours()
+{
+    CTestLookDocument* doc = NewDocument({{"aa", 1}});
+    CZorvelView view;
+    doc->AddView(&view);
+    ShowView(view, 600, 400);
+    const QImage normal = PaintClient(view);
+    QCOMPARE(normal.pixel(560, 100), qRgb(0, 0, 0));
+
+    view.OnEditInvertColors();
+    QVERIFY(view.IsRedrawNeeded());
+    QVERIFY(view.m_inverted);
+    QCOMPARE(view.m_textColor, COLORREF(0));
+    QCOMPARE(view.m_backColor, COLORREF(0xffffff));
+    const QImage inverted = PaintClient(view);
+    QCOMPARE(inverted.pixel(560, 100), qRgb(255, 255, 255));
+    QVERIFY(inverted != normal);
+
+    view.OnEditInvertColors();
+    QVERIFY(!view.m_inverted);
+    QCOMPARE(view.m_textColor, COLORREF(0xffffff));
+    QCOMPARE(view.m_backColor, COLORREF(0));
+    QCOMPARE(PaintClient(view), normal);
+}
+
+void ZorvelViewTest::showMeansTogglesCheckAndPicture()
+{
+    CTestLookDocument* doc = NewDocument({{"aa", 1}});
+    CZorvelView view;
+    doc->AddView(&view);
+    ShowView(view, 600, 400);
+    QAction item;
+    item.setEnabled(false);
+    view.OnUpdateViewShowMeans(&item);
+    QVERIFY(item.isEnabled());
+    QVERIFY(item.isChecked());
+    const QImage shown = PaintClient(view);
+
+    view.OnViewShowMeans();
+    QVERIFY(!view.m_showMeans);
+    view.OnUpdateViewShowMeans(&item);
+    QVERIFY(item.isEnabled());
+    QVERIFY(!item.isChecked());
+    QVERIFY(PaintClient(view) != shown);
+    view.OnViewShowMeans();
+    QCOMPARE(PaintClient(view), shown);
+}
+
+void ZorvelViewTest::viewsShareGridSizeOnly()
+{
+    CTestLookDocument* doc = NewDocument({{"aa", 2}});
+    CZorvelView a;
+    CZorvelView b;
+    doc->AddView(&a);
+    doc->AddView(&b);
+    a.OnViewStretch();
+    QCOMPARE(doc->m_look.m_gridSize, 268);
+    b.OnViewStretch();
+    QCOMPARE(doc->m_look.m_gridSize, 281);  // one size for both windows
+    a.OnEditInvertColors();
+    a.OnViewShowMeans();
+    QVERIFY(a.m_inverted && !a.m_showMeans);
+    QVERIFY(!b.m_inverted && b.m_showMeans);
+    QCOMPARE(b.m_textColor, COLORREF(0xffffff));
+    QCOMPARE(b.m_backColor, COLORREF(0));
+}
+
+void ZorvelViewTest::otherViewRedrawsAfterStretch()
+{
+    // B still owns the surface with a picture of the old grid size and is
+    // painted before A: it must draw, not copy.
+    CTestLookDocument* doc = NewDocument({{"aa", 2}});
+    CTestModelView a;
+    CTestModelView b;
+    doc->AddView(&a);
+    doc->AddView(&b);
+    ShowView(a, 300, 200);
+    ShowView(b, 300, 200);
+    PaintClient(b);
+    QCOMPARE(g_pSurfaceOwner, &b);
+    const int draws = b.m_draws;
+    a.OnViewStretch();
+    QVERIFY(b.IsRedrawNeeded());
+    PaintClient(b);
+    QCOMPARE(b.m_draws, draws + 1);
+}
+
+void ZorvelViewTest::drawsItsOwnModel()
+{
+    CTestLookDocument* doc = NewDocument({{"aa", 1}, {"bb", 3}});
+    CZorvelView a;
+    CZorvelView b;
+    doc->AddView(&a);
+    doc->AddView(&b);
+    ShowView(a, 300, 200);
+    ShowView(b, 300, 200);
+    b.m_selModel = 1;
+    b.MarkRedraw();
+    PaintClient(b);
+    QCOMPARE(doc->m_look.m_curModel, 1);
+    QCOMPARE(doc->m_look.m_grids.GetSize(), 3);
+    PaintClient(a);
+    QCOMPARE(doc->m_look.m_curModel, 0);
+    QCOMPARE(doc->m_look.m_grids.GetSize(), 1);
+}
+
+void ZorvelViewTest::activationReportsToSelectorHost()
+{
+    CZorvelView view;
+    view.OnActivateView(true, &view, nullptr);  // no host: nothing to tell
+    CRecordingHost host;
+    SetModelSelectorHost(&host);
+    view.OnActivateView(true, &view, nullptr);
+    view.OnActivateView(false, nullptr, &view);
+    SetModelSelectorHost(nullptr);
+    QCOMPARE(host.m_calls, (std::vector<CZorvelView*>{&view, nullptr}));
+}
+
+void ZorvelViewTest::printedPageMatchesScreen()
+{
+    // Printed at scale 1 the page is the picture the screen shows.
+    CTestLookDocument* doc = NewDocument({{"aa", 2}});
+    CZorvelView view;
+    doc->AddView(&view);
+    ShowView(view, 700, 500);
+    const QImage screen = PaintClient(view);
+
+    QImage probe(1, 1, QImage::Format_RGB32);
+    CDC probeDC(&probe);
+    const CSize extent = ModelPageExtent(doc->m_look, view, &probeDC);
+    QVERIFY(extent.cx > 700 && extent.cy > 500);
+    QImage printed(extent.cx, extent.cy, QImage::Format_RGB32);
+    printed.fill(Qt::magenta);
+    {
+        CDC dc(&printed);
+        CPrintInfo info;
+        info.m_rectDraw = CRect{0, 0, extent.cx, extent.cy};
+        view.OnPrint(&dc, &info);
+    }
+    QCOMPARE(printed.copy(0, 0, 700, 500), screen);
+    QVERIFY(printed.pixel(extent.cx - 1, extent.cy - 1) != QColor(Qt::magenta).rgb());
+}
+
+void ZorvelViewTest::printToPdfHoldsImages()
+{
+    const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (pdftoppm.isEmpty())
+        QSKIP("pdftoppm (poppler-utils) is not installed");
+    CTestLookDocument* doc = NewDocument({{"aa", 1}, {"bb", 3}});
+    CTestModelView shown;
+    CTestModelView printedView;
+    doc->AddView(&shown);
+    doc->AddView(&printedView);
+    ShowView(shown, 300, 200);
+    PaintClient(shown);
+    const QImage surfaceBefore = g_pSharedSurface->ToImage();
+    const int shownDraws = shown.m_draws;
+
+    QTemporaryDir dir;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("page.pdf")));
+    printedView.m_selModel = 1;
+    QVERIFY(printedView.PrintTo(&printer));
+
+    // The shared surface and its owner are untouched: the shown view only copies.
+    QCOMPARE(g_pSurfaceOwner, &shown);
+    QCOMPARE(g_pSharedSurface->ToImage(), surfaceBefore);
+    PaintClient(shown);
+    QCOMPARE(shown.m_draws, shownDraws);
+    QCOMPARE(printedView.m_draws, 0);
+
+    QProcess raster;
+    raster.start(pdftoppm, {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"),
+                            QStringLiteral("-singlefile"), printer.outputFileName(),
+                            dir.filePath(QStringLiteral("page"))});
+    QVERIFY(raster.waitForFinished(30000));
+    QCOMPARE(raster.exitCode(), 0);
+    const QImage page = QImage(dir.filePath(QStringLiteral("page.png"))).convertToFormat(QImage::Format_RGB32);
+    QVERIFY(!page.isNull());
+
+    int coloured = 0;
+    int left = page.width();
+    int right = -1;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            const QRgb p = page.pixel(x, y);
+            coloured += IsImageColour(p) ? 1 : 0;
+            if (qGray(p) < 40) {  // the page's black background
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    QVERIFY2(coloured > 50, "the state images reach the printed page");
+    QVERIFY2(right - left > page.width() * 3 / 4, "the page is scaled to fit the paper");
+}
+
+QTEST_MAIN(ZorvelViewTest)
+#include "ZorvelViewTest.moc"
