@@ -1,0 +1,148 @@
+// zorvel-cli page as a user runs it: the exported page's geometry and
+// colours, the file per model of --all with names that stay in the folder,
+// and the exit statuses.
+#include <QImage>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kExample = std::string(ZORVEL_SOURCE_DIR) + "/examples/hmmdefs";
+
+class PageCli : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path()
+            / ("zorvel-page-" + std::to_string(::getpid()) + "-"
+               + testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    // Runs zorvel-cli page with args (shell words) without a display; returns the exit status.
+    int Page(const std::string& args)
+    {
+        const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM '"
+            + std::string(ZORVEL_CLI) + "' page " + args + " >/dev/null 2>'" + (m_dir / "err").string() + "'";
+        const int raw = std::system(cmd.c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+    std::string Err() const
+    {
+        std::ifstream in(m_dir / "err");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    // The example with some model names replaced.
+    std::string Fixture(const std::string& text) const
+    {
+        const fs::path path = m_dir / "hmmdefs";
+        std::ofstream(path) << text;
+        return path.string();
+    }
+    static std::string Example()
+    {
+        std::ifstream in(kExample);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    static std::string Replace(std::string text, const std::string& from, const std::string& to)
+    {
+        const std::size_t at = text.find(from);
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    }
+    static QImage Load(const fs::path& path) { return QImage(QString::fromStdString(path.string())); }
+    static QRgb Rgb(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xffffff; }
+
+    fs::path m_dir;
+};
+
+TEST_F(PageCli, PageHasTheLayoutOfTheView)
+{
+    ASSERT_EQ(Page("'" + kExample + "' -o '" + (m_dir / "p.png").string() + "'"), 0) << Err();
+    const QImage image = Load(m_dir / "p.png");
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.width(), 49 + 3 * 400);
+    EXPECT_EQ(image.height(), 17 + 2 * 261 + 257);
+    for (const int top : {17, 278, 539}) {
+        for (const int left : {49, 449, 849}) {
+            EXPECT_EQ(Rgb(image, left - 1, top + 256), 0x000000u);
+            EXPECT_EQ(Rgb(image, left, top + 256), 0xccaa00u);
+            EXPECT_EQ(Rgb(image, left + 390, top), 0x180f00u);
+            EXPECT_EQ(Rgb(image, left + 399, top + 255), 0xf09600u);
+            EXPECT_EQ(Rgb(image, left + 390, top - 1), 0x000000u);
+        }
+    }
+}
+
+TEST_F(PageCli, InvertedBmpOfAChosenModelAtAGivenSize)
+{
+    const fs::path out = m_dir / "p.BMP";
+    ASSERT_EQ(Page("'" + kExample + "' --model ae --invert --grid 64 --size 500x200 -o '" + out.string() + "'"), 0)
+        << Err();
+    const QImage image = Load(out);
+    ASSERT_EQ(image.size().width(), 500);
+    ASSERT_EQ(image.size().height(), 200);
+    EXPECT_EQ(Rgb(image, 48, 17 + 64), 0xffffffu);               // background
+    EXPECT_EQ(Rgb(image, 49, 17 + 64), 0xccaa00u);               // separator
+    EXPECT_EQ(Rgb(image, 449 - 10, 17), ~0x180f00u & 0xffffff);  // ramp, inverted
+    EXPECT_EQ(Rgb(image, 49, 17 + 69 + 64), 0xccaa00u);          // second group at G + 5
+}
+
+TEST_F(PageCli, AllWritesOneFilePerModelInsideTheFolder)
+{
+    std::string text = Example();
+    text = Replace(text, "~h \"aa\"", "~h \"../../evil\"");
+    text = Replace(text, "~h \"ae\"", "~h \"..\"");
+    text = Replace(text, "~h \"ah\"", "~h \"a b/c\\\\d\"");
+    const std::string file = Fixture(text);
+    const fs::path folder = m_dir / "pages";
+    ASSERT_EQ(Page("'" + file + "' --all --grid 16 -o '" + folder.string() + "'"), 0) << Err();
+    EXPECT_TRUE(fs::exists(folder / "000_.._.._evil.png"));
+    EXPECT_TRUE(fs::exists(folder / "001___.png"));
+    EXPECT_TRUE(fs::exists(folder / "002_a_b_c_d.png"));
+    EXPECT_TRUE(fs::exists(folder / "003_ao.png"));
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        ++files;
+        EXPECT_EQ(entry.path().parent_path(), folder);
+    }
+    EXPECT_EQ(files, 42);
+    EXPECT_FALSE(fs::exists(m_dir / "evil.png"));
+}
+
+TEST_F(PageCli, ExitStatuses)
+{
+    const std::string out = (m_dir / "p.png").string();
+    EXPECT_EQ(Page("'" + kExample + "'"), 2);                                        // no -o
+    EXPECT_EQ(Page("'" + kExample + "' --model aa --all -o '" + out + "'"), 2);
+    EXPECT_EQ(Page("'" + kExample + "' --size 10 -o '" + out + "'"), 2);
+    EXPECT_EQ(Page("'" + kExample + "' --grid 0 -o '" + out + "'"), 2);
+    EXPECT_EQ(Page("'" + kExample + "' --model nosuch -o '" + out + "'"), 2);
+    EXPECT_EQ(Page("'" + (m_dir / "missing").string() + "' -o '" + out + "'"), 2);
+    EXPECT_EQ(Page("'" + kExample + "' -o '" + (m_dir / "no" / "dir" / "p.png").string() + "'"), 2);
+    EXPECT_FALSE(fs::exists(out));
+
+    // A file the reader stops in still gives its page, with status 1.
+    const std::string broken = Fixture(Replace(Example(), "<MEAN> 39", "<MEAN> 13"));
+    EXPECT_EQ(Page("'" + broken + "' -o '" + out + "'"), 1) << Err();
+    EXPECT_TRUE(fs::exists(out));
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#include "Load.h"
+
+#include "analysis/HMMLook.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+bool CheckReadable(const std::string& path, std::string* why)
+{
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(st)) {
+        *why = "no such file";
+        return false;
+    }
+    if (!std::filesystem::is_regular_file(st)) {
+        *why = std::filesystem::is_directory(st) ? "is a directory" : "not a regular file";
+        return false;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    if (f == nullptr) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    std::fclose(f);
+    return true;
+}
+
+CCliLoad LoadForCli(CHMMLook& look, const char* path)
+{
+    CCliLoad load;
+    std::string why;
+    if (!CheckReadable(path, &why)) {
+        std::fprintf(stderr, "zorvel-cli: cannot read %s: %s\n", path, why.c_str());
+        return load;
+    }
+    load.loaded = true;
+    try {
+        const int result = look.LoadDefinitions(path);
+        load.status = result == 0 ? kExitOk : kExitReadError;
+    } catch (const CInvalidArgException&) {
+        load.exception = true;
+        load.status = kExitReadError;
+    }
+    return load;
+}
+
+const char* ResultMeaning(int code)
+{
+    switch (code) {
+    case 0: return "read to the end of the file";
+    case -1: return "read error";
+    case -2: return "keyword with no current model";
+    case -4: return "mixture weight cannot be read";
+    case -5: return "vector length differs from the vector size";
+    default: return "unknown result";
+    }
+}
+
+std::string StopText(const CHMMLook& look)
+{
+    const CReadReport& r = look.m_lastLoad;
+    if (r.reason.empty())
+        return "";
+    return "line " + std::to_string(r.line) + ": " + r.reason;
+}
+
+int UsageError(const char* command, const char* message)
+{
+    std::fprintf(stderr, "zorvel-cli %s: %s\nTry 'zorvel-cli --help'.\n", command, message);
+    return kExitUsage;
+}

@@ -1,0 +1,34 @@
+// Loading a definition file for a zorvel-cli command, and the exit statuses.
+#pragma once
+
+#include <string>
+
+class CHMMLook;
+
+constexpr int kExitOk = 0;         // the reader's result code was 0
+constexpr int kExitReadError = 1;  // a negative code, or the invalid-argument error
+constexpr int kExitUsage = 2;      // a usage error, or a path that cannot be read
+
+// What a load gave a command.
+struct CCliLoad {
+    int status = kExitUsage;  // exit status for the command
+    bool loaded = false;      // the reader ran (false: the path could not be read)
+    bool exception = false;   // the reader raised the invalid-argument error
+};
+
+// True when path exists, is a regular file and can be opened for reading;
+// otherwise false with the reason in why.
+bool CheckReadable(const std::string& path, std::string* why);
+
+// Checks path, then loads it into look, catching the invalid-argument error.
+// An unreadable path prints "zorvel-cli: cannot read PATH: WHY" on stderr.
+CCliLoad LoadForCli(CHMMLook& look, const char* path);
+
+// Short meaning of a reader result code, e.g. "read to the end of the file".
+const char* ResultMeaning(int code);
+
+// "line N: reason" of the last load, or "" after a clean read.
+std::string StopText(const CHMMLook& look);
+
+// Prints the command's usage error on stderr; returns kExitUsage.
+int UsageError(const char* command, const char* message);

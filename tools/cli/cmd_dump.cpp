@@ -1,0 +1,108 @@
+// zorvel-cli dump FILE: the whole model set as JSON on stdout.
+#include "Commands.h"
+#include "Json.h"
+#include "Load.h"
+
+#include "analysis/HMMLook.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void WriteMixes(CJsonWriter& json, const CHMMState& state)
+{
+    json.Key("mixes");
+    json.BeginArray();
+    for (const CMix& mix : state.m_mixes) {
+        json.BeginObject();
+        json.Key("weight");
+        json.Float(mix.m_weight);
+        json.Key("gconst");
+        json.Float(mix.m_gconst);
+        json.Key("mean");
+        json.FloatArray(mix.m_mean.GetData(), mix.m_mean.GetSize());
+        json.Key("variance");
+        json.FloatArray(mix.m_variance.GetData(), mix.m_variance.GetSize());
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
+void WriteModel(CJsonWriter& json, const CHMMModel& model)
+{
+    json.BeginObject();
+    json.Key("name");
+    json.String(model.m_name);
+    json.Key("states");
+    json.BeginArray();
+    for (const CHMMState& state : model.m_states) {
+        json.BeginObject();
+        WriteMixes(json, state);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.Key("transP");
+    json.BeginArray();
+    for (const CArray<float>& row : model.m_transP)
+        json.FloatArray(row.GetData(), row.GetSize());
+    json.EndArray();
+    json.EndObject();
+}
+
+void WriteSet(CJsonWriter& json, const CHMMLook& look, bool exception)
+{
+    const CHMMModelSet& set = look.m_modelSet;
+    json.BeginObject();
+    json.Key("result");
+    if (exception)
+        json.String("exception");
+    else
+        json.Int(look.m_lastLoad.result);
+    json.Key("vecSize");
+    json.Int(set.m_vecSize);
+    json.Key("models");
+    json.BeginArray();
+    for (const CHMMModel& model : set.m_models)
+        WriteModel(json, model);
+    json.EndArray();
+    json.Key("sharedStates");
+    json.BeginArray();
+    for (int i = 0; i < set.m_sharedStates.GetSize(); ++i) {
+        json.BeginObject();
+        json.Key("name");
+        json.String(set.m_sharedStateNames[i]);
+        WriteMixes(json, set.m_sharedStates[i]);
+        json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+    json.Flush();
+}
+
+} // namespace
+
+int RunDump(int argc, char** argv)
+{
+    if (argc == 1 && std::strcmp(argv[0], "--help") == 0) {
+        std::puts("Usage: zorvel-cli dump FILE\n"
+                  "Writes the whole model set as JSON on stdout:\n"
+                  "{\"result\", \"vecSize\", \"models\": [{\"name\", \"states\": [{\"mixes\": [{\"weight\",\n"
+                  "\"gconst\", \"mean\", \"variance\"}]}], \"transP\"}], \"sharedStates\": [{\"name\", \"mixes\"}]}\n"
+                  "Where the reader stopped early goes to stderr.");
+        return kExitOk;
+    }
+    if (argc != 1)
+        return UsageError("dump", argc == 0 ? "missing FILE" : "expects exactly one FILE");
+    CHMMLook look;
+    const CCliLoad load = LoadForCli(look, argv[0]);
+    if (!load.loaded)
+        return load.status;
+    CJsonWriter json(stdout);
+    WriteSet(json, look, load.exception);
+    const std::string stop = StopText(look);
+    if (load.status != kExitOk && !stop.empty())
+        std::fprintf(stderr, "zorvel-cli: %s: %s\n", argv[0], stop.c_str());
+    return load.status;
+}

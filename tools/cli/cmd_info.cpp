@@ -1,0 +1,75 @@
+// zorvel-cli info FILE: a summary of the file for a person to read.
+#include "Commands.h"
+#include "Load.h"
+
+#include "analysis/HMMLook.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void PrintResult(const CHMMLook& look, const CCliLoad& load)
+{
+    const CReadReport& r = look.m_lastLoad;
+    if (load.exception)
+        std::printf("result: exception (invalid argument)");
+    else
+        std::printf("result: %d (%s)", r.result, ResultMeaning(r.result));
+    const std::string stop = StopText(look);
+    if (!stop.empty())
+        std::printf(", %s\n", stop.c_str());
+    else
+        std::printf(", %d lines\n", r.line);
+}
+
+// "4 6 8": the number of components of each state.
+std::string ComponentCounts(const CHMMModel& model)
+{
+    std::string s;
+    for (const CHMMState& state : model.m_states) {
+        if (!s.empty())
+            s += ' ';
+        s += std::to_string(state.m_mixes.GetSize());
+    }
+    return s.empty() ? "-" : s;
+}
+
+void PrintModels(const CHMMModelSet& set)
+{
+    std::printf("vector size: %d\n", set.m_vecSize);
+    std::printf("models: %d\n", set.m_models.GetSize());
+    std::printf("shared states: %d\n", set.m_sharedStates.GetSize());
+    if (set.m_models.IsEmpty())
+        return;
+    std::printf("\n%5s  %-16s %6s  %s\n", "index", "name", "states", "components per state");
+    for (int i = 0; i < set.m_models.GetSize(); ++i) {
+        const CHMMModel& model = set.m_models[i];
+        std::printf("%5d  %-16s %6d  %s\n", i, model.m_name.c_str(), model.m_states.GetSize(),
+                    ComponentCounts(model).c_str());
+    }
+}
+
+} // namespace
+
+int RunInfo(int argc, char** argv)
+{
+    if (argc == 1 && std::strcmp(argv[0], "--help") == 0) {
+        std::puts("Usage: zorvel-cli info FILE\n"
+                  "Prints the reader's result code with its meaning and stop line, the vector\n"
+                  "size, the number of models and of shared states, and per model its index,\n"
+                  "name, number of emitting states and components per state.");
+        return kExitOk;
+    }
+    if (argc != 1)
+        return UsageError("info", argc == 0 ? "missing FILE" : "expects exactly one FILE");
+    CHMMLook look;
+    const CCliLoad load = LoadForCli(look, argv[0]);
+    if (!load.loaded)
+        return load.status;
+    std::printf("file: %s\n", argv[0]);
+    PrintResult(look, load);
+    PrintModels(look.m_modelSet);
+    return load.status;
+}

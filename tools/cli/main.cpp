@@ -1,0 +1,68 @@
+// zorvel-cli: reads HTK HMM definition files and reports on them.
+#include "Commands.h"
+#include "Load.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kVersion[] = "zorvel-cli 1.0.0.1";
+
+const char kUsage[] =
+    "Usage: zorvel-cli COMMAND FILE [OPTIONS]\n"
+    "Reads an HTK HMM definition file (hmmdefs) and reports on it.\n"
+    "\n"
+    "Commands:\n"
+    "  info FILE    result code with its meaning and line, vector size, models,\n"
+    "               shared states, and per model its states and components\n"
+    "  dump FILE    the whole model set as JSON on stdout\n"
+    "  grid FILE    density grids of a model as JSON\n"
+    "  page FILE    a model page as an image\n"
+    "\n"
+    "Options:\n"
+    "  --help       show this text\n"
+    "  --version    show the version\n"
+    "\n"
+    "Exit status: 0 when the file was read without error; 1 when the reader\n"
+    "stopped with a negative code or an invalid-argument error (what was read is\n"
+    "still printed); 2 for a usage error or a file that cannot be read.\n";
+
+using Command = int (*)(int, char**);
+
+struct CommandEntry {
+    const char* name;
+    Command run;
+};
+
+const CommandEntry kCommands[] = {
+    {"info", &RunInfo},
+    {"dump", &RunDump},
+    {"grid", &RunGrid},
+    {"page", &RunPage},
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
+    }
+    const char* first = argv[1];
+    if (std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0) {
+        std::fputs(kUsage, stdout);
+        return kExitOk;
+    }
+    if (std::strcmp(first, "--version") == 0) {
+        std::printf("%s\n", kVersion);
+        return kExitOk;
+    }
+    for (const CommandEntry& c : kCommands) {
+        if (std::strcmp(first, c.name) == 0)
+            return c.run(argc - 2, argv + 2);
+    }
+    std::fprintf(stderr, "zorvel-cli: unknown command '%s'\n%s", first, kUsage);
+    return kExitUsage;
+}
