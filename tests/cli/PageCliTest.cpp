@@ -110,13 +110,13 @@ TEST_F(PageCli, AllWritesOneFilePerModelInsideTheFolder)
     std::string text = Example();
     text = Replace(text, "~h \"aa\"", "~h \"../../evil\"");
     text = Replace(text, "~h \"ae\"", "~h \"..\"");
-    text = Replace(text, "~h \"ah\"", "~h \"a b/c\\\\d\"");
+    text = Replace(text, "~h \"ah\"", "~h \"a/b:c\"");
     const std::string file = Fixture(text);
     const fs::path folder = m_dir / "pages";
     ASSERT_EQ(Page("'" + file + "' --all --grid 16 -o '" + folder.string() + "'"), 0) << Err();
     EXPECT_TRUE(fs::exists(folder / "000_.._.._evil.png"));
     EXPECT_TRUE(fs::exists(folder / "001___.png"));
-    EXPECT_TRUE(fs::exists(folder / "002_a_b_c_d.png"));
+    EXPECT_TRUE(fs::exists(folder / "002_a_b_c.png"));
     EXPECT_TRUE(fs::exists(folder / "003_ao.png"));
     int files = 0;
     for (const auto& entry : fs::directory_iterator(folder)) {
