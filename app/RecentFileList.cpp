@@ -68,27 +68,28 @@ QString AbbreviatePath(const QString& path, int maxLength)
         return path;
     const qsizetype lastSep = path.lastIndexOf(QLatin1Char('/'));
     const QString name = path.mid(lastSep + 1);
-    if (lastSep < 0 || name.size() + 4 > maxLength)
-        return name;
-    // Root part: everything up to and including the first separator after the
-    // leading one ("/home/"), or just "/" for a short absolute path.
-    const qsizetype rootEnd = path.indexOf(QLatin1Char('/'), 1);
-    QString root = path.left(rootEnd + 1);
     const QString ellipsis = QStringLiteral("...");
-    // Trailing part: the file name plus as many whole folders as fit.
-    QString tail = path.mid(lastSep);
-    qsizetype cut = lastSep;
-    while (cut > rootEnd) {
-        const qsizetype prev = path.lastIndexOf(QLatin1Char('/'), cut - 1);
-        if (prev < rootEnd)
-            break;
-        const QString longer = path.mid(prev);
-        if (root.size() + ellipsis.size() + longer.size() > maxLength)
-            break;
-        tail = longer;
-        cut = prev;
-    }
-    if (root.size() + ellipsis.size() + tail.size() > maxLength)
-        root = QString();
-    return root + ellipsis + tail;
+    if (lastSep < 0 || name.size() + 1 + ellipsis.size() > maxLength)
+        return name;
+    // The file name with as many whole folders before it as fit in budget,
+    // not reaching back past stopAt.
+    const auto tailWithin = [&](qsizetype budget, qsizetype stopAt) {
+        QString tail = path.mid(lastSep);
+        qsizetype cut = lastSep;
+        while (cut > 0) {
+            const qsizetype prev = path.lastIndexOf(QLatin1Char('/'), cut - 1);
+            if (prev < stopAt || path.size() - prev > budget)
+                break;
+            tail = path.mid(prev);
+            cut = prev;
+        }
+        return tail;
+    };
+    // The root part ("/home/") is kept when it leaves room for the name.
+    const qsizetype rootEnd = path.indexOf(QLatin1Char('/'), 1);
+    const QString root = path.left(rootEnd + 1);
+    const qsizetype budget = maxLength - root.size() - ellipsis.size();
+    if (rootEnd > 0 && rootEnd < lastSep && budget >= path.size() - lastSep)
+        return root + ellipsis + tailWithin(budget, rootEnd + 1);
+    return ellipsis + tailWithin(maxLength - ellipsis.size(), 1);
 }

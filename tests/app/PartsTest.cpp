@@ -1,0 +1,247 @@
+// The shell's pieces on their own: the recent-file list and its settings,
+// path shortening, the command line, the dialog filter, the string table,
+// the lock indicators and the About box.
+#include "app/AboutDlg.h"
+#include "app/DocTemplate.h"
+#include "app/FileDialog.h"
+#include "app/LockIndicators.h"
+#include "app/RecentFileList.h"
+#include "app/Resource.h"
+#include "app/Strings.h"
+#include "app/ZorvelApp.h"
+#include "app/ZorvelDoc.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+class PartsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void recentListOrderAndLimit();
+    void recentListSettingsRoundTrip();
+    void abbreviatePath_data();
+    void abbreviatePath();
+    void commandLine_data();
+    void commandLine();
+    void templateFilter();
+    void templateStringFields();
+    void loadTexts_data();
+    void loadTexts();
+    void lockIndicators_data();
+    void lockIndicators();
+    void aboutBox();
+};
+
+void PartsTest::recentListOrderAndLimit()
+{
+    CRecentFileList list(9, 30);
+    for (int i = 1; i <= 10; ++i)
+        list.Add(QStringLiteral("/f%1.zvl").arg(i));
+    QCOMPARE(list.Entries().size(), 9);
+    QCOMPARE(list.Entries().front(), QStringLiteral("/f10.zvl"));
+    QCOMPARE(list.Entries().back(), QStringLiteral("/f2.zvl"));  // the oldest fell off
+    list.Add(QStringLiteral("/f5.zvl"));  // moves up, does not repeat
+    QCOMPARE(list.Entries().size(), 9);
+    QCOMPARE(list.Entries().mid(0, 3),
+             (QStringList{QStringLiteral("/f5.zvl"), QStringLiteral("/f10.zvl"), QStringLiteral("/f9.zvl")}));
+    QCOMPARE(list.MenuText(0), QStringLiteral("&1 /f5.zvl"));
+    QCOMPARE(list.MenuText(9), QString());
+    list.Add(QString());
+    QCOMPARE(list.Entries().front(), QStringLiteral("/f5.zvl"));
+}
+
+void PartsTest::recentListSettingsRoundTrip()
+{
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Recent File List/File7"), QStringLiteral("/stale.zvl"));
+    CRecentFileList list(9, 30);
+    list.Add(QStringLiteral("/a & b.zvl"));
+    list.Add(QStringLiteral("/b.zvl"));
+    list.WriteList(settings);
+    QCOMPARE(settings.value(QStringLiteral("Recent File List/File1")).toString(), QStringLiteral("/b.zvl"));
+    QCOMPARE(settings.value(QStringLiteral("Recent File List/File2")).toString(), QStringLiteral("/a & b.zvl"));
+    QVERIFY(!settings.contains(QStringLiteral("Recent File List/File7")));
+    CRecentFileList read(9, 30);
+    read.ReadList(settings);
+    QCOMPARE(read.Entries(), list.Entries());
+    QCOMPARE(read.MenuText(1), QStringLiteral("&2 /a && b.zvl"));  // an & is not a mnemonic
+}
+
+void PartsTest::abbreviatePath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("short stays") << QStringLiteral("/home/u/a.zvl") << QStringLiteral("/home/u/a.zvl");
+    QTest::newRow("exactly 30") << QStringLiteral("/home/user/models/abcdefg.zvl")
+                                << QStringLiteral("/home/user/models/abcdefg.zvl");
+    QTest::newRow("middle folders go") << QStringLiteral("/home/user/projects/zorvel/final/hmm.zvl")
+                                       << QStringLiteral("/home/.../zorvel/final/hmm.zvl");
+    QTest::newRow("long root goes") << QStringLiteral("/averyveryverylongrootfolder/x/y.zvl")
+                                    << QStringLiteral(".../x/y.zvl");
+    QTest::newRow("long name alone") << QStringLiteral("/a/an-extremely-long-document-name.zvl")
+                                     << QStringLiteral("an-extremely-long-document-name.zvl");
+}
+
+void PartsTest::abbreviatePath()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, shown);
+    QCOMPARE(AbbreviatePath(path, 30), shown);
+}
+
+void PartsTest::commandLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("files");
+    QTest::newRow("nothing is File New") << QStringList{} << int(CCommandLineInfo::fileNew) << QStringList{};
+    QTest::newRow("a file opens") << QStringList{QStringLiteral("x.zvl")} << int(CCommandLineInfo::fileOpen)
+                                  << QStringList{QStringLiteral("x.zvl")};
+    QTest::newRow("load two") << QStringList{QStringLiteral("--load"), QStringLiteral("a"), QStringLiteral("b")}
+                              << int(CCommandLineInfo::loadDefinitions)
+                              << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+    QTest::newRow("load without file") << QStringList{QStringLiteral("--load")} << int(CCommandLineInfo::usageError)
+                                       << QStringList{};
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")} << int(CCommandLineInfo::usageError)
+                                    << QStringList{};
+    QTest::newRow("two files") << QStringList{QStringLiteral("a"), QStringLiteral("b")}
+                               << int(CCommandLineInfo::usageError) << QStringList{};
+}
+
+void PartsTest::commandLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, kind);
+    QFETCH(QStringList, files);
+    const CCommandLineInfo info = ParseCommandLine(args);
+    QCOMPARE(int(info.m_kind), kind);
+    if (kind != CCommandLineInfo::usageError)
+        QCOMPARE(info.m_files, files);
+    else
+        QVERIFY(!info.m_error.isEmpty());
+}
+
+void PartsTest::templateFilter()
+{
+    const CDocTemplate docTemplate(IDR_ZORVELTYPE, nullptr, nullptr);
+    QString filter;
+    COpenFileName ofn;
+    QString defaultExt;
+    AppendTemplateFilter(filter, ofn, &docTemplate, &defaultExt);
+    QCOMPARE(filter, QStringLiteral("Zorvel") + QChar(0) + QStringLiteral("*.zvl") + QChar(0));
+    QCOMPARE(defaultExt, QStringLiteral("zvl"));
+    QCOMPARE(ofn.defExt, QStringLiteral("zvl"));
+    QCOMPARE(ofn.nFilterIndex, 1);
+    QCOMPARE(ofn.nMaxCustFilter, 1);
+    // A second template's pair is appended but does not take the selection.
+    AppendTemplateFilter(filter, ofn, &docTemplate, nullptr);
+    QCOMPARE(ofn.nMaxCustFilter, 2);
+    QCOMPARE(ofn.nFilterIndex, 1);
+    QCOMPARE(SplitFilter(filter).size(), std::size_t{2});
+    // A template without a filter adds nothing.
+    const CDocTemplate bare(IDR_MAINFRAME, nullptr, nullptr);
+    AppendTemplateFilter(filter, ofn, &bare, &defaultExt);
+    QCOMPARE(ofn.nMaxCustFilter, 2);
+}
+
+void PartsTest::templateStringFields()
+{
+    const CDocTemplate docTemplate(IDR_ZORVELTYPE, nullptr, nullptr);
+    const std::pair<DocStringIndex, const char*> rows[] = {
+        {DocStringIndex::docName, "Zorvel"},          {DocStringIndex::fileNewName, "Zorvel"},
+        {DocStringIndex::filterName, "Zorvel"},       {DocStringIndex::filterExt, ".zvl"},
+        {DocStringIndex::regFileTypeId, "Zorvel.Document"}, {DocStringIndex::regFileTypeName, "Zorvel Document"},
+    };
+    QString out;
+    QVERIFY(!docTemplate.GetDocString(out, DocStringIndex::windowTitle));
+    for (const auto& [index, text] : rows) {
+        QVERIFY(docTemplate.GetDocString(out, index));
+        QCOMPARE(out, QString::fromLatin1(text));
+    }
+    QCOMPARE(LoadResString(IDR_MAINFRAME), QStringLiteral("Zorvel"));
+    QCOMPARE(LoadResString(AFX_IDS_APP_TITLE), QStringLiteral("zorvel"));
+    QCOMPARE(CommandPrompt(IDC_MODEL), QStringLiteral("Change current phone"));
+    QCOMPARE(CommandTip(IDC_MODEL), QStringLiteral("Go to phone"));
+}
+
+void PartsTest::loadTexts_data()
+{
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("exception");
+    QTest::addColumn<int>("models");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<QString>("fragment");
+    QTest::newRow("clean load") << 0 << false << 4 << false << QString();
+    QTest::newRow("length error") << -5 << false << 2 << true << QStringLiteral("at line 12: MEAN");
+    QTest::newRow("invalid argument") << 0 << true << 1 << true << QStringLiteral("at line 12: MEAN");
+    QTest::newRow("cannot open") << -1 << false << 0 << true << QStringLiteral("holds no models.");
+    QTest::newRow("nothing in it") << 0 << false << 0 << true << QStringLiteral("holds no models");
+}
+
+void PartsTest::loadTexts()
+{
+    QFETCH(int, result);
+    QFETCH(bool, exception);
+    QFETCH(int, models);
+    QFETCH(bool, failed);
+    QFETCH(QString, fragment);
+    CReadReport report;
+    report.result = result;
+    report.exception = exception;
+    if (result != 0 || exception) {
+        report.line = 12;
+        report.reason = "MEAN length 2 differs from the vector size 3";
+    }
+    QCOMPARE(IsFailedLoad(report, models), failed);
+    if (!failed)
+        return;
+    const QString warning = LoadWarningText(QStringLiteral("/d/hmmdefs"), report, models);
+    QVERIFY2(warning.contains(QStringLiteral("/d/hmmdefs")), qPrintable(warning));
+    QVERIFY2(warning.contains(fragment), qPrintable(warning));
+    QVERIFY(LoadStatusText(QStringLiteral("/d/hmmdefs"), report, models).startsWith(QStringLiteral("hmmdefs ")));
+}
+
+void PartsTest::lockIndicators_data()
+{
+    QTest::addColumn<uint>("mask");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("none") << 0u << QStringList{QString(), QString(), QString()};
+    QTest::newRow("caps") << 0x2u << QStringList{QStringLiteral("CAP"), QString(), QString()};
+    QTest::newRow("caps and num") << 0x12u << QStringList{QStringLiteral("CAP"), QStringLiteral("NUM"), QString()};
+    QTest::newRow("shift only") << 0x1u << QStringList{QString(), QString(), QString()};
+}
+
+void PartsTest::lockIndicators()
+{
+    QFETCH(uint, mask);
+    QFETCH(QStringList, texts);
+    QWidget bar;
+    CLockIndicators indicators(&bar);
+    indicators.SetStates(LockStatesFromX11(mask));
+    QStringList shown;
+    for (QLabel* label : indicators.Labels())
+        shown.append(label->text());
+    QCOMPARE(shown, texts);
+}
+
+void PartsTest::aboutBox()
+{
+    CAboutDlg dlg;
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("About Zorvel"));
+    auto* text = dlg.findChild<QLabel*>(QStringLiteral("text"));
+    QVERIFY(text != nullptr);
+    QCOMPARE(text->text(), QStringLiteral("Zorvel \nbased on Prof. Varnek's idea \nVersion 1.1"));
+    auto* icon = dlg.findChild<QLabel*>(QStringLiteral("icon"));
+    QVERIFY(icon != nullptr && !icon->pixmap().isNull());
+    auto* ok = dlg.findChild<QPushButton*>();
+    QVERIFY(ok != nullptr && ok->isDefault());
+    QCOMPARE(ok->text(), QStringLiteral("OK"));
+}
+
+QTEST_MAIN(PartsTest)
+#include "PartsTest.moc"

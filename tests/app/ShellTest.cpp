@@ -1,0 +1,489 @@
+// The application shell as a user meets it: start-up with and without
+// arguments, the model selector, windows on one document, menus and keys,
+// saving, closing, and files that cannot be read.
+#include "ShellFixture.h"
+
+#include "app/ChildFrm.h"
+#include "app/DocTemplate.h"
+#include "app/MainFrm.h"
+#include "app/Resource.h"
+#include "app/ZorvelApp.h"
+#include "app/ZorvelDoc.h"
+#include "views/ZorvelView.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QStringList kNames{QStringLiteral("zz"), QStringLiteral("aa"), QStringLiteral("mm"),
+                         QStringLiteral("aa"), QStringLiteral("bb")};
+
+QStringList WindowTitles(const CMainFrame* frame)
+{
+    QStringList titles;
+    for (QMdiSubWindow* window : frame->MdiArea()->subWindowList(QMdiArea::CreationOrder))
+        titles.append(window->windowTitle());
+    return titles;
+}
+
+QStringList MenuTitles(CMainFrame* frame)
+{
+    QStringList titles;
+    for (QAction* action : frame->menuBar()->actions())
+        titles.append(action->text());
+    return titles;
+}
+
+// Items of popup title in the shown menu bar: texts, "-" for separators.
+QStringList MenuItems(CMainFrame* frame, const QString& title)
+{
+    QStringList items;
+    for (QAction* action : frame->menuBar()->actions()) {
+        if (action->text() != title)
+            continue;
+        for (QAction* item : action->menu()->actions())
+            if (item->isVisible())
+                items.append(item->isSeparator() ? QStringLiteral("-") : item->text());
+    }
+    return items;
+}
+
+QList<int> SelectorData(const QComboBox* box)
+{
+    QList<int> data;
+    for (int i = 0; i < box->count(); ++i)
+        data.append(box->itemData(i).toInt());
+    return data;
+}
+
+QStringList SelectorTexts(const QComboBox* box)
+{
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts.append(box->itemText(i));
+    return texts;
+}
+
+CZorvelView* ActiveView(const CZorvelApp& app)
+{
+    return dynamic_cast<CZorvelView*>(app.GetMainFrame()->GetActiveView());
+}
+
+}  // namespace
+
+class ShellTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startWithoutArguments_data();
+    void startWithoutArguments();
+    void loadTwoFiles();
+    void documentFileArgument();
+    void selectorSortedWithItemData();
+    void twoWindowsOnOneDocument();
+    void menusWithoutDocument();
+    void menusWithDocument();
+    void keypadKeysOnly();
+    void recentFilesFromOpenNotNew();
+    void saveWritesEmptyFile();
+    void closeAsksNothing();
+    void brokenFile_data();
+    void brokenFile();
+    void invalidArgumentLeavesNoHalfWindow();
+};
+
+void ShellTest::startWithoutArguments_data()
+{
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QStringList>("windows");
+    QTest::newRow("ok shows Zorvel1") << true << QStringList{QStringLiteral("Zorvel1")};
+    QTest::newRow("cancel leaves it empty") << false << QStringList{};
+}
+
+void ShellTest::startWithoutArguments()
+{
+    QFETCH(bool, confirm);
+    QFETCH(QStringList, windows);
+    CShellFixture fixture;
+    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText(kNames));
+    if (confirm)
+        fixture.Choose(defs);
+    else
+        fixture.Cancel();
+    CZorvelApp app;
+    QVERIFY(app.InitInstance({}));
+
+    QCOMPARE(fixture.m_fileRequests.size(), std::size_t{1});
+    QCOMPARE(fixture.m_mainVisibleAtDialog, std::vector<bool>{false});
+    const CFileDialogRequest& request = fixture.m_fileRequests.front();
+    QCOMPARE(request.m_title, QStringLiteral("Open"));
+    const std::vector<std::pair<QString, QString>> filters{
+        {QStringLiteral("Zorvel"), QStringLiteral("*.zvl")},
+        {QStringLiteral("All Files (*.*)"), QStringLiteral("*.*")}};
+    QCOMPARE(request.m_filters, filters);
+    QCOMPARE(request.m_filterIndex, 0);
+    QCOMPARE(request.m_defaultExt, QStringLiteral("zvl"));
+    QVERIFY(request.m_mustExist);
+    QVERIFY(request.m_open);
+
+    QVERIFY(app.GetMainFrame()->isVisible());
+    QCOMPARE(WindowTitles(app.GetMainFrame()), windows);
+    QVERIFY(fixture.m_messages.isEmpty());
+    QVERIFY(app.GetRecentFileList().Entries().isEmpty());  // New never enters the list
+}
+
+void ShellTest::loadTwoFiles()
+{
+    CShellFixture fixture;
+    const QString a = fixture.WriteFile(QStringLiteral("a.hmm"), DefinitionText({QStringLiteral("x")}));
+    const QString b = fixture.WriteFile(QStringLiteral("b.hmm"), DefinitionText(kNames));
+    CZorvelApp app;
+    QVERIFY(app.InitInstance({QStringLiteral("--load"), a, b}));
+
+    QVERIFY(fixture.m_fileRequests.empty());
+    QVERIFY(fixture.m_messages.isEmpty());
+    QCOMPARE(WindowTitles(app.GetMainFrame()), (QStringList{QStringLiteral("Zorvel1"), QStringLiteral("Zorvel2")}));
+    std::vector<int> counts;
+    for (CDocument* doc : app.GetDocTemplates().front()->GetDocuments())
+        counts.push_back(dynamic_cast<CZorvelDoc*>(doc)->m_look.m_modelSet.m_models.GetSize());
+    QCOMPARE(counts, (std::vector<int>{1, 5}));
+    QVERIFY(app.GetRecentFileList().Entries().isEmpty());
+}
+
+void ShellTest::documentFileArgument()
+{
+    CShellFixture fixture;
+    const QString zvl = fixture.WriteFile(QStringLiteral("saved.zvl"), QString());
+    CZorvelApp app;
+    QVERIFY(app.InitInstance({zvl}));
+    QVERIFY(fixture.m_fileRequests.empty());
+    QCOMPARE(WindowTitles(app.GetMainFrame()), QStringList{QStringLiteral("saved.zvl")});
+    auto* doc = dynamic_cast<CZorvelDoc*>(app.GetMainFrame()->GetActiveDocument());
+    QVERIFY(doc != nullptr);
+    QCOMPARE(doc->m_look.m_modelSet.m_models.GetSize(), 0);
+    QCOMPARE(app.GetRecentFileList().Entries(), QStringList{QFileInfo(zvl).absoluteFilePath()});
+
+    // A document file that cannot be opened ends the start-up with the framework's message.
+    CShellFixture second;
+    CZorvelApp other;
+    QVERIFY(!other.InitInstance({second.PathOf(QStringLiteral("missing.zvl"))}));
+    QCOMPARE(second.m_messages, QStringList{QStringLiteral("Failed to open document.")});
+}
+
+void ShellTest::selectorSortedWithItemData()
+{
+    CShellFixture fixture;
+    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText(kNames));
+    CZorvelApp app;
+    QVERIFY(app.InitInstance({QStringLiteral("--load"), defs}));
+    QComboBox* box = app.GetMainFrame()->GetModelSelector();
+
+    QCOMPARE(SelectorTexts(box), (QStringList{QStringLiteral("aa"), QStringLiteral("aa"), QStringLiteral("bb"),
+                                              QStringLiteral("mm"), QStringLiteral("zz")}));
+    QCOMPARE(SelectorData(box), (QList<int>{1, 3, 4, 2, 0}));
+    QCOMPARE(box->currentIndex(), 4);  // the view shows model 0, which sorts last
+    QCOMPARE(app.GetMainFrame()->GetMessageText(), QStringLiteral("Selected: zz"));
+
+    // Each of the equal names selects its own model.
+    for (int pos : {0, 1, 3}) {
+        box->setCurrentIndex(pos);
+        Q_EMIT box->activated(pos);
+        QCOMPARE(ActiveView(app)->m_selModel, box->itemData(pos).toInt());
+        QCOMPARE(app.GetMainFrame()->GetMessageText(), QStringLiteral("Selected: ") + box->itemText(pos));
+    }
+    QVERIFY(ActiveView(app)->IsRedrawNeeded() || ActiveView(app)->m_selModel == 2);
+}
+
+void ShellTest::twoWindowsOnOneDocument()
+{
+    CShellFixture fixture;
+    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText(kNames));
+    CZorvelApp app;
+    QVERIFY(app.InitInstance({QStringLiteral("--load"), defs}));
+    CMainFrame* frame = app.GetMainFrame();
+    QComboBox* box = frame->GetModelSelector();
+    const int posOf3 = box->findData(3);
+    box->setCurrentIndex(posOf3);
+    Q_EMIT box->activated(posOf3);
+    QMdiSubWindow* first = frame->MdiArea()->activeSubWindow();
+    auto* firstView = ActiveView(app);
+    QCOMPARE(firstView->m_selModel, 3);
+
+    QVERIFY(frame->OnCommand(ID_WINDOW_NEW));
+    QCOMPARE(WindowTitles(frame), (QStringList{QStringLiteral("Zorvel1:1"), QStringLiteral("Zorvel1:2")}));
+    QMdiSubWindow* second = frame->MdiArea()->activeSubWindow();
+    QVERIFY(second != first);
+    QCOMPARE(ActiveView(app)->m_selModel, 0);
+    QCOMPARE(box->currentData().toInt(), 0);
+
+    struct Step {
+        QMdiSubWindow* window;
+        int model;
+        QString status;
+    };
+    const Step steps[] = {{first, 3, QStringLiteral("Selected: aa")},
+                          {second, 0, QStringLiteral("Selected: zz")},
+                          {first, 3, QStringLiteral("Selected: aa")}};
+    for (const Step& step : steps) {
+        frame->MdiArea()->setActiveSubWindow(step.window);
+        QCOMPARE(frame->MdiArea()->activeSubWindow(), step.window);
+        QCOMPARE(box->currentData().toInt(), step.model);
+        QCOMPARE(box->count(), 5);
+        QCOMPARE(frame->GetMessageText(), step.status);
+    }
+    QCOMPARE(firstView->m_selModel, 3);
+
+    // Closing the second window leaves the first with its plain title.
+    delete second;
+    QCOMPARE(WindowTitles(frame), QStringList{QStringLiteral("Zorvel1")});
+}
+
+void ShellTest::menusWithoutDocument()
+{
+    CShellFixture fixture;
+    CZorvelApp app;
+    QVERIFY(app.InitInstance({}));  // the dialog is cancelled
+    CMainFrame* frame = app.GetMainFrame();
+    QCOMPARE(MenuTitles(frame), (QStringList{QStringLiteral("&File"), QStringLiteral("&View"), QStringLiteral("&Help")}));
+    QCOMPARE(MenuItems(frame, QStringLiteral("&View")),
+             (QStringList{QStringLiteral("&Toolbar"), QStringLiteral("&Status Bar")}));
+    QCOMPARE(MenuItems(frame, QStringLiteral("&File")),
+             (QStringList{QStringLiteral("&New\tCtrl+N"), QStringLiteral("&Open...\tCtrl+O"), QStringLiteral("-"),
+                          QStringLiteral("P&rint Setup..."), QStringLiteral("-"), QStringLiteral("Recent File"),
+                          QStringLiteral("-"), QStringLiteral("E&xit")}));
+    QCOMPARE(MenuItems(frame, QStringLiteral("&Help")), QStringList{QStringLiteral("&About zorvel...")});
+    QVERIFY(frame->GetModelSelector()->count() == 0);
+    for (int id : {ID_VIEW_SHOWMEANS, ID_VIEW_STRETCH, ID_VIEW_CONDENCE, ID_FILE_SAVE, ID_FILE_PRINT,
+                   ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE})
+        QVERIFY2(!frame->GetCommandAction(id)->isEnabled(), qPrintable(QString::number(id)));
+    QVERIFY(!frame->GetCommandAction(ID_FILE_MRU_FILE1)->isEnabled());  // the grayed "Recent File"
+    QVERIFY(!frame->OnCommand(ID_VIEW_SHOWMEANS));
+}
+
+void ShellTest::menusWithDocument()
+{
+    CShellFixture fixture;
+    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText(kNames));
+    CZorvelApp app;
+    QVERIFY(app.InitInstance({QStringLiteral("--load"), defs}));
+    CMainFrame* frame = app.GetMainFrame();
+    QCOMPARE(MenuTitles(frame), (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&View"),
+                                             QStringLiteral("&Window"), QStringLiteral("&Help")}));
+    QCOMPARE(MenuItems(frame, QStringLiteral("&Edit")),
+             (QStringList{QStringLiteral("&Undo\tCtrl+Z"), QStringLiteral("-"), QStringLiteral("Cu&t\tCtrl+X"),
+                          QStringLiteral("&Copy\tCtrl+C"), QStringLiteral("&Paste\tCtrl+V"), QStringLiteral("-"),
+                          QStringLiteral("&Invert colors")}));
+    QCOMPARE(MenuItems(frame, QStringLiteral("&View")),
+             (QStringList{QStringLiteral("&Toolbar"), QStringLiteral("&Status Bar"), QStringLiteral("-"),
+                          QStringLiteral("S&tretch\tNumPad +"), QStringLiteral("&Condence\tNumPad -"),
+                          QStringLiteral("&Default Scale"), QStringLiteral("-"), QStringLiteral("Show &Means\tCtrl+M")}));
+    QCOMPARE(MenuItems(frame, QStringLiteral("&Window")),
+             (QStringList{QStringLiteral("&New Window"), QStringLiteral("&Cascade"), QStringLiteral("&Tile"),
+                          QStringLiteral("&Arrange Icons")}));
+    QCOMPARE(MenuItems(frame, QStringLiteral("&File")).mid(0, 5),
+             (QStringList{QStringLiteral("&New\tCtrl+N"), QStringLiteral("&Open...\tCtrl+O"), QStringLiteral("&Close"),
+                          QStringLiteral("&Save\tCtrl+S"), QStringLiteral("Save &As...")}));
+
+    struct Row {
+        int id;
+        bool enabled;
+        QKeySequence key;
+    };
+    const Row rows[] = {
+        {ID_EDIT_UNDO, false, QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {ID_EDIT_CUT, false, QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {ID_EDIT_COPY, false, QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {ID_EDIT_PASTE, false, QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {ID_VIEW_SHOWMEANS, true, QKeySequence(Qt::CTRL | Qt::Key_M)},
+        {ID_VIEW_STRETCH, true, QKeySequence(Qt::KeypadModifier | Qt::Key_Plus)},
+        {ID_VIEW_CONDENCE, true, QKeySequence(Qt::KeypadModifier | Qt::Key_Minus)},
+        {ID_FILE_SAVE, true, QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {ID_FILE_NEW, true, QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {ID_FILE_OPEN, true, QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {ID_FILE_PRINT, true, QKeySequence(Qt::CTRL | Qt::Key_P)},
+    };
+    for (const Row& row : rows) {
+        QAction* action = frame->GetCommandAction(row.id);
+        QVERIFY2(action->isEnabled() == row.enabled, qPrintable(action->text()));
+        QVERIFY2(action->shortcuts().contains(row.key), qPrintable(action->text()));
+    }
+    QVERIFY(frame->GetCommandAction(ID_VIEW_SHOWMEANS)->isChecked());
+    QVERIFY(frame->OnCommand(ID_VIEW_SHOWMEANS));
+    QVERIFY(!frame->GetCommandAction(ID_VIEW_SHOWMEANS)->isChecked());
+    QVERIFY(!frame->OnCommand(ID_EDIT_COPY));
+}
+
+void ShellTest::keypadKeysOnly()
+{
+    CShellFixture fixture;
+    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText(kNames));
+    CZorvelApp app;
+    QVERIFY(app.InitInstance({QStringLiteral("--load"), defs}));
+    CMainFrame* frame = app.GetMainFrame();
+    frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame));
+    CZorvelView* view = ActiveView(app);
+    CHMMLook* look = view->GetLook();
+    QCOMPARE(look->m_gridSize, 256);
+
+    QTest::keyClick(view, Qt::Key_Plus);  // the main keyboard's + does nothing
+    QCOMPARE(look->m_gridSize, 256);
+    QTest::keyClick(view, Qt::Key_Plus, Qt::KeypadModifier);
+    QCOMPARE(look->m_gridSize, 268);
+    QTest::keyClick(view, Qt::Key_Minus);
+    QCOMPARE(look->m_gridSize, 268);
+    QTest::keyClick(view, Qt::Key_Minus, Qt::KeypadModifier);
+    QCOMPARE(look->m_gridSize, 254);
+    QTest::keyClick(view, Qt::Key_M, Qt::ControlModifier);
+    QVERIFY(!view->m_showMeans);
+}
+
+void ShellTest::recentFilesFromOpenNotNew()
+{
+    CShellFixture fixture;
+    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText(kNames));
+    QStringList opened;
+    for (int i = 0; i < 10; ++i)
+        opened.prepend(fixture.WriteFile(QStringLiteral("doc%1.zvl").arg(i), QString()));
+    {
+        CZorvelApp app;
+        fixture.Choose(defs);
+        QVERIFY(app.InitInstance({}));
+        for (int i = 9; i >= 0; --i) {
+            fixture.Choose(opened[i]);
+            QVERIFY(app.GetMainFrame()->OnCommand(ID_FILE_OPEN));
+        }
+        QCOMPARE(app.GetRecentFileList().Entries(), opened.mid(0, 9));  // doc0 fell off
+        const std::vector<QAction*>& mru = app.GetMainFrame()->GetRecentFileActions();
+        QVERIFY(mru.front()->text().startsWith(QStringLiteral("&1 ")));
+        QVERIFY(mru.front()->text().size() <= 3 + 30);
+        QVERIFY(mru.front()->text().endsWith(QStringLiteral("doc9.zvl")));
+        QVERIFY(!app.GetMainFrame()->GetCommandAction(ID_FILE_MRU_FILE1)->isVisible());
+        app.GetMainFrame()->close();
+    }
+    // The next start reads the list back from the settings.
+    CZorvelApp again;
+    QVERIFY(again.InitInstance({}));
+    QCOMPARE(again.GetRecentFileList().Entries(), opened.mid(0, 9));
+    QVERIFY(again.GetMainFrame()->OnCommand(ID_FILE_MRU_FILE1 + 8));
+    QCOMPARE(again.GetRecentFileList().Entries().front(), opened[8]);
+}
+
+void ShellTest::saveWritesEmptyFile()
+{
+    CShellFixture fixture;
+    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText(kNames));
+    const QString target = fixture.PathOf(QStringLiteral("copy.zvl"));
+    CZorvelApp app;
+    QVERIFY(app.InitInstance({QStringLiteral("--load"), defs}));
+    fixture.Choose(target);
+    QVERIFY(app.GetMainFrame()->OnCommand(ID_FILE_SAVE));
+
+    QCOMPARE(fixture.m_fileRequests.size(), std::size_t{1});
+    const CFileDialogRequest& request = fixture.m_fileRequests.front();
+    QCOMPARE(request.m_title, QStringLiteral("Save As"));
+    QCOMPARE(request.m_initialName, QStringLiteral("Zorvel1.zvl"));
+    QCOMPARE(request.m_defaultExt, QStringLiteral("zvl"));
+    QVERIFY(!request.m_open);
+    QVERIFY(QFileInfo::exists(target));
+    QCOMPARE(QFileInfo(target).size(), qint64{0});
+    QCOMPARE(WindowTitles(app.GetMainFrame()), QStringList{QStringLiteral("copy.zvl")});
+    QCOMPARE(app.GetRecentFileList().Entries(), QStringList{target});
+    // The models stay: saving never empties the document.
+    QCOMPARE(ActiveView(app)->GetLook()->m_modelSet.m_models.GetSize(), 5);
+    // A second Save writes to the same file without asking.
+    QVERIFY(app.GetMainFrame()->OnCommand(ID_FILE_SAVE));
+    QCOMPARE(fixture.m_fileRequests.size(), std::size_t{1});
+}
+
+void ShellTest::closeAsksNothing()
+{
+    CShellFixture fixture;
+    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText(kNames));
+    CZorvelApp app;
+    QVERIFY(app.InitInstance({QStringLiteral("--load"), defs, defs}));
+    CMainFrame* frame = app.GetMainFrame();
+    QVERIFY(frame->OnCommand(ID_FILE_CLOSE));
+    QCOMPARE(WindowTitles(frame), QStringList{QStringLiteral("Zorvel1")});
+    QCOMPARE(app.GetDocTemplates().front()->GetDocuments().size(), std::size_t{1});
+    QVERIFY(frame->OnCommand(ID_FILE_CLOSE));
+    QVERIFY(WindowTitles(frame).isEmpty());
+    QCOMPARE(MenuTitles(frame).size(), 3);
+    QCOMPARE(frame->GetModelSelector()->count(), 0);
+    QVERIFY(frame->GetSelectorView() == nullptr);
+    QVERIFY(frame->close());
+    QVERIFY(fixture.m_messages.isEmpty());
+    QVERIFY(fixture.m_fileRequests.empty());
+}
+
+void ShellTest::brokenFile_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("models");
+    QTest::addColumn<QString>("expected");  // must appear in the warning
+    const QString good = DefinitionText({QStringLiteral("aa"), QStringLiteral("bb")});
+    QTest::newRow("vector length differs") << good + QStringLiteral("~h \"cc\"\n<BEGINHMM>\n<NUMSTATES> 3\n<STATE> 2\n<MEAN> 2\n 1 2\n")
+                                           << 3 << QStringLiteral("line 33");
+    QTest::newRow("invalid argument") << good + QStringLiteral("~h \"cc\"\n<BEGINHMM>\n<NUMSTATES> 1\n") << 3
+                                      << QStringLiteral("line 31");
+    QTest::newRow("no models") << QStringLiteral("~o\n<VECSIZE> 3\n") << 0 << QStringLiteral("holds no models");
+}
+
+void ShellTest::brokenFile()
+{
+    QFETCH(QString, text);
+    QFETCH(int, models);
+    QFETCH(QString, expected);
+    CShellFixture fixture;
+    const QString broken = fixture.WriteFile(QStringLiteral("broken.hmm"), text);
+    const QString good = fixture.WriteFile(QStringLiteral("good.hmm"), DefinitionText(kNames));
+    CZorvelApp app;
+    fixture.Choose(broken);
+    QVERIFY(app.InitInstance({}));
+
+    QCOMPARE(fixture.m_messages.size(), 1);
+    const QString& warning = fixture.m_messages.front();
+    QVERIFY2(warning.contains(broken), qPrintable(warning));
+    QVERIFY2(warning.contains(expected), qPrintable(warning));
+    CMainFrame* frame = app.GetMainFrame();
+    QCOMPARE(WindowTitles(frame), QStringList{QStringLiteral("Zorvel1")});
+    auto* doc = dynamic_cast<CZorvelDoc*>(frame->GetActiveDocument());
+    QCOMPARE(doc->m_look.m_modelSet.m_models.GetSize(), models);
+    QVERIFY2(frame->GetMessageText().startsWith(QStringLiteral("broken.hmm")), qPrintable(frame->GetMessageText()));
+
+    // The program goes on: another File > New with a good file works.
+    fixture.Choose(good);
+    QVERIFY(frame->OnCommand(ID_FILE_NEW));
+    QCOMPARE(WindowTitles(frame), (QStringList{QStringLiteral("Zorvel1"), QStringLiteral("Zorvel2")}));
+    QCOMPARE(fixture.m_messages.size(), 1);
+    QCOMPARE(frame->GetModelSelector()->count(), 5);
+}
+
+void ShellTest::invalidArgumentLeavesNoHalfWindow()
+{
+    // A definition file that makes the reader raise the invalid-argument
+    // error at its very first model: a whole window, no models, one warning.
+    CShellFixture fixture;
+    const QString broken = fixture.WriteFile(
+        QStringLiteral("bad.hmm"), QStringLiteral("~o\n<VECSIZE> 3\n~h \"a\"\n<BEGINHMM>\n<NUMSTATES> 0\n"));
+    CZorvelApp app;
+    QVERIFY(app.InitInstance({QStringLiteral("--load"), broken}));
+    CMainFrame* frame = app.GetMainFrame();
+    QCOMPARE(fixture.m_messages.size(), 1);
+    QCOMPARE(frame->MdiArea()->subWindowList().size(), 1);
+    QVERIFY(frame->GetActiveView() != nullptr);
+    QVERIFY(frame->GetActiveView()->GetDocument() != nullptr);
+    frame->GetActiveView()->grab();  // paints without a model
+    QVERIFY(frame->OnCommand(ID_VIEW_STRETCH));
+}
+
+QTEST_MAIN(ShellTest)
+#include "ShellTest.moc"
