@@ -82,3 +82,27 @@ bool IsSortedFinite(const float* values, int count)
     }
     return true;
 }
+
+// Beyond the radius R the exponent a = -d*d / (2 variance) is below
+// ln(2^-151 / norm) - 1, so exp(a) * norm < 2^-151 / e and the density rounds
+// to the float +0; adding weight * +0 to a sum (never -0, as sums start at +0)
+// leaves it unchanged. R carries a relative margin of 1e-9, far above the
+// roundings of d, a and the vector exp.
+void NonZeroDensityRange(const float* points, int count, bool sortedFinite, double mean,
+                         double variance, double norm, double weight, int* first, int* last)
+{
+    *first = 0;
+    *last = count < 0 ? 0 : count;
+    const bool provable = sortedFinite && std::isfinite(mean) && std::isfinite(variance) &&
+                          variance > 0.0 && std::isfinite(norm) && norm > 0.0 && std::isfinite(weight);
+    if (!provable || count < 1)
+        return;
+    const double floorExponent = -151.0 * std::log(2.0) - std::log(norm) - 1.0;
+    if (!(floorExponent < 0.0))
+        return;
+    const double radius = std::sqrt(2.0 * variance * -floorExponent) * (1.0 + 1e-9);
+    const double low = mean - radius;
+    const double high = mean + radius;
+    *first = FirstWhere(0, count, [&](int i) { return static_cast<double>(points[i]) >= low; });
+    *last = FirstWhere(*first, count, [&](int i) { return static_cast<double>(points[i]) > high; });
+}

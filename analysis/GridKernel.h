@@ -29,6 +29,14 @@ int NearestIndexSorted(float x, const float* values, int count);
 // True when count >= 1 values are all finite and in non-decreasing order.
 bool IsSortedFinite(const float* values, int count);
 
+// The grid points [*first, *last) beyond which the component's float density
+// is +0, so that its weighted addition would leave every sum as it is. All
+// points (0, count) when that cannot be shown: points not sorted and finite,
+// or a mean, variance, factor or weight that is not finite (or a variance or
+// factor not positive).
+void NonZeroDensityRange(const float* points, int count, bool sortedFinite, double mean,
+                         double variance, double norm, double weight, int* first, int* last);
+
 // One kernel per instruction set (GridKernel_*.cpp).
 void AddWeightedDensitiesBaseline(const float* points, int count, double mean, double variance,
                                   double norm, double weight, float* sums);

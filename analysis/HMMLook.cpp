@@ -56,14 +56,20 @@ void FillGridPoints(float lo, float hi, int gridSize, float* points)
                                        static_cast<double>(g) * static_cast<double>(step));
 }
 
-// The nearest-point search over one dimension's points: the logarithmic one
-// when the points allow it, with the same answers as NearestIndex.
-class CNearestPoint {
+// One dimension's grid points and what their order allows: the logarithmic
+// nearest-point search (same answers as NearestIndex) and skipping the
+// points where a component's density is +0.
+class CGridPoints {
 public:
-    CNearestPoint(const float* points, int count)
+    CGridPoints(const float* points, int count)
         : m_points(points), m_count(count), m_sorted(IsSortedFinite(points, count)) {}
 
-    std::uint16_t operator()(float x) const
+    const float* Data() const { return m_points; }
+    int Count() const { return m_count; }
+    bool SortedFinite() const { return m_sorted; }
+
+    // Index of the point nearest to x.
+    std::uint16_t Nearest(float x) const
     {
         const int idx = (m_sorted && std::isfinite(x)) ? NearestIndexSorted(x, m_points, m_count)
                                                        : NearestIndex(x, m_points, m_count);
@@ -97,19 +103,25 @@ bool TablesFit(const CHMMModel& model, int vecSize, int gridSize)
 // One state in one dimension: the mean indexes of its K components into
 // meanIdxes[0..K) and its densities at the grid points into sums. The hot
 // part: per component the mean, variance, weight and normalising factor are
-// taken once, and the kernel runs over all grid points.
-void ComputeStateDim(const CHMMState& state, int d, const float* points, int gridSize,
-                     const CNearestPoint& nearest, std::uint16_t* meanIdxes, float* sums)
+// taken once, and the kernel runs over the points where the density is not
+// +0 (the others would add nothing).
+void ComputeStateDim(const CHMMState& state, int d, const CGridPoints& points,
+                     std::uint16_t* meanIdxes, float* sums)
 {
-    std::fill(sums, sums + gridSize, 0.0f);
+    std::fill(sums, sums + points.Count(), 0.0f);
     const GridKernelFn kernel = Kernel();
     for (int k = 0; k < state.m_mixes.GetSize(); ++k) {
         const CMix& mix = state.m_mixes[k];
-        const float mean = mix.m_mean[d];
-        const double variance = static_cast<double>(mix.m_variance[d]);
-        meanIdxes[k] = nearest(mean);
-        kernel(points, gridSize, static_cast<double>(mean), variance,
-               1.0 / std::sqrt(variance * 6.28318), static_cast<double>(mix.m_weight), sums);
+        const double mean = mix.m_mean[d];
+        const double variance = mix.m_variance[d];
+        const double norm = 1.0 / std::sqrt(variance * 6.28318);
+        const double weight = mix.m_weight;
+        meanIdxes[k] = points.Nearest(mix.m_mean[d]);
+        int first = 0;
+        int last = 0;
+        NonZeroDensityRange(points.Data(), points.Count(), points.SortedFinite(), mean, variance,
+                            norm, weight, &first, &last);
+        kernel(points.Data() + first, last - first, mean, variance, norm, weight, sums + first);
     }
 }
 
@@ -189,13 +201,13 @@ int CHMMLook::ComputeGrid()
     std::vector<float> points(static_cast<std::size_t>(gridSize));
     for (int d = 0; d < vecSize; ++d) {
         FillGridPoints(m_ranges[2 * d], m_ranges[2 * d + 1], gridSize, points.data());
-        const CNearestPoint nearest(points.data(), gridSize);
-        const std::uint16_t zeroIdx = nearest(0.0f);
+        const CGridPoints gridPoints(points.data(), gridSize);
+        const std::uint16_t zeroIdx = gridPoints.Nearest(0.0f);
         for (int s = 0; s < model.m_states.GetSize(); ++s) {
             const CHMMState& state = model.m_states[s];
             m_zeroIdxes[s][d] = zeroIdx;
             std::uint16_t* meanIdxes = m_meanIdxes[s].m_idxes.GetData();
-            ComputeStateDim(state, d, points.data(), gridSize, nearest,
+            ComputeStateDim(state, d, gridPoints,
                             meanIdxes == nullptr ? nullptr : meanIdxes + d * state.m_mixes.GetSize(),
                             m_grids[s].GetData() + static_cast<std::ptrdiff_t>(d) * gridSize);
         }

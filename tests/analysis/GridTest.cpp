@@ -142,6 +142,33 @@ INSTANTIATE_TEST_SUITE_P(
                     NanCase{"SinglePointOfEmptyWidth", 0.0f, 0.0f, 1, 1.0f}),
     RowName());
 
+// Far out in the tail, where the float density runs through the subnormal
+// numbers to 0: every point keeps the formula's value.
+TEST(ComputeGrid, DensitiesAtFloatUnderflowEdgeAreKept)
+{
+    CHMMLook look;
+    MakeOneDimSet(look, -40.0f, 40.0f, {Mix1(0.0f, 1.0f)}, 65536);
+    ASSERT_EQ(look.ComputeGrid(), 0);
+    const double step = static_cast<float>(80.0 / 65535.0);
+    int subnormals = 0;
+    for (int g = 0; g < 65536; ++g) {
+        const auto x = static_cast<float>(-40.0 + g * step);
+        const float expected = GaussDensity(x, 0.0f, 1.0f);
+        ASSERT_EQ(look.m_grids[0][g], expected) << "point " << x;
+        subnormals += expected > 0.0f && expected < 1.17549435e-38f;
+    }
+    EXPECT_GT(subnormals, 0);
+}
+
+TEST(ComputeGrid, WeightNotANumberSpoilsEveryPoint)
+{
+    CHMMLook look;
+    MakeOneDimSet(look, -100.0f, 100.0f, {Mix1(0.0f, 1e-4f, std::nanf(""))}, 64);
+    ASSERT_EQ(look.ComputeGrid(), 0);
+    for (int g = 0; g < 64; ++g)
+        EXPECT_TRUE(std::isnan(look.m_grids[0][g])) << "point " << g;
+}
+
 TEST(ComputeGrid, VarianceZeroSpoilsOnlyItsDimension)
 {
     CHMMLook look;

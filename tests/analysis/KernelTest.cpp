@@ -162,6 +162,77 @@ TEST(IsSortedFinite, RejectsWhatTheFastSearchCannotTake)
     EXPECT_FALSE(IsSortedFinite(sorted, 0));
 }
 
+// Every point left out has the density +0, for components from very narrow to
+// very wide against the grid, so that leaving it out changes no sum.
+TEST(NonZeroDensityRange, LeavesOutOnlyZeroDensities)
+{
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<float> points(512);
+    int leftOut = 0;
+    for (int round = 0; round < 2000; ++round) {
+        const double lo = (unit(rng) - 0.5) * 200.0;
+        const double step = std::pow(10.0, unit(rng) * 4 - 3);
+        for (std::size_t g = 0; g < points.size(); ++g)
+            points[g] = static_cast<float>(lo + static_cast<double>(g) * step);
+        const auto mean = static_cast<float>(lo + unit(rng) * 512 * step);
+        const auto variance = static_cast<float>(std::pow(10.0, unit(rng) * 16 - 12));
+        const double v = variance;
+        int first = -1;
+        int last = -1;
+        NonZeroDensityRange(points.data(), 512, true, mean, v, 1.0 / std::sqrt(v * 6.28318), 0.5,
+                            &first, &last);
+        ASSERT_LE(0, first);
+        ASSERT_LE(first, last);
+        ASSERT_LE(last, 512);
+        for (int g = 0; g < 512; ++g) {
+            if (g >= first && g < last)
+                continue;
+            ++leftOut;
+            const float density = GaussDensity(points[static_cast<std::size_t>(g)], mean, variance);
+            ASSERT_EQ(density, 0.0f) << "point " << points[static_cast<std::size_t>(g)] << " mean " << mean
+                                     << " variance " << variance;
+            ASSERT_FALSE(std::signbit(density));
+        }
+    }
+    EXPECT_GT(leftOut, 0);
+}
+
+struct AllPointsCase {
+    const char* name;
+    bool sortedFinite;
+    double mean;
+    double variance;
+    double weight;
+};
+
+class NonZeroDensityRangeAllTest : public testing::TestWithParam<AllPointsCase> {};
+
+TEST_P(NonZeroDensityRangeAllTest, KeepsEveryPoint)
+{
+    const AllPointsCase& c = GetParam();
+    std::vector<float> points(100);
+    for (std::size_t g = 0; g < points.size(); ++g)
+        points[g] = static_cast<float>(g) * 100.0f;
+    int first = -1;
+    int last = -1;
+    NonZeroDensityRange(points.data(), 100, c.sortedFinite, c.mean, c.variance,
+                        1.0 / std::sqrt(c.variance * 6.28318), c.weight, &first, &last);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Unprovable, NonZeroDensityRangeAllTest,
+    testing::Values(AllPointsCase{"PointsNotSorted", false, 0.0, 1e-6, 1.0},
+                    AllPointsCase{"MeanNotANumber", true, std::nan(""), 1e-6, 1.0},
+                    AllPointsCase{"MeanInfinite", true, kInf, 1e-6, 1.0},
+                    AllPointsCase{"VarianceZero", true, 0.0, 0.0, 1.0},
+                    AllPointsCase{"NegativeVariance", true, 0.0, -1e-6, 1.0},
+                    AllPointsCase{"WeightNotANumber", true, 0.0, 1e-6, std::nan("")},
+                    AllPointsCase{"WeightInfinite", true, 0.0, 1e-6, kInf}),
+    RowName());
+
 class GridKernelTest : public testing::TestWithParam<KernelIsa> {
 protected:
     void SetUp() override

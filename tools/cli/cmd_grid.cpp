@@ -1,9 +1,184 @@
+// zorvel-cli grid FILE [--model M] [--grid G]: the density grids of one model
+// as JSON on stdout, after the same analysis as the viewer runs on a load.
 #include "Commands.h"
+#include "Json.h"
+#include "Load.h"
 
+#include "analysis/HMMLook.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
-int RunGrid(int, char**)
+namespace {
+
+const char kGridUsage[] =
+    "Usage: zorvel-cli grid FILE [--model M] [--grid G]\n"
+    "Computes the value ranges and the density grids of model M (an index, or\n"
+    "the first model of that name; default 0) at G grid points (default 256, at\n"
+    "most 65536) and writes them as JSON on stdout:\n"
+    "{\"result\", \"vecSize\", \"curModel\", \"gridSize\", \"ranges\": [low, high per\n"
+    "dimension], \"states\": [{\"numMixes\", \"zeroIdx\": [per dimension],\n"
+    "\"meanIdx\": [entry d*K+k], \"grid\": [entry d*G+g]}]}\n";
+
+struct GridArgs {
+    const char* file = nullptr;
+    const char* model = nullptr;  // nullptr: the default, model 0
+    int gridSize = 256;
+};
+
+// The whole of text as an int, or false.
+bool ParseInt(const char* text, int* value)
 {
-    std::fputs("zorvel-cli: grid is not available in this build\n", stderr);
-    return 2;
+    if (text == nullptr || *text == '\0')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (*end != '\0' || errno != 0 || v < INT_MIN || v > INT_MAX)
+        return false;
+    *value = static_cast<int>(v);
+    return true;
+}
+
+// The value of option name at argv[*i], given as "name VALUE" or
+// "name=VALUE"; nullptr when argv[*i] is not that option. Advances *i past
+// a separate value; a missing value gives "".
+const char* OptionValue(int argc, char** argv, int* i, const char* name)
+{
+    const std::size_t len = std::strlen(name);
+    if (std::strncmp(argv[*i], name, len) != 0)
+        return nullptr;
+    if (argv[*i][len] == '=')
+        return argv[*i] + len + 1;
+    if (argv[*i][len] != '\0')
+        return nullptr;
+    return *i + 1 < argc ? argv[++*i] : "";
+}
+
+// Fills args from the command line; 0, or the exit status of a usage error.
+int ParseArgs(int argc, char** argv, GridArgs* args)
+{
+    for (int i = 0; i < argc; ++i) {
+        if (const char* m = OptionValue(argc, argv, &i, "--model")) {
+            if (*m == '\0')
+                return UsageError("grid", "--model needs an index or a name");
+            args->model = m;
+        } else if (const char* g = OptionValue(argc, argv, &i, "--grid")) {
+            if (!ParseInt(g, &args->gridSize) || args->gridSize < 1)
+                return UsageError("grid", "--grid needs a whole number of at least 1");
+        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            return UsageError("grid", (std::string("unknown option ") + argv[i]).c_str());
+        } else if (args->file == nullptr) {
+            args->file = argv[i];
+        } else {
+            return UsageError("grid", "expects exactly one FILE");
+        }
+    }
+    return args->file == nullptr ? UsageError("grid", "missing FILE") : 0;
+}
+
+// Index of the model that text names (an index first, else the first model
+// of that name), or -1.
+int FindModel(const CHMMModelSet& set, const char* text)
+{
+    int index = 0;
+    if (ParseInt(text, &index))
+        return index >= 0 && index < set.m_models.GetSize() ? index : -1;
+    for (int i = 0; i < set.m_models.GetSize(); ++i)
+        if (set.m_models[i].m_name == text)
+            return i;
+    return -1;
+}
+
+void WriteState(CJsonWriter& json, CHMMLook& look, int s)
+{
+    const int vecSize = look.m_zeroIdxes[s].GetSize();
+    const CStateMeanIdxes& means = look.m_meanIdxes[s];
+    json.BeginObject();
+    json.Key("numMixes");
+    json.Int(means.m_numMixes);
+    json.Key("zeroIdx");
+    json.BeginArray();
+    for (int d = 0; d < vecSize; ++d)
+        json.Int(look.GetZeroIdx(s, d));
+    json.EndArray();
+    json.Key("meanIdx");
+    json.BeginArray();
+    for (const std::uint16_t idx : means.m_idxes)
+        json.Int(idx);
+    json.EndArray();
+    json.Key("grid");
+    int gridSize = 0;
+    const float* grid = look.GetStateGrid(s, &gridSize);
+    json.FloatArray(grid, gridSize * vecSize);
+    json.EndObject();
+}
+
+void WriteGrids(CJsonWriter& json, CHMMLook& look, bool exception)
+{
+    json.BeginObject();
+    json.Key("result");
+    if (exception)
+        json.String("exception");
+    else
+        json.Int(look.m_lastLoad.result);
+    json.Key("vecSize");
+    json.Int(look.m_modelSet.m_vecSize);
+    json.Key("curModel");
+    json.Int(look.m_curModel);
+    json.Key("gridSize");
+    json.Int(look.m_gridSize);
+    json.Key("ranges");
+    json.FloatArray(look.m_ranges.GetData(), look.m_ranges.GetSize());
+    json.Key("states");
+    json.BeginArray();
+    for (int s = 0; s < look.m_grids.GetSize(); ++s)
+        WriteState(json, look, s);
+    json.EndArray();
+    json.EndObject();
+    json.Flush();
+}
+
+} // namespace
+
+int RunGrid(int argc, char** argv)
+{
+    if (argc == 1 && std::strcmp(argv[0], "--help") == 0) {
+        std::fputs(kGridUsage, stdout);
+        return kExitOk;
+    }
+    GridArgs args;
+    if (const int status = ParseArgs(argc, argv, &args))
+        return status;
+    CHMMLook look;
+    const CCliLoad load = LoadForCli(look, args.file);
+    if (!load.loaded)
+        return load.status;
+    try {
+        look.PrepareAnalysis();
+        if (args.model != nullptr) {
+            const int model = FindModel(look.m_modelSet, args.model);
+            if (model < 0)
+                return UsageError("grid", (std::string("unknown model ") + args.model).c_str());
+            look.m_curModel = model;
+        } else {
+            look.m_curModel = 0;
+        }
+        look.m_gridSize = args.gridSize;
+        look.ComputeGrid();
+    } catch (const CInvalidArgException& e) {
+        std::fprintf(stderr, "zorvel-cli: %s: analysis failed: %s\n", args.file, e.what());
+        return kExitReadError;
+    }
+    CJsonWriter json(stdout);
+    WriteGrids(json, look, load.exception);
+    const std::string stop = StopText(look);
+    if (load.status != kExitOk && !stop.empty())
+        std::fprintf(stderr, "zorvel-cli: %s: %s\n", args.file, stop.c_str());
+    return load.status;
 }
