@@ -14,6 +14,13 @@ class QPaintDevice;
 class QWidget;
 
 #pragma pack(push, 1)
+struct BITMAPFILEHEADER {
+    std::uint16_t bfType;  // 0x4D42: the letters B and M
+    std::uint32_t bfSize;
+    std::uint16_t bfReserved1;
+    std::uint16_t bfReserved2;
+    std::uint32_t bfOffBits;
+};
 struct BITMAPINFOHEADER {
     std::uint32_t biSize;
     std::int32_t biWidth;
@@ -47,10 +54,17 @@ struct BITMAPINFO {
 #pragma pack(pop)
 static_assert(sizeof(BITMAPINFOHEADER) == 40);
 static_assert(sizeof(BITMAPINFO) == 1064);
+static_assert(sizeof(BITMAPFILEHEADER) == 14);
 
 constexpr std::uint32_t BI_RGB = 0;
+constexpr std::uint32_t BI_RLE8 = 1;
+constexpr std::uint32_t BI_RLE4 = 2;
+constexpr std::uint32_t BI_BITFIELDS = 3;
 
+class CArchive;
 class CDIBPal;
+class CFile;
+class QPainter;
 
 // Number of colour entries a header implies (see the colour-count rules).
 int ColorTableEntries(const BITMAPINFOHEADER* header);
@@ -89,6 +103,60 @@ public:
     BITMAPINFO* GetInfo() const { return m_pInfo; }
     // Whether the pixel memory belongs to this object.
     bool OwnsBits() const { return m_ownsBits != FALSE; }
+
+    // Bitmap files, copies and palettes.
+
+    // Loading: ReadFrom at the archive's position; storing: WriteTo. The
+    // archive is flushed first and marked failed when the image was not
+    // read or written.
+    virtual void Serialize(CArchive& ar);
+    // Reads the BMP file image of Qt resource ":/DIB/<id>" as ReadFrom does;
+    // FALSE (the DIB unchanged) when it is missing or refused.
+    virtual BOOL LoadFromResource(unsigned int id);
+    // Reads one BMP file image (40- or 12-byte header) from the file's
+    // position. FALSE, the DIB unchanged, for a short or malformed file: not
+    // "BM", another header size, a colour table over 256 entries, a negative
+    // or absurd size or offset, a bit count other than 1, 4, 8, 16, 24 or 32,
+    // a compressed (RLE, bit-field) image, or pixel data shorter than the rows
+    // times the height. Never allocates more than the file holds.
+    virtual BOOL ReadFrom(CFile* file);
+    // Opens path (or the file chosen in an open prompt when path is null or
+    // empty) and reads it; FALSE without a message when that fails.
+    virtual BOOL LoadFromPath(const char* path);
+    // Writes a BMP file image: data at offset 1078, all 256 colour entries;
+    // FALSE without an image or when a write fails.
+    virtual BOOL WriteTo(CFile* file);
+    // Creates path (or the file chosen in a save prompt) and writes it; shows
+    // "Failed to open file" or "Failed to save file" on failure.
+    virtual BOOL SaveToPath(const char* path);
+    // Draws the whole DIB unscaled with its top-left corner at (x, y).
+    virtual void Draw(QPainter* target, int x, int y);
+    virtual void Draw(CDC* dc, int x, int y);
+    // Maps pixels (4, 8 or 24 bits) onto the nearest palette colours
+    // (squared RGB distance, lowest index on a tie) and makes the palette the
+    // colour table; FALSE, nothing changed, for another depth or no palette.
+    virtual BOOL RemapToPalette(CDIBPal* palette);
+    // (0, 0, width, height).
+    virtual CRect GetRect() const;
+    // 8-bit copies of a rectangle into dest (y from the top); source bytes
+    // equal to transparent (as a byte; -1: none) leave dest as it was. Every
+    // rectangle is clipped to both bitmaps; nothing happens unless both are
+    // 8-bit, or for a zero or negative size.
+    virtual void CopyRectTo(CDIB* dest, int xDest, int yDest, int width, int height, int xSrc,
+                            int ySrc, int transparent);
+    // Nearest-neighbour scaled copy: dest (xDest + i, yDest + j) takes source
+    // (xSrc + i * wSrc / wDest, ySrc + j * hSrc / hDest); exact doubling is
+    // DoubleRectTo.
+    virtual void StretchRectTo(CDIB* dest, int xDest, int yDest, int wDest, int hDest, int xSrc,
+                               int ySrc, int wSrc, int hSrc, int transparent);
+    // Every source pixel becomes 2 x 2 destination pixels.
+    virtual void DoubleRectTo(CDIB* dest, int xDest, int yDest, int xSrc, int ySrc, int wSrc,
+                              int hSrc, int transparent);
+    // Address of pixel (x, y), y from the top, at 1, 4, 8, 16 or 24 bits;
+    // nullptr outside the image, without one, or at another depth (32 too).
+    BYTE* GetPixelAddress(int x, int y) const;
+    // ColorTableEntries of the header; 0 without one.
+    int GetColorCount() const;
 
 protected:
     // Replaces header and pixels; frees the old ones where owned. info must
@@ -135,6 +203,19 @@ public:
     const QImage* GetImage() const { return m_image.get(); }
     // A top-down copy of the whole surface; a null image before Create.
     QImage ToImage() const;
+
+    using CDIB::Draw;
+    // Copies the whole surface to (x, y) of target through BlitTo.
+    void Draw(QPainter* target, int x, int y) override;
+    // Loads a BMP file with a colour table and remakes the surface at its
+    // size (the screen's depth) with its palette, the picture drawn in;
+    // FALSE, the surface unchanged, when the file or the surface fails.
+    BOOL LoadFromPath(const char* path) override;
+    // CDIB::RemapToPalette, then SetColorTableFromPalette when it worked.
+    BOOL RemapToPalette(CDIBPal* palette) override;
+    // Keeps palette (not owned) as the surface's and copies its first 256
+    // entries into the colour table; a null palette is only kept.
+    void SetColorTableFromPalette(CDIBPal* palette);
 
 private:
     BOOL ComputeChannelLayout();

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+class CDIB;
+struct RGBQUAD;
+
 struct PALETTEENTRY {
     std::uint8_t peRed;
     std::uint8_t peGreen;
@@ -30,6 +33,16 @@ public:
     int GetEntryCount() const;
     // Copies up to count entries from start into out; returns the number copied.
     int GetPaletteEntries(int start, int count, PALETTEENTRY* out) const;
+
+    // Replaces the palette with count colour-table entries (red, green, blue,
+    // flags 0); FALSE, the palette then empty, for null quads or count < 1.
+    BOOL CreateFromColorTable(const RGBQUAD* quads, int count);
+    // The palette of dib's colour table (GetColorCount entries, at most the
+    // 256 the table holds); FALSE for no DIB or a DIB without colours.
+    BOOL CreateFromDIB(CDIB* dib);
+    // Index of the entry nearest to color: least squared RGB distance, the
+    // lowest index on a tie; -1 when no palette has been made.
+    int GetNearestPaletteIndex(COLORREF color) const;
 
 private:
     std::vector<PALETTEENTRY> m_entries;
