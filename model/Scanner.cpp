@@ -42,20 +42,46 @@ constexpr std::int32_t kExponentCap = 100000;
 // accumulator stays a finite float and the divisor an exact power of ten.
 constexpr double kDivisorCap = 1e30;
 
+// Largest integer up to which every float step of the fraction accumulator
+// is exact: below it the accumulator is kept as an integer, which gives the
+// same value as rounding to float after every digit, only faster.
+constexpr std::uint32_t kExactFloatInt = 1u << 24;
+
 // The number being read by ReadReal, one byte at a time.
 struct RealState {
     int sign = 0;                 // 0 while not started
     double intPart = 0.0;         // whole part; exact for every 32-bit value
-    float fraction = 0.0f;        // fraction digits, float after every digit
+    std::uint32_t fracInt = 0;    // fraction digits while exact as a float
+    float fraction = 0.0f;        // fraction digits once past kExactFloatInt
+    bool fracIsFloat = false;
     double divisor = 0.0;         // 0 until a decimal point; a power of ten
     bool exponent = false;
     int expSign = 0;
     std::int32_t expValue = 0;
+
+    bool FractionNonZero() const { return fracIsFloat ? fraction != 0.0f : fracInt != 0; }
+    double Fraction() const { return fracIsFloat ? static_cast<double>(fraction) : fracInt; }
 };
+
+// accumulator = accumulator * 10 + d, rounded to a float.
+inline void FractionDigit(RealState& s, int d)
+{
+    if (!s.fracIsFloat) {
+        const std::uint32_t next = s.fracInt * 10u + static_cast<std::uint32_t>(d);
+        if (next <= kExactFloatInt) {
+            s.fracInt = next;
+            return;
+        }
+        s.fracIsFloat = true;
+        s.fraction = static_cast<float>(static_cast<double>(s.fracInt) * 10.0 + d);
+        return;
+    }
+    s.fraction = static_cast<float>(static_cast<double>(s.fraction) * 10.0 + d);
+}
 
 enum class RealStep { Next, End, Fail };
 
-RealStep RealDigit(RealState& s, int d)
+inline RealStep RealDigit(RealState& s, int d)
 {
     if (s.exponent) {
         if (s.expValue < kExponentCap)
@@ -66,7 +92,7 @@ RealStep RealDigit(RealState& s, int d)
         s.sign = 1;
     if (s.divisor != 0.0) {
         if (s.divisor * 10.0 <= kDivisorCap) {
-            s.fraction = static_cast<float>(static_cast<double>(s.fraction) * 10.0 + d);
+            FractionDigit(s, d);
             s.divisor *= 10.0;
         }
     } else {
@@ -75,7 +101,7 @@ RealStep RealDigit(RealState& s, int d)
     return RealStep::Next;
 }
 
-RealStep RealByte(RealState& s, char c)
+inline RealStep RealByte(RealState& s, char c)
 {
     if (IsDigit(c))
         return RealDigit(s, c - '0');
@@ -94,7 +120,7 @@ RealStep RealByte(RealState& s, char c)
         return RealStep::Next;
     case '.':
     case ',':
-        if (s.fraction != 0.0f)
+        if (s.FractionNonZero())
             return RealStep::End;
         s.divisor = 1.0;
         return RealStep::Next;
@@ -114,8 +140,8 @@ RealStep RealByte(RealState& s, char c)
 float RealValue(const RealState& s)
 {
     float f = 0.0f;
-    if (s.fraction != 0.0f)
-        f = static_cast<float>(static_cast<double>(s.fraction) / s.divisor);
+    if (s.FractionNonZero())
+        f = static_cast<float>(s.Fraction() / s.divisor);
     float value = static_cast<float>((s.intPart + static_cast<double>(f)) * s.sign);
     if (!s.exponent)
         return value;
@@ -210,7 +236,7 @@ int ReadTag(const char* line, int* pos)
     if (tooLong)
         return KW_NONE;
     for (const KeywordEntry& entry : g_keywordTable) {
-        if (std::strcmp(entry.text, text) == 0) {
+        if (entry.text[0] == text[0] && std::strcmp(entry.text, text) == 0) {
             if (entry.id == KW_NONE)
                 return KW_NONE;
             *pos = p;

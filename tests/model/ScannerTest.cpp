@@ -70,6 +70,15 @@ float Compose(double intPart, float fraction, int sign, int exp10)
     return v;
 }
 
+// Fraction digits accumulated with a float rounding after every digit, over divisor.
+float FractionSteps(const char* digits, double divisor)
+{
+    float acc = 0.0f;
+    for (const char* p = digits; *p != '\0'; ++p)
+        acc = F(static_cast<double>(acc) * 10.0 + (*p - '0'));
+    return F(static_cast<double>(acc) / divisor);
+}
+
 struct RealCase {
     const char* name;
     const char* line;
@@ -118,6 +127,7 @@ const RealCase kRealCases[] = {
     {"FractionDigitByDigit", "1.2345678", 0, true,
      Compose(1, F(static_cast<double>(F(F(F(F(F(F(F(2.0) * 10 + 3) * 10 + 4) * 10 + 5) * 10 + 6) * 10 + 7) * 10 + 8))
                   / 1e7), 1, 0), 9},
+    {"NineFractionDigitsRoundPerDigit", "0.987654321", 0, true, FractionSteps("987654321", 1e9), 11},
     {"HugeExponentGivesInfinity", "1e999999999999", 0, true, INFINITY, 14},
     {"HugeNegativeExponentGivesZero", "1e-999999999999", 0, true, 0.0f, 15},
     {"StopsAtNewline", "4.25\n", 0, true, 4.25f, 4},

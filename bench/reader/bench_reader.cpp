@@ -1,0 +1,162 @@
+// Reader benchmark: CHMMLook::LoadDefinitions against a plain std::ifstream
+// getline loop over the same file, in the same run, on the bundled example,
+// on a ~100 MB set generated at start in the temp folder, and on the file
+// named by ZORVEL_BENCH_FILE when set. Counters: MB/s (bytes_per_second),
+// and for the reader the loaded set's heap bytes per raw float byte (mem_ratio).
+// Throughput is per CPU second of the benchmark thread (one core), so that
+// other load on the machine does not count against the reader.
+#include "analysis/HMMLook.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <malloc.h>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uintmax_t kBigSize = 100u * 1000u * 1000u;
+
+// Small deterministic generator: the same file on every run.
+struct Lcg {
+    std::uint64_t state = 0x2545F4914F6CDD1DULL;
+    double Next()
+    {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(state >> 11) / 9007199254740992.0;
+    }
+};
+
+void WriteVector(std::FILE* f, Lcg& rng, double scale, double offset)
+{
+    for (int d = 0; d < 39; ++d)
+        std::fprintf(f, " %e", offset + scale * (rng.Next() - 0.5) / (1.0 + d % 13));
+    std::fputc('\n', f);
+}
+
+// A monophone-style set in HTK's layout, models appended until size is reached.
+void GenerateBigFile(const fs::path& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (f == nullptr)
+        return;
+    Lcg rng;
+    std::fputs("~o\n<STREAMINFO> 1 39\n<VECSIZE> 39<NULLD><MFCC_D_A_0><DIAGC>\n", f);
+    for (int m = 0; std::ftell(f) < static_cast<long>(kBigSize); ++m) {
+        std::fprintf(f, "~h \"m%d\"\n<BEGINHMM>\n<NUMSTATES> 5\n", m);
+        for (int s = 2; s <= 4; ++s) {
+            const int mixes = 4 + m % 5;
+            std::fprintf(f, "<STATE> %d\n<NUMMIXES> %d\n", s, mixes);
+            for (int k = 1; k <= mixes; ++k) {
+                std::fprintf(f, "<MIXTURE> %d %e\n<MEAN> 39\n", k, 1.0 / mixes);
+                WriteVector(f, rng, 20.0, 0.0);
+                std::fputs("<VARIANCE> 39\n", f);
+                WriteVector(f, rng, 10.0, 6.0);
+                std::fprintf(f, "<GCONST> %e\n", 60.0 + 20.0 * rng.Next());
+            }
+        }
+        std::fputs("<TRANSP> 5\n", f);
+        std::fputs(" 0.000000e+00 1.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00\n"
+                   " 0.000000e+00 6.000000e-01 4.000000e-01 0.000000e+00 0.000000e+00\n"
+                   " 0.000000e+00 0.000000e+00 7.000000e-01 3.000000e-01 0.000000e+00\n"
+                   " 0.000000e+00 0.000000e+00 0.000000e+00 5.000000e-01 5.000000e-01\n"
+                   " 0.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00\n<ENDHMM>\n",
+                   f);
+    }
+    std::fclose(f);
+}
+
+std::int64_t FloatCount(const CHMMModelSet& set)
+{
+    std::int64_t n = 0;
+    auto addState = [&n](const CHMMState& s) {
+        for (const CMix& mix : s.m_mixes)
+            n += 2 + mix.m_mean.GetSize() + mix.m_variance.GetSize(); // weight, gconst, vectors
+    };
+    for (const CHMMModel& model : set.m_models) {
+        for (const CHMMState& s : model.m_states)
+            addState(s);
+        for (const CArray<float>& row : model.m_transP)
+            n += row.GetSize();
+    }
+    for (const CHMMState& s : set.m_sharedStates)
+        addState(s);
+    return n;
+}
+
+void BM_LoadDefinitions(benchmark::State& state, std::string path)
+{
+    const auto bytes = static_cast<std::int64_t>(fs::file_size(path));
+    double memRatio = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::size_t before = mallinfo2().uordblks;
+        auto look = std::make_unique<CHMMLook>();
+        state.ResumeTiming();
+        const int result = look->LoadDefinitions(path.c_str());
+        state.PauseTiming();
+        const std::size_t after = mallinfo2().uordblks;
+        if (result != 0) {
+            state.SkipWithError("the file did not read with result 0");
+            return;
+        }
+        // Heap bytes of the set (malloc overhead included) per raw float byte.
+        memRatio = static_cast<double>(after - before + sizeof(CHMMLook))
+                   / (4.0 * static_cast<double>(FloatCount(look->m_modelSet)));
+        look.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.counters["mem_ratio"] = memRatio;
+}
+
+void BM_IfstreamGetline(benchmark::State& state, std::string path)
+{
+    const auto bytes = static_cast<std::int64_t>(fs::file_size(path));
+    for (auto _ : state) {
+        std::ifstream in(path);
+        std::string line;
+        std::size_t total = 0;
+        while (std::getline(in, line))
+            total += line.size();
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+void RegisterFile(const std::string& label, const std::string& path)
+{
+    if (!fs::exists(path)) {
+        std::fprintf(stderr, "bench_reader: %s not found, skipped\n", path.c_str());
+        return;
+    }
+    benchmark::RegisterBenchmark(("LoadDefinitions/" + label).c_str(), BM_LoadDefinitions, path)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("IfstreamGetline/" + label).c_str(), BM_IfstreamGetline, path)
+        ->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    const fs::path big = fs::temp_directory_path() / "zorvel-bench-hmmdefs-100mb";
+    if (!fs::exists(big) || fs::file_size(big) < kBigSize) {
+        std::fprintf(stderr, "bench_reader: writing %s\n", big.c_str());
+        GenerateBigFile(big);
+    }
+    RegisterFile("example", std::string(ZORVEL_SOURCE_DIR) + "/examples/hmmdefs");
+    RegisterFile("generated100MB", big.string());
+    if (const char* own = std::getenv("ZORVEL_BENCH_FILE"))
+        RegisterFile("own", own);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
