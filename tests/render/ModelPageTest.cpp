@@ -89,42 +89,46 @@ std::uint32_t Grey(int level)
     return static_cast<std::uint32_t>(level) * 0x010101u;
 }
 
-// The 0xRRGGBB that the page shows at column k, grid point j of dimension d
-// in the image of state st whose block starts at first (dims long).
-std::uint32_t ReferencePixel(const CHMMLook& look, const std::vector<float>& block, float scale,
-                             float bias, int st, int first, int r, int j, int k, bool inverted,
-                             bool showMeans)
+// What the page shows along one grid point of one dimension: the 0xRRGGBB
+// of the head-even, head-odd, tail-even and tail-odd pixels, written from the
+// page's rules (marks found by brute force, run position = the number of mark
+// columns right before this one).
+struct RefColumn {
+    std::uint32_t headEven, headOdd, tailEven, tailOdd;
+};
+
+std::vector<RefColumn> ReferenceDimension(const CHMMLook& look, const float* densities, float scale,
+                                          float bias, int st, int d, bool inverted, bool showMeans)
 {
     const int g = look.m_gridSize;
-    const int d = first + r;
-    const double v = static_cast<double>(block[r * g + j]) * scale + bias;
-    const int level = v != v ? 0 : static_cast<int>(std::clamp(v, 0.0, 255.0));
-    auto isMark = [&](int col) {
-        for (int m = 0; look.GetMeanIdx(st, d, m) >= 0; ++m)
-            if (look.GetMeanIdx(st, d, m) == col)
-                return true;
-        return false;
-    };
-    const bool mark = isMark(j);
-    const bool zero = look.GetZeroIdx(st, d) == j;
-    int run = 0;
-    while (j - run - 1 >= 0 && isMark(j - run - 1))
-        ++run;
-    int shade = level <= 20 ? 3 * level + 15 : (level - 10) / 4;
-    shade += run % 2 == 1 ? 32 : 0;
-    const std::uint32_t c = Grey(level);
-    const std::uint32_t s = showMeans ? Grey(shade) : c;
-    const bool head = k < 7;
-    const bool odd = k % 2 == 1;
-    // Zero-line pixels: zero only at head-odd and tail-even columns; zero and
-    // mark at head-even and tail-odd ones.
-    const bool zeroPixel = zero && (mark ? head != odd : head == odd);
-    if (zeroPixel)
-        return 0;  // the zero colour, shown as it is also when inverted
-    std::uint32_t value = c;
-    if (mark && head && (odd || !zero))
-        value = s;
-    return inverted ? ~value & 0xffffff : value;
+    std::vector<bool> mark(static_cast<std::size_t>(g), false);
+    for (int m = 0; look.GetMeanIdx(st, d, m) >= 0; ++m)
+        if (look.GetMeanIdx(st, d, m) < g)
+            mark[look.GetMeanIdx(st, d, m)] = true;
+    const int zeroIdx = look.GetZeroIdx(st, d);
+    std::vector<RefColumn> out;
+    for (int j = 0; j < g; ++j) {
+        const double v = static_cast<double>(densities[j]) * scale + bias;
+        const int level = v != v ? 0 : static_cast<int>(std::clamp(v, 0.0, 255.0));
+        int run = 0;
+        while (j - run - 1 >= 0 && mark[j - run - 1])
+            ++run;
+        const int shade = (level <= 20 ? 3 * level + 15 : (level - 10) / 4) + (run % 2 == 1 ? 32 : 0);
+        const auto show = [&](std::uint32_t value) { return inverted ? ~value & 0xffffff : value; };
+        const std::uint32_t c = show(Grey(level));
+        const std::uint32_t s = showMeans ? show(Grey(shade)) : c;
+        const std::uint32_t z = 0;  // the zero colour, shown as it is also when inverted
+        const bool zero = j == zeroIdx;
+        if (mark[j] && zero)
+            out.push_back({z, s, c, z});
+        else if (mark[j])
+            out.push_back({s, s, c, c});
+        else if (zero)
+            out.push_back({c, z, z, c});
+        else
+            out.push_back({c, c, c, c});
+    }
+    return out;
 }
 
 void ExpectImagesMatchReference(CHMMLook& look, const Page& page, bool inverted, bool showMeans)
@@ -137,22 +141,26 @@ void ExpectImagesMatchReference(CHMMLook& look, const Page& page, bool inverted,
             const float* grid = look.GetStateGrid(st, &size);
             ASSERT_NE(grid, nullptr);
             const int first = gi * dims;
-            const std::vector<float> block(grid + first * g, grid + (first + dims) * g);
+            const float* block = grid + first * g;
             float mn = 0, mx = 0;
-            FindMinMax(block.data(), static_cast<int>(block.size()), &mn, &mx);
+            FindMinMax(block, dims * g, &mn, &mx);
             const float scale = static_cast<float>(255.0 / static_cast<float>(mx - mn));
             const float bias = static_cast<float>(-static_cast<double>(mn) * scale);
             const int left = page.width + st * (30 * dims + 10);
             const int top = 17 + gi * (g + 5);
-            for (int r = 0; r < dims; ++r)
+            for (int r = 0; r < dims; ++r) {
+                const std::vector<RefColumn> ref = ReferenceDimension(
+                    look, block + r * g, scale, bias, st, first + r, inverted, showMeans);
                 for (int j = 0; j < g; ++j)
                     for (int k = 0; k < 30; ++k) {
-                        const std::uint32_t want = ReferencePixel(look, block, scale, bias, st, first,
-                                                                  r, j, k, inverted, showMeans);
+                        const RefColumn& col = ref[j];
+                        const std::uint32_t want = k < 7 ? (k % 2 ? col.headOdd : col.headEven)
+                                                         : (k % 2 ? col.tailOdd : col.tailEven);
                         ASSERT_EQ(Rgb(*page.surface, left + r * 30 + k, top + g - 1 - j), want)
                             << "group " << gi << " state " << st << " dim " << r << " point " << j
                             << " column " << k;
                     }
+            }
         }
     }
 }
