@@ -1,5 +1,7 @@
 // The scrolling view base: scroll sizes and positions, the bars, and the
 // double-buffered paint through the one shared surface.
+#include "platform/Array.h"
+#include "platform/docview/Seams.h"
 #include "render/DIB.h"
 #include "views/ScrollViewEnh.h"
 
@@ -86,6 +88,7 @@ private Q_SLOTS:
     void totalClamp_data();
     void totalClamp();
     void scrollPositionScaledBack();
+    void englishUnitsConvertThroughScreen();
     void scrollCodes_data();
     void scrollCodes();
     void topAndBottom();
@@ -100,6 +103,7 @@ private Q_SLOTS:
     void noPixelsOfAnotherViewShowThrough();
     void windowLargerThanSurfaceGetsPlainBackground();
     void defaultDrawingFillsAndGreets();
+    void drawingErrorEndsThePaint();
 };
 
 void ScrollViewEnhTest::sharedSurfaceMadeAtScreenSize()
@@ -211,6 +215,19 @@ void ScrollViewEnhTest::scrollPositionScaledBack()
     view.SetScrollSizes(MM_TEXT, CSize{20000, 100});
     view.ScrollToDevicePosition(CPoint{16000, 0});
     QCOMPARE(view.GetScrollPosition(), (CPoint{16000, 0}));  // unclamped: unchanged
+}
+
+void ScrollViewEnhTest::englishUnitsConvertThroughScreen()
+{
+    // Hundredths of an inch, y up: the vertical extents come out positive.
+    CTestScrollView view;
+    const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
+    view.SetScrollSizes(MM_LOENGLISH, CSize{750, 512}, CSize{100, 100});
+    QCOMPARE(view.GetTotalDeviceSize(), (CSize{qRound(7.5 * dpi), qRound(5.12 * dpi)}));
+    QCOMPARE(view.GetPageSize(), (CSize{qRound(dpi), qRound(dpi)}));
+    QCOMPARE(view.GetLineSize(), (CSize{qRound(dpi) / 10, qRound(dpi) / 10}));
+    view.SetScrollSizes(MM_LOENGLISH, CSize{40000, 100});
+    QCOMPARE(view.GetTotalDeviceSize().cx, qRound(327.67 * dpi));  // clamped before conversion
 }
 
 void ScrollViewEnhTest::scrollCodes_data()
@@ -451,6 +468,39 @@ void ScrollViewEnhTest::defaultDrawingFillsAndGreets()
         for (int x = 25; x < 400; ++x)
             dark += qRed(image.pixel(x, y)) < 128 ? 1 : 0;
     QVERIFY2(dark > 50, "the greeting is written at (25, 25)");
+}
+
+void ScrollViewEnhTest::drawingErrorEndsThePaint()
+{
+    // A drawing that fails ends its paint: the flag is cleared, the program
+    // goes on and the error is reported once the paint is over.
+    class CFailingView : public CScrollViewEnh {
+    public:
+        void OnDraw(CDC*) override { AfxThrowInvalidArgException(); }
+    };
+    QStringList messages;
+    const MessageBoxHook previous = SetMessageBoxHook([&](const QString& text, unsigned int) {
+        messages << text;
+        return IDOK;
+    });
+    {
+        CFailingView view;
+        ShowView(view, 200, 100);
+        view.MarkRedraw();
+        view.viewport()->repaint();
+        QVERIFY(!g_paintInProgress);
+        QCoreApplication::processEvents();
+    }
+    SetMessageBoxHook(previous);
+    QVERIFY(!messages.isEmpty());
+    QCOMPARE(messages.first(), QStringLiteral("Encountered an improper argument."));
+
+    CTestScrollView healthy;  // later paints work as before
+    ShowView(healthy, 200, 100);
+    healthy.MarkRedraw();
+    const int draws = healthy.m_draws;
+    healthy.viewport()->repaint();
+    QCOMPARE(healthy.m_draws, draws + 1);
 }
 
 QTEST_MAIN(ScrollViewEnhTest)
