@@ -30,9 +30,9 @@ constexpr std::uint64_t kFloatsPerState = sizeof(CHMMState) / sizeof(float);
 enum class Context { Top, Options, Model, Shared, Skip };
 enum class StateKind { None, Model, Shared };
 
-std::string Text(const char* a, long long n, const char* b = "")
+std::string Num(long long n)
 {
-    return std::string(a) + std::to_string(n) + b;
+    return std::to_string(n);
 }
 
 class CDefinitionReader {
@@ -339,7 +339,7 @@ bool CDefinitionReader::OnNumStates()
         return false;
     if (n < 2) {
         m_raise = true;
-        return Fail(-1, Text("NUMSTATES ", n, " is below 2"));
+        return Fail(-1, "NUMSTATES " + Num(n) + " is below 2");
     }
     if (!Fits(n, "NUMSTATES") || !Spend(static_cast<std::uint64_t>(n) * kFloatsPerState, "NUMSTATES"))
         return false;
@@ -378,7 +378,7 @@ bool CDefinitionReader::OnModelMixture()
     if (!ReadCount(&number, "MIXTURE"))
         return false;
     if (model->GetState(m_stateIndex) == nullptr)
-        return Fail(-1, Text("MIXTURE in state ", std::int64_t{m_stateIndex} + 2, " outside the model's states"));
+        return Fail(-1, "MIXTURE in state " + Num(std::int64_t{m_stateIndex} + 2) + " outside the model's states");
     m_stateKind = StateKind::Model;
     m_stateRef = m_stateIndex;
     return AddMixture(State(), "MIXTURE");
@@ -414,8 +414,7 @@ bool CDefinitionReader::OnVector(bool mean)
         if (!ReadCount(&n, what))
             return false;
         if (n != m_vecSize)
-            return Fail(-5, Text((std::string(what) + " length ").c_str(), n,
-                                 (" differs from the vector size " + std::to_string(m_vecSize)).c_str()));
+            return Fail(-5, std::string(what) + " length " + Num(n) + " differs from the vector size " + Num(m_vecSize));
         if (!Fits(n, what))
             return false;
         m_pendingLength = n;
@@ -467,15 +466,14 @@ bool CDefinitionReader::OnTransP()
         return false;
     const auto cells = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
     if (cells > m_fileSize)
-        return Fail(-1, Text("TRANSP size ", n, (" is more than a file of " + std::to_string(m_fileSize) + " bytes can hold").c_str()));
+        return Fail(-1, "TRANSP size " + Num(n) + " is more than a file of " + Num(static_cast<long long>(m_fileSize)) + " bytes can hold");
     if (!Spend(cells, "TRANSP"))
         return false;
     model->SetTransPSize(n);
     m_rowScratch.resize(static_cast<std::size_t>(n));
     for (int row = 0; row < n; ++row) {
         if (!m_in.Next(m_line, kLineBufferSize))
-            return Fail(-1, Text("the file ends inside the transition matrix, at row ", row + 1,
-                                 (" of " + std::to_string(n)).c_str()));
+            return Fail(-1, "the file ends inside the transition matrix, at row " + Num(row + 1) + " of " + Num(n));
         m_pos = 0;
         std::fill(m_rowScratch.begin(), m_rowScratch.end(), 0.0f); // a short row keeps 0.0
         ReadRealVector(m_rowScratch.data(), n, m_line, &m_pos);
@@ -508,10 +506,10 @@ bool CDefinitionReader::ReadCount(std::int32_t* n, const char* what)
 bool CDefinitionReader::Fits(std::int64_t count, const char* what)
 {
     if (count < 0)
-        return Fail(-1, Text((std::string(what) + " ").c_str(), count, " is negative"));
+        return Fail(-1, std::string(what) + " " + Num(count) + " is negative");
     if (static_cast<std::uint64_t>(count) > m_fileSize)
-        return Fail(-1, Text((std::string(what) + " ").c_str(), count,
-                             (" is more than a file of " + std::to_string(m_fileSize) + " bytes can hold").c_str()));
+        return Fail(-1, std::string(what) + " " + Num(count) + " is more than a file of "
+                        + Num(static_cast<long long>(m_fileSize)) + " bytes can hold");
     return true;
 }
 
