@@ -15,6 +15,8 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
@@ -100,7 +102,11 @@ bool CMainFrame::LoadFrame(int resourceId)
     ShowMenu(false);
     setAcceptDrops(true);
     SetModelSelectorHost(this);
-    resize(900, 700);
+    // Like a new top-level window of the desktop: most of the screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        resize(screen->availableSize() * 17 / 20);
+    else
+        resize(900, 700);
     UpdateCommandUI();
     return true;
 }

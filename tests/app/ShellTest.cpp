@@ -17,6 +17,10 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QTest>
 
 #include <memory>
@@ -93,6 +97,7 @@ private Q_SLOTS:
     void menusWithDocument();
     void keypadKeysOnly();
     void recentFilesFromOpenNotNew();
+    void droppedFilesOpen();
     void saveWritesEmptyFile();
     void closeAsksNothing();
     void brokenFile_data();
@@ -136,6 +141,8 @@ void ShellTest::startWithoutArguments()
 
     QVERIFY(app.GetMainFrame()->isVisible());
     QCOMPARE(WindowTitles(app.GetMainFrame()), windows);
+    QCOMPARE(app.GetMainFrame()->windowTitle(),
+             windows.isEmpty() ? QStringLiteral("Zorvel") : QStringLiteral("Zorvel - Zorvel1"));
     QVERIFY(fixture.m_messages.isEmpty());
     QVERIFY(app.GetRecentFileList().Entries().isEmpty());  // New never enters the list
 }
@@ -375,6 +382,26 @@ void ShellTest::recentFilesFromOpenNotNew()
     QCOMPARE(again.GetRecentFileList().Entries(), opened.mid(0, 9));
     QVERIFY(again.GetMainFrame()->OnCommand(ID_FILE_MRU_FILE1 + 8));
     QCOMPARE(again.GetRecentFileList().Entries().front(), opened[8]);
+}
+
+void ShellTest::droppedFilesOpen()
+{
+    CShellFixture fixture;
+    const QString zvl = fixture.WriteFile(QStringLiteral("dropped.zvl"), QString());
+    CZorvelApp app;
+    QVERIFY(app.InitInstance({}));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(zvl)});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(app.GetMainFrame(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(app.GetMainFrame(), &drop);
+    QCOMPARE(WindowTitles(app.GetMainFrame()), QStringList{QStringLiteral("dropped.zvl")});
+    QCOMPARE(app.GetRecentFileList().Entries(), QStringList{zvl});
+    // Dropping it again activates the open document instead of a second one.
+    QApplication::sendEvent(app.GetMainFrame(), &drop);
+    QCOMPARE(app.GetMainFrame()->MdiArea()->subWindowList().size(), 1);
 }
 
 void ShellTest::saveWritesEmptyFile()
