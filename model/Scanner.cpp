@@ -137,17 +137,11 @@ inline RealStep RealByte(RealState& s, char c)
     }
 }
 
-float RealValue(const RealState& s)
+// Applies the exponent by steps of *10 or /10, a float rounding after each.
+// Steps past 0 or infinity change nothing, so they are cut short.
+float ApplyExponent(float value, std::int32_t count, bool down)
 {
-    float f = 0.0f;
-    if (s.FractionNonZero())
-        f = static_cast<float>(s.Fraction() / s.divisor);
-    float value = static_cast<float>((s.intPart + static_cast<double>(f)) * s.sign);
-    if (!s.exponent)
-        return value;
-    // Steps past 0 or infinity change nothing, so they are cut short.
-    const bool down = s.expSign < 0;
-    for (std::int32_t i = 0; i < s.expValue; ++i) {
+    for (std::int32_t i = 0; i < count; ++i) {
         if (value == 0.0f || value == std::numeric_limits<float>::infinity()
             || value == -std::numeric_limits<float>::infinity())
             break;
@@ -155,6 +149,61 @@ float RealValue(const RealState& s)
         value = static_cast<float>(step);
     }
     return value;
+}
+
+float RealValue(const RealState& s)
+{
+    float f = 0.0f;
+    if (s.FractionNonZero())
+        f = static_cast<float>(s.Fraction() / s.divisor);
+    const float value = static_cast<float>((s.intPart + static_cast<double>(f)) * s.sign);
+    return s.exponent ? ApplyExponent(value, s.expValue, s.expSign < 0) : value;
+}
+
+constexpr double kPowersOfTen[] = {1.0, 10.0, 100.0, 1e3, 1e4, 1e5, 1e6, 1e7};
+
+// The form HTK writes, [+-]D.F...e[+-]X.. with 1 to 7 fraction digits and 1 to
+// 3 exponent digits, read in one go with the same arithmetic as the general
+// loop. False (nothing written) when the bytes are not exactly that form, or
+// the byte after it would carry the number on; the general loop then reads it.
+bool ReadHtkForm(float* out, const char* line, int* pos)
+{
+    int p = *pos;
+    while (IsSpace(line[p]))
+        ++p;
+    int sign = 1;
+    if (line[p] == '-' || line[p] == '+')
+        sign = line[p++] == '-' ? -1 : 1;
+    if (!IsDigit(line[p]) || line[p + 1] != '.')
+        return false;
+    const int intDigit = line[p] - '0';
+    p += 2;
+    std::uint32_t frac = 0;
+    int digits = 0;
+    for (; IsDigit(line[p]) && digits < 7; ++p, ++digits)
+        frac = frac * 10u + static_cast<std::uint32_t>(line[p] - '0');
+    if (digits == 0 || (line[p] != 'e' && line[p] != 'E'))
+        return false;
+    ++p;
+    int expSign = 0;
+    if (line[p] == '-' || line[p] == '+')
+        expSign = line[p++] == '-' ? -1 : 1;
+    std::int32_t exp10 = 0;
+    int expDigits = 0;
+    for (; IsDigit(line[p]) && expDigits < 3; ++p, ++expDigits)
+        exp10 = exp10 * 10 + (line[p] - '0');
+    const char next = line[p];
+    const bool carriesOn = IsDigit(next) || next == '.' || next == ',' || next == 'e' || next == 'E'
+                           || (expSign == 0 && (next == '+' || next == '-'));
+    if (expDigits == 0 || carriesOn)
+        return false;
+    float f = 0.0f;
+    if (frac != 0)
+        f = static_cast<float>(static_cast<double>(frac) / kPowersOfTen[digits]);
+    const float value = static_cast<float>((intDigit + static_cast<double>(f)) * sign);
+    *out = ApplyExponent(value, exp10, expSign < 0);
+    *pos = p;
+    return true;
 }
 
 } // namespace
@@ -188,6 +237,8 @@ bool ReadInt(std::int32_t* out, const char* line, int* pos)
 
 bool ReadReal(float* out, const char* line, int* pos)
 {
+    if (ReadHtkForm(out, line, pos))
+        return true;
     int p = *pos;
     if (line[p] == '\0')
         return false;

@@ -128,6 +128,11 @@ const RealCase kRealCases[] = {
      Compose(1, F(static_cast<double>(F(F(F(F(F(F(F(2.0) * 10 + 3) * 10 + 4) * 10 + 5) * 10 + 6) * 10 + 7) * 10 + 8))
                   / 1e7), 1, 0), 9},
     {"NineFractionDigitsRoundPerDigit", "0.987654321", 0, true, FractionSteps("987654321", 1e9), 11},
+    {"EightFractionDigitsWithExponent", "1.23456789e+00", 0, true, Compose(1, FractionSteps("23456789", 1e8), 1, 0), 14},
+    {"ExponentSignAfterDigitsCarriesOn", "1.5e5+2", 0, true, INFINITY, 7},
+    {"PointAfterExponentEndsNumber", "1.25e+00.5", 0, true, 1.25f, 8},
+    {"ZeroFractionPointAfterExponentGoesOn", "0.000000e+00.5", 0, true, 0.0f, 14},
+    {"FourExponentDigits", "1.0e-0001", 0, true, Compose(1, 0.0f, 1, -1), 9},
     {"HugeExponentGivesInfinity", "1e999999999999", 0, true, INFINITY, 14},
     {"HugeNegativeExponentGivesZero", "1e-999999999999", 0, true, 0.0f, 15},
     {"StopsAtNewline", "4.25\n", 0, true, 4.25f, 4},
@@ -181,6 +186,12 @@ TEST(ReadRealDifferential, MatchesReferenceOnHtkNumbers)
         ASSERT_TRUE(ReadReal(&v, text, &pos)) << text;
         const float ref = ReferenceExpForm(text);
         ASSERT_EQ(std::memcmp(&v, &ref, sizeof v), 0) << text;
+        // Behind a '>' the same number goes through the byte-by-byte loop.
+        const std::string behind = std::string(">") + text;
+        float general = 0.0f;
+        pos = 0;
+        ASSERT_TRUE(ReadReal(&general, behind.c_str(), &pos)) << behind;
+        ASSERT_EQ(std::memcmp(&general, &ref, sizeof general), 0) << behind;
         differFromStrtof += v != std::strtof(text, nullptr);
     }
     // The reader's own rounding is intended to differ from strtof now and then.
