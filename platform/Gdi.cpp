@@ -85,7 +85,7 @@ void CDC::TextOut(int x, int y, const std::string& text)
     if (!m_painter || text.empty())
         return;
     const QString str = ToQString(text);
-    const QFontMetrics metrics(m_font);
+    const QFontMetrics metrics = Metrics();
     if (m_bkMode == OPAQUE)
         m_painter->fillRect(QRect(x, y, metrics.horizontalAdvance(str), metrics.height()),
                             ToQColor(m_bkColor));
@@ -93,9 +93,15 @@ void CDC::TextOut(int x, int y, const std::string& text)
     m_painter->drawText(QPoint(x, y + metrics.ascent()), str);
 }
 
+QFontMetrics CDC::Metrics() const
+{
+    // Measured for the device, so that point sizes follow a printer's resolution.
+    return m_device != nullptr ? QFontMetrics(m_font, m_device) : QFontMetrics(m_font);
+}
+
 CSize CDC::GetTextExtent(const std::string& text)
 {
-    const QFontMetrics metrics(m_font);
+    const QFontMetrics metrics = Metrics();
     return CSize{metrics.horizontalAdvance(ToQString(text)), metrics.height()};
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QTransform>
 
@@ -96,6 +97,8 @@ public:
     static QFont DefaultFont();
 
 private:
+    QFontMetrics Metrics() const;
+
     QPaintDevice* m_device;
     QTransform m_flip;
     std::unique_ptr<QPainter> m_painter;

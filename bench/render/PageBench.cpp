@@ -1,5 +1,6 @@
 // How long one model page takes: a 3-state model with 32 components per state
-// over 39 dimensions at the default grid of 256 points. Reports the whole
+// over 39 dimensions at the default grid of 256 points (or the first model
+// of the file named by ZORVEL_BENCH_FILE). Reports the whole
 // page (grids, painting, labels) and its parts, per page and per pixel.
 #include "analysis/HMMLook.h"
 #include "render/DIB.h"
@@ -54,7 +55,14 @@ struct Fixture {
     CSize extent;
     Fixture()
     {
-        MakeModel(look);
+        // ZORVEL_BENCH_FILE names a definition file of one's own (its first model is drawn).
+        const char* file = std::getenv("ZORVEL_BENCH_FILE");
+        if (file != nullptr && *file != '\0') {
+            look.LoadDefinitions(file);
+            look.PrepareAnalysis();
+        } else {
+            MakeModel(look);
+        }
         CDIBSurface probe;
         probe.Create(1, 1, nullptr, 32);
         extent = ModelPageExtent(look, settings, probe.GetMemDC());
