@@ -5,7 +5,7 @@
         writes a definition file in HTK's layout (one model);
     grid_numpy.py time PATH [--model 0] [--grid 256] [--repeat 20] [--check GRID_JSON]
         reads the file, computes the ranges and the grids of the model, and
-        prints the best time of one grid computation as JSON; with --check,
+        prints the best processor time of one grid computation as JSON; with --check,
         also the largest relative difference from `zorvel-cli grid` output.
 """
 import argparse
@@ -153,9 +153,9 @@ def main():
     model = models[a.model]
     best = float("inf")
     for _ in range(a.repeat):
-        start = time.perf_counter()
+        start = time.process_time()
         result = compute_grid(low, high, model, a.grid)
-        best = min(best, time.perf_counter() - start)
+        best = min(best, time.process_time() - start)
     evaluations = sum(len(w) for w, _, _ in model) * vecsize * a.grid
     out = {"seconds": best, "densities": evaluations, "ns_per_density": best * 1e9 / evaluations}
     if a.check:

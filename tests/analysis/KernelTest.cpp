@@ -140,6 +140,33 @@ TEST(NearestIndexSorted, AgreesWithLinearSearch)
     }
 }
 
+// Sorted values far from evenly spaced, with repeats, so that the search's
+// starting guess is often wrong.
+TEST(NearestIndexSorted, AgreesWithLinearSearchOnUnevenValues)
+{
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> sizes(1, 200);
+    std::exponential_distribution<double> gaps(1.0);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int round = 0; round < 3000; ++round) {
+        const int count = sizes(rng);
+        std::vector<float> values(static_cast<std::size_t>(count));
+        double v = (unit(rng) - 0.5) * 100.0;
+        for (float& value : values) {
+            v += unit(rng) < 0.3 ? 0.0 : std::pow(gaps(rng), 4.0);
+            value = static_cast<float>(v);
+        }
+        std::sort(values.begin(), values.end());
+        for (int i = 0; i < 12; ++i) {
+            const float x = static_cast<float>(values.front() - 5.0 + unit(rng) * (values.back() - values.front() + 10.0));
+            ASSERT_EQ(NearestIndexSorted(x, values.data(), count), NearestIndex(x, values.data(), count))
+                << "x " << x << " count " << count;
+            const float at = values[static_cast<std::size_t>(unit(rng) * count)];
+            ASSERT_EQ(NearestIndexSorted(at, values.data(), count), NearestIndex(at, values.data(), count));
+        }
+    }
+}
+
 TEST(NearestIndexSorted, PlateausAndTiesGiveLowestIndex)
 {
     const std::vector<float> points{-2.0f, -1.0f, -1.0f, -1.0f, 0.0f, 1.0f, 1.0f, 3.0f, 3.0f};
@@ -175,6 +202,11 @@ TEST(NonZeroDensityRange, LeavesOutOnlyZeroDensities)
         const double step = std::pow(10.0, unit(rng) * 4 - 3);
         for (std::size_t g = 0; g < points.size(); ++g)
             points[g] = static_cast<float>(lo + static_cast<double>(g) * step);
+        if (round % 2 == 1) {
+            // Unevenly spaced: squeezed towards the low end.
+            for (std::size_t g = 0; g < points.size(); ++g)
+                points[g] = static_cast<float>(lo + std::pow(static_cast<double>(g) / 511.0, 3.0) * 511.0 * step);
+        }
         const auto mean = static_cast<float>(lo + unit(rng) * 512 * step);
         const auto variance = static_cast<float>(std::pow(10.0, unit(rng) * 16 - 12));
         const double v = variance;
