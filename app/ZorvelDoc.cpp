@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <exception>
 #include <utility>
 
 const char* const kFallbackDefinitionPath = "D:\\Tovan\\db\\cont_ua\\hmm12m3\\hmmdefs";
@@ -50,16 +51,22 @@ void CZorvelDoc::ChooseNextDefinitionFile(const QString& path)
 void CZorvelDoc::LoadAndPrepare(const QString& path)
 {
     const QByteArray local = QFile::encodeName(path);
+    // The reader fills m_lastLoad before it raises the invalid-argument
+    // error; what was read before stays in the document either way.
+    const auto noteException = [this](const std::exception& e) {
+        m_look.m_lastLoad.exception = true;
+        if (m_look.m_lastLoad.reason.empty())
+            m_look.m_lastLoad.reason = e.what();
+    };
     try {
         m_look.LoadDefinitions(local.constData());
-    } catch (const CInvalidArgException&) {
-        // The reader has filled m_lastLoad before raising; keep what was read.
-        m_look.m_lastLoad.exception = true;
+    } catch (const std::exception& e) {
+        noteException(e);
     }
     try {
         m_look.PrepareAnalysis();
-    } catch (const CInvalidArgException&) {
-        m_look.m_lastLoad.exception = true;
+    } catch (const std::exception& e) {
+        noteException(e);
     }
     const CReadReport& report = m_look.m_lastLoad;
     const int models = m_look.m_modelSet.m_models.GetSize();
