@@ -273,6 +273,17 @@ TEST_F(ReaderTest, MissingFileGivesMinusOneAndNoChange)
     EXPECT_EQ(m_set.ReadDefinitions(nullptr), -1);
 }
 
+// fopen takes a folder and its reads then fail, which once read as an empty
+// file: result 0, "read to the end of the file".
+TEST_F(ReaderTest, FolderIsAFileThatCannotBeOpenedNotAnEmptyOne)
+{
+    fs::create_directory(m_dir / "folder");
+    EXPECT_EQ(m_set.ReadDefinitions((m_dir / "folder").c_str(), &m_report), -1);
+    EXPECT_EQ(m_report.line, 0);
+    EXPECT_EQ(m_report.reason, "cannot open file");
+    EXPECT_EQ(m_set.m_models.GetSize(), 0);
+}
+
 TEST_F(ReaderTest, FailedModelKeepsWhatItHad)
 {
     ASSERT_EQ(Read(kOpen + Component("<MIXTURE> 1 1.0", 1.0, 1.0) + "<MEAN> 13\n"), -5);
