@@ -17,6 +17,12 @@ std::uint64_t RegularFileSize(const char* path)
     return ec ? 0 : static_cast<std::uint64_t>(size);
 }
 
+bool IsFolder(const char* path)
+{
+    std::error_code ec;
+    return std::filesystem::is_directory(std::filesystem::path(path), ec);
+}
+
 } // namespace
 
 CLineReader::CLineReader(const char* path)
@@ -25,6 +31,11 @@ CLineReader::CLineReader(const char* path)
         return;
     m_block = std::make_unique<char[]>(kBlockSize);
     m_file = std::fopen(path, "r");
+    if (m_file != nullptr && IsFolder(path)) {
+        // fopen takes a folder, whose reads then fail: it is no file to read.
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
     if (m_file != nullptr)
         m_fileSize = RegularFileSize(path);
 }

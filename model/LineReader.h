@@ -10,7 +10,8 @@
 
 class CLineReader {
 public:
-    // Opens path for reading; IsOpen() tells whether that worked.
+    // Opens path for reading; IsOpen() tells whether that worked (a folder
+    // is not opened).
     explicit CLineReader(const char* path);
     CLineReader(const CLineReader&) = delete;
     CLineReader& operator=(const CLineReader&) = delete;
