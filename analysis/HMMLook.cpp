@@ -89,10 +89,12 @@ GridKernelFn Kernel()
     return kernel;
 }
 
-// True when every grid and index table of the model fits an array.
+// True when every grid and index table of the model fits an array and the
+// grids together stay within kMaxGridFloats.
 bool TablesFit(const CHMMModel& model, int vecSize, int gridSize)
 {
-    if (static_cast<std::int64_t>(gridSize) * vecSize > INT_MAX)
+    const std::int64_t perState = static_cast<std::int64_t>(gridSize) * vecSize;
+    if (perState > INT_MAX || perState * model.m_states.GetSize() > kMaxGridFloats)
         return false;
     for (const CHMMState& state : model.m_states)
         if (static_cast<std::int64_t>(state.m_mixes.GetSize()) * vecSize > INT_MAX)

@@ -12,6 +12,12 @@
 // Grid sizes are capped here so that the 16-bit index tables always name the
 // right grid point.
 constexpr int kMaxGridSize = 65536;
+// Most floats the grids of one model may take together (256 MiB): states x
+// vector size x grid size. Far above any real model at the finest grid (20
+// states of 39 dimensions at 65536 points take 51 M), while a small file that
+// announces many states or dimensions cannot make the analysis take the
+// machine's memory.
+constexpr long long kMaxGridFloats = 1LL << 26;
 
 // A state's grid indexes of every component mean: entry d * m_numMixes + k.
 struct CStateMeanIdxes {
@@ -43,8 +49,9 @@ public:
     int UnifyRanges(int first, int count);
     // Grids and index tables of m_curModel at m_gridSize, which is first
     // capped at kMaxGridSize. -1 and nothing changed when there is no such
-    // model, m_gridSize is below 1, the ranges were never computed or a table
-    // would not fit an array. A component vector shorter than the vector
+    // model, m_gridSize is below 1, the ranges were never computed, a table
+    // would not fit an array or the grids would take more than
+    // kMaxGridFloats floats. A component vector shorter than the vector
     // size throws before anything changes.
     int ComputeGrid();
     // First float of state's grid (nullptr for V = 0), and through gridSize

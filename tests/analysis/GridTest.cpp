@@ -303,6 +303,26 @@ INSTANTIATE_TEST_SUITE_P(
                     NoGridCase{"NegativeGridSize", 0, -3}),
     RowName());
 
+// A small file can announce as many states and dimensions as its size backs;
+// their grids at 256 points once asked for gigabytes. Grids beyond
+// kMaxGridFloats are refused before anything is allocated.
+TEST(ComputeGrid, GridsOfManyAnnouncedStatesBeyondTheBoundAreRefused)
+{
+    CHMMLook look;
+    look.m_modelSet.m_vecSize = 39;
+    const int index = AddTestModel(look.m_modelSet, {{UniformMix(39, 0.0f, 1.0f)}});
+    const int states = static_cast<int>(kMaxGridFloats / (39 * 256)) + 1;
+    look.m_modelSet.m_models[index].SetNumStates(states);
+    look.PrepareAnalysis();
+    EXPECT_EQ(look.m_grids.GetSize(), 0);
+    look.m_gridSize = 256;
+    EXPECT_EQ(look.ComputeGrid(), -1);
+    EXPECT_EQ(look.m_grids.GetSize(), 0);
+    look.m_gridSize = 1;
+    ASSERT_EQ(look.ComputeGrid(), 0);
+    EXPECT_EQ(look.m_grids.GetSize(), states);
+}
+
 TEST(ComputeGrid, EmptySetHasNoCurrentModel)
 {
     CHMMLook look;
