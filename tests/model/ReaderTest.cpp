@@ -273,6 +273,12 @@ TEST_F(ReaderTest, MissingFileGivesMinusOneAndNoChange)
     EXPECT_EQ(m_set.ReadDefinitions(nullptr), -1);
 }
 
+TEST_F(ReaderTest, FolderCannotBeOpened)
+{
+    EXPECT_EQ(m_set.ReadDefinitions(m_dir.c_str(), &m_report), -1);
+    EXPECT_EQ(m_report.reason, "cannot open file");
+}
+
 // fopen takes a folder and its reads then fail, which once read as an empty
 // file: result 0, "read to the end of the file".
 TEST_F(ReaderTest, FolderIsAFileThatCannotBeOpenedNotAnEmptyOne)
