@@ -57,3 +57,25 @@ function(zorvel_add_layer name)
         target_link_libraries(${name} INTERFACE ${L_LIBS})
     endif()
 endfunction()
+
+# The libFuzzer build (clang): every library is instrumented for the fuzzer's
+# coverage and built under ASan + UBSan; the fuzz targets add the fuzzer's own
+# main when they link (fuzz/CMakeLists.txt).
+if(ZORVEL_BUILD_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                        -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# zorvel_fuzz_libs(name var): the libraries the fuzz entry point fuzz/<name>.cpp
+# needs, in var. The scanners need the model layer, the reader the analysis
+# layer (CHMMLook::LoadDefinitions); everything else the render layer.
+function(zorvel_fuzz_libs name var)
+    if(name STREQUAL "fuzz_scanners")
+        set(${var} zorvel_model PARENT_SCOPE)
+    elseif(name STREQUAL "fuzz_reader")
+        set(${var} zorvel_analysis PARENT_SCOPE)
+    else()
+        set(${var} zorvel_render PARENT_SCOPE)
+    endif()
+endfunction()

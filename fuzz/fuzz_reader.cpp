@@ -1,0 +1,49 @@
+// The definition reader on a file made of the fuzzer's bytes, through
+// CHMMLook::LoadDefinitions. Checks the result code, the stop report and the
+// current model that the load promises.
+#include "analysis/HMMLook.h"
+#include "fuzz/MemFile.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void Require(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+bool KnownResult(int code)
+{
+    return code == 0 || code == -1 || code == -2 || code == -4 || code == -5;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const CMemFile file(data, size);
+    CHMMLook look;
+    look.m_curModel = 7;
+    int result = 0;
+    bool raised = false;
+    try {
+        result = look.LoadDefinitions(file.Path());
+    } catch (const CInvalidArgException&) {
+        raised = true;
+        result = -1;
+    }
+    const CReadReport& report = look.m_lastLoad;
+    Require(KnownResult(result) && report.result == result);
+    Require(report.exception == raised);
+    Require(report.reason.empty() == (result == 0));
+    Require(look.m_curModel == (result == 0 ? 0 : 7));
+    const auto lines = std::count(data, data + size, '\n') + 1;
+    Require(report.line >= 0 && report.line <= lines);
+    Require(look.m_modelSet.m_sharedStates.GetSize() == look.m_modelSet.m_sharedStateNames.GetSize());
+    return 0;
+}

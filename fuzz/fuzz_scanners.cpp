@@ -1,0 +1,79 @@
+// The five scanners on one line made of the fuzzer's bytes (cut at the first
+// NUL, as a line of the reader is). Checks their contracts: a failed read
+// moves nothing, no position passes the terminating NUL, names stay within
+// their buffer and are terminated.
+#include "model/Scanner.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void Require(bool ok)
+{
+    if (!ok)
+        std::abort();
+}
+
+// Every number reader from every start position to the end of the line.
+void ScanNumbers(const char* line, int length)
+{
+    for (int start = 0; start <= length; ++start) {
+        int pos = start;
+        std::int32_t i = 0;
+        if (ReadInt(&i, line, &pos))
+            Require(pos > start && pos <= length);
+        else
+            Require(pos == start);
+        pos = start;
+        float f = 0.0f;
+        if (ReadReal(&f, line, &pos))
+            Require(pos > start && pos <= length);
+        else
+            Require(pos == start);
+    }
+}
+
+// Keywords and names from every start position.
+void ScanTagsAndNames(const char* line, int length)
+{
+    for (int start = 0; start <= length; ++start) {
+        int pos = start;
+        const int id = ReadTag(line, &pos);
+        if (id == KW_NONE)
+            Require(pos == start);
+        else
+            Require(pos > start && pos < length && line[pos] == '>');
+        char name[kMaxNameText + 1];
+        std::memset(name, 'x', sizeof name);
+        const int n = ReadQuotedName(name, line, start);
+        Require(n >= 0 && n <= kMaxNameText);
+        if (n > 0)
+            Require(static_cast<int>(std::strlen(name)) == n);
+    }
+}
+
+// A vector of as many numbers as the line's first byte says (0 to 255).
+void ScanVector(const char* line, int length)
+{
+    const int count = length > 0 ? static_cast<unsigned char>(line[0]) : 0;
+    float values[256];
+    int pos = 0;
+    const int n = ReadRealVector(values, count, line, &pos);
+    Require(n >= 0 && n <= count && pos <= length);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string line(reinterpret_cast<const char*>(data), size);
+    const int length = static_cast<int>(std::strlen(line.c_str()));
+    ScanNumbers(line.c_str(), length);
+    ScanTagsAndNames(line.c_str(), length);
+    ScanVector(line.c_str(), length);
+    return 0;
+}
