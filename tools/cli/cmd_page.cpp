@@ -6,6 +6,7 @@
 
 #include "analysis/HMMLook.h"
 #include "render/DIB.h"
+#include "render/File.h"
 #include "render/ModelPage.h"
 #include "render/ProbPainter.h"
 
@@ -156,6 +157,18 @@ bool EndsWithBmp(const std::string& path)
     return tail == ".bmp";
 }
 
+// The surface as a BMP file through CDIB::WriteTo (data at offset 1078, all
+// 256 colour entries, the surface's own 32-bit pixels); false when the file
+// cannot be made or written.
+bool WriteBmp(CDIBSurface& surface, const std::string& path)
+{
+    CFile file;
+    if (!file.Open(QString::fromLocal8Bit(path.c_str()), CFile::modeCreate | CFile::modeWrite))
+        return false;
+    const bool written = surface.WriteTo(&file) != FALSE;
+    return file.Close() && written;
+}
+
 // Draws the page of model index as the view does and writes it to path.
 // False (with a message) when the surface cannot be made or the file written.
 bool WritePage(CHMMLook& look, const PageArgs& args, int index, const std::string& path)
@@ -184,6 +197,14 @@ bool WritePage(CHMMLook& look, const PageArgs& args, int index, const std::strin
     }
     CHmmProbPainter painter;
     DrawPage(look, settings, painter, &surface, surface.GetMemDC(), CRect{0, 0, cx, cy});
+    if (EndsWithBmp(path)) {
+        surface.GetMemDC()->Flush();
+        if (!WriteBmp(surface, path)) {
+            std::fprintf(stderr, "zorvel-cli page: cannot write %s\n", path.c_str());
+            return false;
+        }
+        return true;
+    }
     const QImage image = surface.ToImage().convertToFormat(QImage::Format_RGB888);
     const char* format = EndsWithBmp(path) ? "BMP" : "PNG";
     if (!image.save(QString::fromLocal8Bit(path.c_str()), format)) {
