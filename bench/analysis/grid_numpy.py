@@ -4,7 +4,8 @@
     grid_numpy.py generate PATH [--states 3] [--mixes 32] [--vecsize 39] [--seed 1]
         writes a definition file in HTK's layout (one model);
     grid_numpy.py time PATH [--model 0] [--grid 256] [--repeat 20] [--check GRID_JSON]
-        reads the file, computes the ranges and the grids of the model, and
+        reads the file (models with inline states, as `generate` writes them;
+        no shared states), computes the ranges and the grids of the model, and
         prints the best processor time of one grid computation as JSON; with --check,
         also the largest relative difference from `zorvel-cli grid` output.
 """
