@@ -116,7 +116,8 @@ public:
     // Reads one BMP file image (40- or 12-byte header) from the file's
     // position. FALSE, the DIB unchanged, for a short or malformed file: not
     // "BM", another header size, a colour table over 256 entries, a negative
-    // or absurd size or offset, a bit count other than 1, 4, 8, 16, 24 or 32,
+    // or absurd size or offset (a zero width with rows, or the reverse), a
+    // bit count other than 1, 4, 8, 16, 24 or 32,
     // a compressed (RLE, bit-field) image, or pixel data shorter than the rows
     // times the height. Never allocates more than the file holds.
     virtual BOOL ReadFrom(CFile* file);

@@ -73,6 +73,10 @@ long long DeclaredImageBytes(const BITMAPINFOHEADER& h)
         || bits == 32;
     if (!knownDepth || h.biCompression != BI_RGB || h.biWidth < 0 || h.biHeight < 0)
         return -1;
+    // Rows without pixels (or pixels without rows) hold nothing but would
+    // still be walked row by row.
+    if ((h.biWidth == 0) != (h.biHeight == 0))
+        return -1;
     const long long rowBytes = ((static_cast<long long>(h.biWidth) * bits + 31) / 32) * 4;
     if (rowBytes > kMaxImageBytes)
         return -1;

@@ -45,6 +45,8 @@ void RemapTrueColor(BYTE* bits, int width, int height, int rowBytes,
                     const std::vector<PALETTEENTRY>& entries)
 {
     const int n = static_cast<int>(entries.size());
+    if (width <= 0)
+        return;
     for (int y = 0; y < height; ++y) {
         BYTE* p = bits + static_cast<std::size_t>(y) * rowBytes;
         for (int x = 0; x < width; ++x, p += 3) {

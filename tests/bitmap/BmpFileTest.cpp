@@ -255,6 +255,10 @@ std::vector<RefuseCase> RefusedFiles()
         {"HugeWidth", MakeBmp(With(Spec(0x7FFFFFFF, 1, 32), [](BmpSpec& s) { s.pixelBytes = 16; }))},
         {"NegativeWidth", MakeBmp(With(Spec(-5, 3, 8), [](BmpSpec& s) { s.pixelBytes = 24; }))},
         {"NegativeHeight", MakeBmp(Spec(5, -3, 8))},
+        // Regression: a zero-width image of 1.5 billion rows held no pixels
+        // but made palette mapping walk every row.
+        {"ZeroWidthWithRows", MakeBmp(Spec(0, 1560281089, 24))},
+        {"ZeroHeightWithAWidth", MakeBmp(Spec(1000, 0, 24))},
         {"Rle8", MakeBmp(With(Spec(5, 3, 8), [](BmpSpec& s) { s.compression = BI_RLE8; }))},
         {"Rle4", MakeBmp(With(Spec(5, 3, 4), [](BmpSpec& s) { s.compression = BI_RLE4; }))},
         {"BitFields",

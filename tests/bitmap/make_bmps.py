@@ -84,6 +84,7 @@ def main():
         "broken_header_108.bmp": bmp(3, 2, 24, header_size=108),
         "broken_top_down.bmp": bmp(3, -2, 24),
         "broken_300_colours.bmp": bmp(2, 2, 24, clr_used=300),
+        "broken_zero_width_rows.bmp": bmp(0, 1560281089, 24),
     }
     for name, seed in seeds.items():
         write(os.path.join(corpus, name), seed)
