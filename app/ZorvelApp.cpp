@@ -79,6 +79,7 @@ bool CZorvelApp::InitInstance(const QStringList& args)
 {
     QCoreApplication::setApplicationName(LoadResString(AFX_IDS_APP_TITLE));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
+    InstallWidgetPrompts();
     LoadStdProfileSettings(9);
     m_templates.push_back(std::make_unique<CDocTemplate>(
         IDR_ZORVELTYPE, [] { return std::make_unique<CZorvelDoc>(); },

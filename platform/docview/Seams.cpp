@@ -1,5 +1,7 @@
 #include "platform/docview/Seams.h"
 
+#include "platform/Prompts.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -146,4 +148,28 @@ void AfxPrintPreview(QPrinter* printer, QWidget* parent, const std::function<voi
 PrintPreviewHook SetPrintPreviewHook(PrintPreviewHook hook)
 {
     return std::exchange(PreviewHook(), std::move(hook));
+}
+
+void InstallWidgetPrompts()
+{
+    SetMessageHandler([](const QString& text) { AfxMessageBox(text); });
+    SetFilePromptHandler([](const CFilePrompt& prompt) -> std::optional<QString> {
+        CFileDialogRequest request;
+        request.m_title = prompt.m_title;
+        // Qt reads the patterns from the name's brackets, so each pair is
+        // written as "name (patterns)" with the patterns of the pair.
+        for (const auto& [name, patterns] : prompt.m_filters) {
+            QString shownName = name;
+            const qsizetype bracket = shownName.indexOf(QLatin1Char('('));
+            if (bracket > 0)
+                shownName = shownName.left(bracket).trimmed();
+            QString qtPatterns = patterns;
+            qtPatterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+            request.m_filters.emplace_back(shownName, qtPatterns);
+        }
+        request.m_defaultExt = prompt.m_defaultExt;
+        request.m_mustExist = (prompt.m_flags & kPromptMustExist) != 0;
+        request.m_open = (prompt.m_flags & kPromptOpen) != 0;
+        return AfxFileDialog(request);
+    });
 }

@@ -69,3 +69,8 @@ using PrintPreviewHook =
     std::function<void(QPrinter* printer, const std::function<void(QPrinter*)>& paint)>;
 // Replaces the print preview (an empty hook restores it); returns the previous hook.
 PrintPreviewHook SetPrintPreviewHook(PrintPreviewHook hook);
+
+// Routes the widget-free prompts of the lower layers (ShowMessage and
+// PromptForFile of platform/Prompts.h) through AfxMessageBox and
+// AfxFileDialog, so that they show real dialogs and tests answer them here.
+void InstallWidgetPrompts();

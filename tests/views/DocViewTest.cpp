@@ -3,6 +3,7 @@
 // question to the user can be answered by a test.
 #include "platform/docview/DocView.h"
 #include "platform/docview/Seams.h"
+#include "platform/Prompts.h"
 
 #include <QFile>
 #include <QPrinter>
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void openMissingFileFails();
     void saveWritesThroughSerialize();
     void fileDialogSeamGetsTheRequest();
+    void lowerLayerPromptsReachTheSeams();
     void printToPdfDrawsThePage();
     void printDialogSeamDecides_data();
     void printDialogSeamDecides();
@@ -176,6 +178,35 @@ void DocViewTest::fileDialogSeamGetsTheRequest()
     SetFileDialogHook([](const CFileDialogRequest&) { return std::optional<QString>(); });
     QVERIFY(!AfxFileDialog(request).has_value());
     SetFileDialogHook(previous);
+}
+
+void DocViewTest::lowerLayerPromptsReachTheSeams()
+{
+    InstallWidgetPrompts();
+    CFileDialogRequest seen;
+    const FileDialogHook previousDialog = SetFileDialogHook([&seen](const CFileDialogRequest& request) {
+        seen = request;
+        return std::optional<QString>(QStringLiteral("/tmp/picture.bmp"));
+    });
+    CFilePrompt prompt;
+    prompt.m_filters = {{QStringLiteral("Image files (*.DIB, *.BMP)"), QStringLiteral("*.DIB;*.BMP")},
+                        {QStringLiteral("All files (*.*)"), QStringLiteral("*.*")}};
+    prompt.m_flags = kPromptOpen | kPromptMustExist;
+    QCOMPARE(PromptForFile(prompt), std::optional<QString>(QStringLiteral("/tmp/picture.bmp")));
+    QVERIFY(seen.m_open);
+    QVERIFY(seen.m_mustExist);
+    QCOMPARE(seen.m_filters.size(), std::size_t(2));
+    // the patterns come from the pair, not from the comma-separated name
+    QCOMPARE(seen.m_filters[0].first, QStringLiteral("Image files"));
+    QCOMPARE(seen.m_filters[0].second, QStringLiteral("*.DIB *.BMP"));
+
+    MessageRecorder messages;
+    ShowMessage(QStringLiteral("Failed to save file"));
+    QCOMPARE(messages.m_texts, QStringList{QStringLiteral("Failed to save file")});
+
+    SetFileDialogHook(previousDialog);
+    SetMessageHandler({});
+    SetFilePromptHandler({});
 }
 
 void DocViewTest::printToPdfDrawsThePage()
