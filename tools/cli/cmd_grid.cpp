@@ -1,6 +1,8 @@
 // zorvel-cli grid FILE [--model M] [--grid G]: the density grids of one model
 // as JSON on stdout, after the same analysis as the viewer runs on a load.
 #include "Commands.h"
+
+#include "Args.h"
 #include "Json.h"
 #include "Load.h"
 
@@ -31,35 +33,6 @@ struct GridArgs {
     int gridSize = 256;
 };
 
-// The whole of text as an int, or false.
-bool ParseInt(const char* text, int* value)
-{
-    if (text == nullptr || *text == '\0')
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (*end != '\0' || errno != 0 || v < INT_MIN || v > INT_MAX)
-        return false;
-    *value = static_cast<int>(v);
-    return true;
-}
-
-// The value of option name at argv[*i], given as "name VALUE" or
-// "name=VALUE"; nullptr when argv[*i] is not that option. Advances *i past
-// a separate value; a missing value gives "".
-const char* OptionValue(int argc, char** argv, int* i, const char* name)
-{
-    const std::size_t len = std::strlen(name);
-    if (std::strncmp(argv[*i], name, len) != 0)
-        return nullptr;
-    if (argv[*i][len] == '=')
-        return argv[*i] + len + 1;
-    if (argv[*i][len] != '\0')
-        return nullptr;
-    return *i + 1 < argc ? argv[++*i] : "";
-}
-
 // Fills args from the command line; 0, or the exit status of a usage error.
 int ParseArgs(int argc, char** argv, GridArgs* args)
 {
@@ -80,19 +53,6 @@ int ParseArgs(int argc, char** argv, GridArgs* args)
         }
     }
     return args->file == nullptr ? UsageError("grid", "missing FILE") : 0;
-}
-
-// Index of the model that text names (an index first, else the first model
-// of that name), or -1.
-int FindModel(const CHMMModelSet& set, const char* text)
-{
-    int index = 0;
-    if (ParseInt(text, &index))
-        return index >= 0 && index < set.m_models.GetSize() ? index : -1;
-    for (int i = 0; i < set.m_models.GetSize(); ++i)
-        if (set.m_models[i].m_name == text)
-            return i;
-    return -1;
 }
 
 void WriteState(CJsonWriter& json, CHMMLook& look, int s)

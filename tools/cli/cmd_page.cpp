@@ -2,6 +2,8 @@
 // [--size WxH] -o OUT: the model page drawn by the same code as the viewer's,
 // on a 32-bit surface, written as PNG (or BMP for a name ending in .bmp).
 #include "Commands.h"
+
+#include "Args.h"
 #include "Load.h"
 
 #include "analysis/HMMLook.h"
@@ -50,19 +52,6 @@ struct PageArgs {
     int height = 0;
 };
 
-bool ParseInt(const char* text, int* value)
-{
-    if (text == nullptr || *text == '\0')
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (*end != '\0' || errno != 0 || v < INT_MIN || v > INT_MAX)
-        return false;
-    *value = static_cast<int>(v);
-    return true;
-}
-
 // "WxH" with both sides from 1 to kMaxSide.
 bool ParseSize(const char* text, int* width, int* height)
 {
@@ -72,20 +61,6 @@ bool ParseSize(const char* text, int* width, int* height)
     const std::string w(text, x);
     return ParseInt(w.c_str(), width) && ParseInt(x + 1, height) && *width >= 1 && *height >= 1
         && *width <= kMaxSide && *height <= kMaxSide;
-}
-
-// The value of option name at argv[*i] ("name VALUE" or "name=VALUE"), or
-// nullptr when argv[*i] is another argument; "" for a missing value.
-const char* OptionValue(int argc, char** argv, int* i, const char* name)
-{
-    const std::size_t len = std::strlen(name);
-    if (std::strncmp(argv[*i], name, len) != 0)
-        return nullptr;
-    if (argv[*i][len] == '=')
-        return argv[*i] + len + 1;
-    if (argv[*i][len] != '\0')
-        return nullptr;
-    return *i + 1 < argc ? argv[++*i] : "";
 }
 
 int ParseFlag(const char* arg, PageArgs* args)
@@ -134,17 +109,6 @@ int ParseArgs(int argc, char** argv, PageArgs* args)
     if (args->all && args->model != nullptr)
         return UsageError("page", "--model and --all exclude each other");
     return 0;
-}
-
-int FindModel(const CHMMModelSet& set, const char* text)
-{
-    int index = 0;
-    if (ParseInt(text, &index))
-        return index >= 0 && index < set.m_models.GetSize() ? index : -1;
-    for (int i = 0; i < set.m_models.GetSize(); ++i)
-        if (set.m_models[i].m_name == text)
-            return i;
-    return -1;
 }
 
 bool EndsWithBmp(const std::string& path)
