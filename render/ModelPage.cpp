@@ -105,6 +105,13 @@ void DrawGroupLabels(const CHMMLook& look, CDC* dc, int top, int gridSize, int f
     dc->SelectFont(kept);
 }
 
+// Width in pixels as the painter sees it: whole pixels of a padded row.
+int SurfaceWidth(const CDIBSurface* surface)
+{
+    const int bytesPerPixel = surface->GetInfo()->bmiHeader.biBitCount / 8;
+    return bytesPerPixel > 0 ? surface->GetRowBytes() / bytesPerPixel : 0;
+}
+
 // Paints the images of one group, one per state. False when a state's grid
 // cannot be had: the drawing stops there.
 bool PaintGroup(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& painter,
@@ -117,11 +124,19 @@ bool PaintGroup(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& 
             return false;
         if (dims < 1)
             continue;  // the painter refuses an empty block
+        const long long originX =
+            width + static_cast<long long>(st) * (settings.m_dimWidth * dims + kLegendWidth);
+        const int originY = GroupTop(group, *gridSize);
+        // An image that starts beyond the surface's right or bottom edge
+        // shows nothing; preparing it would only cost time (a model of many
+        // states would prepare thousands of hidden images per drawing).
+        if (originX >= SurfaceWidth(surface) || originY >= surface->GetHeight())
+            continue;
         painter.AttachSurface(surface);
         painter.m_stripWidth = settings.m_dimWidth;
         painter.m_legendWidth = kLegendWidth;
-        painter.m_originX = width + st * (settings.m_dimWidth * dims + kLegendWidth);
-        painter.m_originY = GroupTop(group, *gridSize);
+        painter.m_originX = static_cast<int>(originX);
+        painter.m_originY = originY;
         const float* block = grid + static_cast<std::ptrdiff_t>(first) * *gridSize;
         if (painter.SetGrid(block, dims, *gridSize, &look, st, first) == 0)
             painter.Paint();
