@@ -1,6 +1,7 @@
 // Density grids of the current model: grid points, zero and mean indexes,
 // densities, the accessors, and a check against the plain formula.
 #include "ModelBuilder.h"
+#include "Ulp.h"
 
 #include <gtest/gtest.h>
 
@@ -27,20 +28,6 @@ void MakeOneDimSet(CHMMLook& look, float lo, float hi, const StateSpec& state, i
 MixSpec Mix1(float mean, float variance, float weight = 1.0f)
 {
     return MixSpec{weight, {mean}, {variance}};
-}
-
-std::int64_t UlpDistance(float a, float b)
-{
-    if (std::isnan(a) || std::isnan(b))
-        return std::isnan(a) && std::isnan(b) ? 0 : INT64_MAX;
-    std::int32_t ia = 0;
-    std::int32_t ib = 0;
-    std::memcpy(&ia, &a, sizeof a);
-    std::memcpy(&ib, &b, sizeof b);
-    // Map the sign-magnitude patterns onto one monotone integer line.
-    const std::int64_t la = ia < 0 ? -static_cast<std::int64_t>(ia & 0x7fffffff) : ia;
-    const std::int64_t lb = ib < 0 ? -static_cast<std::int64_t>(ib & 0x7fffffff) : ib;
-    return la > lb ? la - lb : lb - la;
 }
 
 struct IndexCase {

@@ -2,6 +2,7 @@
 // kernels of every instruction set this CPU runs, each against the plain
 // scalar formula.
 #include "analysis/GridKernel.h"
+#include "Ulp.h"
 #include "ModelBuilder.h"
 
 #include <gtest/gtest.h>
@@ -19,19 +20,6 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-
-std::int64_t UlpDistance(float a, float b)
-{
-    if (std::isnan(a) || std::isnan(b))
-        return std::isnan(a) && std::isnan(b) ? 0 : INT64_MAX;
-    std::int32_t ia = 0;
-    std::int32_t ib = 0;
-    std::memcpy(&ia, &a, sizeof a);
-    std::memcpy(&ib, &b, sizeof b);
-    const std::int64_t la = ia < 0 ? -static_cast<std::int64_t>(ia & 0x7fffffff) : ia;
-    const std::int64_t lb = ib < 0 ? -static_cast<std::int64_t>(ib & 0x7fffffff) : ib;
-    return la > lb ? la - lb : lb - la;
-}
 
 struct DensityCase {
     const char* name;

@@ -1,5 +1,6 @@
 // zorvel-cli as a user runs it: exit statuses, messages and the JSON shape.
 #include "model/HMMModel.h"
+#include "RunCli.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,34 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kExample = std::string(ZORVEL_SOURCE_DIR) + "/examples/hmmdefs";
-
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs zorvel-cli with args (shell words) and collects its output.
-CliRun RunCli(const std::string& args, const fs::path& dir)
-{
-    const fs::path errFile = dir / "stderr.txt";
-    const std::string cmd = std::string("'") + ZORVEL_CLI + "' " + args + " 2>'" + errFile.string() + "'";
-    CliRun run;
-    std::FILE* p = popen(cmd.c_str(), "r");
-    if (p == nullptr)
-        return run;
-    char buf[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        run.out.append(buf, n);
-    const int raw = pclose(p);
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::ifstream in(errFile);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    run.err = ss.str();
-    return run;
-}
 
 class CliTest : public testing::Test {
 protected:

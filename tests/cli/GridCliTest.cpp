@@ -1,6 +1,7 @@
 // zorvel-cli grid as a user runs it: the JSON shape, the values against the
 // library's own analysis, model choice, the grid size cap and usage errors.
 #include "analysis/HMMLook.h"
+#include "RunCli.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -37,12 +38,6 @@ const std::string kTwoDims =
     "<MIXTURE> 2 0.5\n<MEAN> 2\n -1 -1\n<VARIANCE> 2\n 0.01 0.01\n"
     "<TRANSP> 4\n 0 1 0 0\n 0 0.5 0.5 0\n 0 0 0.5 0.5\n 0 0 0 0\n<ENDHMM>\n";
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 class GridCliTest : public testing::Test {
 protected:
     void SetUp() override
@@ -62,26 +57,7 @@ protected:
     }
 
     // Runs zorvel-cli grid with args (shell words).
-    CliRun Grid(const std::string& args)
-    {
-        const fs::path errFile = m_dir / "stderr.txt";
-        const std::string cmd =
-            std::string("'") + ZORVEL_CLI + "' grid " + args + " 2>'" + errFile.string() + "'";
-        CliRun run;
-        std::FILE* p = popen(cmd.c_str(), "r");
-        if (p == nullptr)
-            return run;
-        char buf[65536];
-        std::size_t n = 0;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            run.out.append(buf, n);
-        const int raw = pclose(p);
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        std::stringstream ss;
-        ss << std::ifstream(errFile).rdbuf();
-        run.err = ss.str();
-        return run;
-    }
+    CliRun Grid(const std::string& args) { return RunCli("grid " + args, m_dir); }
 
     fs::path m_dir;
     std::string m_twoDims;
