@@ -79,3 +79,27 @@ function(zorvel_fuzz_libs name var)
         set(${var} zorvel_render PARENT_SCOPE)
     endif()
 endfunction()
+
+# zorvel_add_desktop_test(NAME name SOURCES ... LIBS ...)
+# A Qt Test executable that meets the program as a user does: it runs on the
+# xcb platform against a real X server (a private Xvfb of its own)
+# and drives windows with real input through the X test extension (xdotool).
+# Labelled "desktop"; each test gets a display of its own, so they may run in
+# parallel.
+function(zorvel_add_desktop_test)
+    cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+    find_program(ZORVEL_XVFB Xvfb REQUIRED)
+    add_executable(${T_NAME} ${T_SOURCES})
+    zorvel_target_settings(${T_NAME})
+    set_target_properties(${T_NAME} PROPERTIES AUTOMOC ON)
+    target_compile_definitions(${T_NAME} PRIVATE
+        ZORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+        ZORVEL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} zorvel_desktop_testing Qt6::Test)
+    add_test(NAME ${T_NAME}
+             COMMAND ${PROJECT_SOURCE_DIR}/tests/desktop/run-on-xvfb.sh
+                     $<TARGET_FILE:${T_NAME}> -platform xcb)
+    set_tests_properties(${T_NAME} PROPERTIES
+        LABELS desktop TIMEOUT 300
+        ENVIRONMENT "QT_QPA_PLATFORM=xcb;QT_QPA_PLATFORMTHEME=;XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}.config")
+endfunction()
