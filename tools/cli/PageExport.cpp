@@ -144,6 +144,19 @@ private:
     Clock::time_point m_shown{};
 };
 
+// Measures and writes a text once on this thread: the font libraries set up
+// their shared tables lazily, and they are then ready before other threads
+// draw their first labels.
+void PrepareText()
+{
+    CDIBSurface probe;
+    if (!probe.Create(8, 8, nullptr, 32))
+        return;
+    CDC* dc = probe.GetMemDC();
+    dc->GetTextExtent("0.00");
+    dc->TextOut(0, 0, "0.00");
+}
+
 }  // namespace
 
 struct CPageWriter::CState {
@@ -205,6 +218,8 @@ int WriteAllPages(const CHMMLook& source, const CPageOptions& options, const std
     CAllPages all(source, options, folder, progress);
     const int threads = std::clamp(std::min(jobs, source.m_modelSet.m_models.GetSize()), 1, 1024);
     std::vector<std::thread> helpers;
+    if (threads > 1)
+        PrepareText();
     for (int t = 1; t < threads; ++t) {
         try {
             helpers.emplace_back([&all] { all.Run(); });
