@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <sched.h>
 #include <thread>
 #include <unistd.h>
 
@@ -153,11 +154,16 @@ CPageOptions PageOptions(const PageArgs& args)
     return options;
 }
 
+// --jobs, else the cores this process may run on.
 int Jobs(const PageArgs& args)
 {
     if (args.jobs > 0)
         return args.jobs;
-    return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxJobs);
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    const int usable = sched_getaffinity(0, sizeof cores, &cores) == 0
+        ? CPU_COUNT(&cores) : static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(usable, 1, kMaxJobs);
 }
 
 // Every model's page into the folder OUT; 1 when a page failed.
