@@ -1,19 +1,15 @@
 // zorvel-cli page FILE [--model M | --all] [--grid G] [--invert] [--no-means]
-// [--size WxH] -o OUT: the model page drawn by the same code as the viewer's,
-// on a 32-bit surface, written as PNG (or BMP for a name ending in .bmp).
+// [--size WxH] [--format png|bmp] [--jobs N] -o OUT: the model page drawn by
+// the same code as the viewer's, on a 32-bit surface, written as PNG or BMP.
 #include "Commands.h"
 
 #include "Args.h"
 #include "Load.h"
+#include "PageExport.h"
 
 #include "analysis/HMMLook.h"
-#include "render/DIB.h"
-#include "render/File.h"
-#include "render/ModelPage.h"
-#include "render/ProbPainter.h"
 
 #include <QGuiApplication>
-#include <QImage>
 #include <QString>
 
 #include <algorithm>
@@ -25,20 +21,28 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <sched.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
 const char kPageUsage[] =
     "Usage: zorvel-cli page FILE [--model M | --all] [--grid G] [--invert]\n"
-    "                       [--no-means] [--size WxH] -o OUT\n"
+    "                       [--no-means] [--size WxH] [--format png|bmp]\n"
+    "                       [--jobs N] -o OUT\n"
     "Draws the page of model M (an index, or the first model of that name;\n"
     "default 0) as the viewer shows it, white text on black (--invert: the\n"
     "inverted colours; --no-means: no mean ticks) at G grid points (default 256),\n"
     "on a surface that holds the whole page unless --size is given, and writes\n"
-    "it to OUT as PNG, or as BMP when OUT ends in .bmp. With --all, OUT is a\n"
-    "folder and one PNG per model is written into it, named like 007_aa.png.\n";
+    "it to OUT in the --format given, else as BMP when OUT ends in .bmp and as\n"
+    "PNG otherwise. With --all, OUT is a folder and one file per model is\n"
+    "written into it, named like 007_aa.png (PNG unless --format bmp), by N\n"
+    "threads at once (default: one per processor core); a page that fails is\n"
+    "reported with its model, the others are still written and the status is 1.\n";
 
-constexpr int kMaxSide = 32767;  // larger pages need --size
+constexpr int kMaxSide = kMaxPageSide;  // larger pages need --size
+constexpr int kMaxJobs = 256;
 
 struct PageArgs {
     const char* file = nullptr;
@@ -47,6 +51,8 @@ struct PageArgs {
     bool all = false;
     bool invert = false;
     bool noMeans = false;
+    const char* format = nullptr;  // nullptr: from OUT
+    int jobs = 0;                  // 0: one per core
     int gridSize = 256;
     int width = 0;  // 0: the whole page
     int height = 0;
@@ -89,6 +95,13 @@ int ParseArgs(int argc, char** argv, PageArgs* args)
         } else if (const char* s = OptionValue(argc, argv, &i, "--size")) {
             if (!ParseSize(s, &args->width, &args->height))
                 return UsageError("page", "--size needs WxH, each from 1 to 32767");
+        } else if (const char* f = OptionValue(argc, argv, &i, "--format")) {
+            if (std::strcmp(f, "png") != 0 && std::strcmp(f, "bmp") != 0)
+                return UsageError("page", "--format needs png or bmp");
+            args->format = f;
+        } else if (const char* j = OptionValue(argc, argv, &i, "--jobs")) {
+            if (!ParseInt(j, &args->jobs) || args->jobs < 1 || args->jobs > kMaxJobs)
+                return UsageError("page", "--jobs needs a whole number from 1 to 256");
         } else if (const char* o = OptionValue(argc, argv, &i, "-o")) {
             if (*o == '\0')
                 return UsageError("page", "-o needs a file name");
@@ -108,6 +121,10 @@ int ParseArgs(int argc, char** argv, PageArgs* args)
         return UsageError("page", "missing -o OUT");
     if (args->all && args->model != nullptr)
         return UsageError("page", "--model and --all exclude each other");
+    std::error_code ec;
+    const std::string out(args->out);
+    if (!args->all && (out.back() == '/' || std::filesystem::is_directory(out, ec)))
+        return UsageError("page", "-o names a folder; name a file, or use --all");
     return 0;
 }
 
@@ -121,79 +138,36 @@ bool EndsWithBmp(const std::string& path)
     return tail == ".bmp";
 }
 
-// The surface as a BMP file through CDIB::WriteTo (data at offset 1078, all
-// 256 colour entries, the surface's own 32-bit pixels); false when the file
-// cannot be made or written.
-bool WriteBmp(CDIBSurface& surface, const std::string& path)
+// The page options of the arguments; the format from --format, else PNG for
+// --all and from OUT's extension for one page.
+CPageOptions PageOptions(const PageArgs& args)
 {
-    CFile file;
-    if (!file.Open(QString::fromLocal8Bit(path.c_str()), CFile::modeCreate | CFile::modeWrite))
-        return false;
-    const bool written = surface.WriteTo(&file) != FALSE;
-    return file.Close() && written;
+    CPageOptions options;
+    options.invert = args.invert;
+    options.noMeans = args.noMeans;
+    options.width = args.width;
+    options.height = args.height;
+    if (args.format != nullptr)
+        options.format = std::strcmp(args.format, "bmp") == 0 ? EPageFormat::Bmp : EPageFormat::Png;
+    else
+        options.format = !args.all && EndsWithBmp(args.out) ? EPageFormat::Bmp : EPageFormat::Png;
+    return options;
 }
 
-// Draws the page of model index as the view does and writes it to path.
-// False (with a message) when the surface cannot be made or the file written.
-bool WritePage(CHMMLook& look, const PageArgs& args, int index, const std::string& path)
+// --jobs, else the cores this process may run on.
+int Jobs(const PageArgs& args)
 {
-    CPageSettings settings;
-    settings.m_selModel = index;
-    settings.m_showMeans = !args.noMeans;
-    if (args.invert) {
-        settings.m_inverted = true;
-        settings.m_textColor ^= 0xffffff;
-        settings.m_backColor ^= 0xffffff;
-    }
-    int cx = args.width;
-    int cy = args.height;
-    if (cx == 0) {
-        CDIBSurface probe;
-        probe.Create(1, 1, nullptr, 32);
-        const CSize extent = ModelPageExtent(look, settings, probe.GetMemDC());
-        cx = std::max(extent.cx, 1);
-        cy = std::max(extent.cy, 1);
-    }
-    CDIBSurface surface;
-    if (cx > kMaxSide || cy > kMaxSide || !surface.Create(cx, cy, nullptr, 32)) {
-        std::fprintf(stderr, "zorvel-cli page: a %d x %d page cannot be made; use --size\n", cx, cy);
-        return false;
-    }
-    CHmmProbPainter painter;
-    DrawPage(look, settings, painter, &surface, surface.GetMemDC(), CRect{0, 0, cx, cy});
-    if (EndsWithBmp(path)) {
-        surface.GetMemDC()->Flush();
-        if (!WriteBmp(surface, path)) {
-            std::fprintf(stderr, "zorvel-cli page: cannot write %s\n", path.c_str());
-            return false;
-        }
-        return true;
-    }
-    const QImage image = surface.ToImage().convertToFormat(QImage::Format_RGB888);
-    const char* format = EndsWithBmp(path) ? "BMP" : "PNG";
-    if (!image.save(QString::fromLocal8Bit(path.c_str()), format)) {
-        std::fprintf(stderr, "zorvel-cli page: cannot write %s\n", path.c_str());
-        return false;
-    }
-    return true;
+    if (args.jobs > 0)
+        return args.jobs;
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    const int usable = sched_getaffinity(0, sizeof cores, &cores) == 0
+        ? CPU_COUNT(&cores) : static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(usable, 1, kMaxJobs);
 }
 
-// A model name made safe as part of a file name: only [A-Za-z0-9._+-],
-// never "." or ".." alone, at most 100 bytes.
-std::string SafeName(const std::string& name)
-{
-    std::string safe;
-    for (const char c : name.substr(0, 100)) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
-            || c == '.' || c == '_' || c == '+' || c == '-';
-        safe += ok ? c : '_';
-    }
-    if (safe.empty() || safe == "." || safe == "..")
-        safe = std::string(safe.empty() ? 1 : safe.size(), '_');
-    return safe;
-}
-
-int WriteAll(CHMMLook& look, const PageArgs& args)
+// Every model's page into the folder OUT; 1 when a page failed.
+int WriteAll(const CHMMLook& look, const PageArgs& args)
 {
     const std::filesystem::path folder(args.out);
     std::error_code ec;
@@ -202,14 +176,9 @@ int WriteAll(CHMMLook& look, const PageArgs& args)
         std::fprintf(stderr, "zorvel-cli page: %s is not a folder that can be made\n", args.out);
         return kExitUsage;
     }
-    for (int i = 0; i < look.m_modelSet.m_models.GetSize(); ++i) {
-        char prefix[16];
-        std::snprintf(prefix, sizeof prefix, "%03d_", i);
-        const std::string file = prefix + SafeName(look.m_modelSet.m_models[i].m_name) + ".png";
-        if (!WritePage(look, args, i, (folder / file).string()))
-            return kExitUsage;
-    }
-    return kExitOk;
+    const bool progress = ::isatty(STDERR_FILENO) == 1;
+    const int failed = WriteAllPages(look, PageOptions(args), folder.string(), Jobs(args), progress);
+    return failed > 0 ? kExitReadError : kExitOk;
 }
 
 // Qt's offscreen platform when no display is named.
@@ -245,7 +214,13 @@ int Render(CHMMLook& look, const PageArgs& args, int loadStatus)
         const int status = WriteAll(look, args);
         return status != kExitOk ? status : loadStatus;
     }
-    return WritePage(look, args, index, args.out) ? loadStatus : kExitUsage;
+    CPageWriter writer;
+    const std::string error = writer.Write(look, index, PageOptions(args), args.out);
+    if (!error.empty()) {
+        std::fprintf(stderr, "zorvel-cli page: %s\n", error.c_str());
+        return kExitUsage;
+    }
+    return loadStatus;
 }
 
 }  // namespace

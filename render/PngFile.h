@@ -1,0 +1,30 @@
+// PNG files of a surface: 8-bit RGB, the rows handed to the encoder one at a
+// time straight from the surface's memory (read bottom-up memory from the
+// last row to the first, so the file is top-down), without a copy of the
+// whole image. Pages are large flat areas, grey ramps and vertical strips,
+// so the default choice is the "up" filter with fast run-length compression:
+// a little larger than libpng's adaptive filters at zlib's default level and
+// many times faster.
+#pragma once
+
+class CDIBSurface;
+class CFile;
+
+// The row filter every row uses; Adaptive lets libpng choose per row.
+enum class EPngFilter { None, Sub, Up, Average, Paeth, Adaptive };
+// The deflate strategy (zlib's Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE,
+// Z_HUFFMAN_ONLY).
+enum class EPngStrategy { Default, Filtered, Rle, HuffmanOnly };
+
+struct CPngOptions {
+    EPngFilter m_filter = EPngFilter::Up;
+    int m_level = 1;  // zlib compression level, 0 (stored) to 9
+    EPngStrategy m_strategy = EPngStrategy::Rle;
+};
+
+// Writes the whole surface (16, 24 or 32 bits per pixel; the unused byte of
+// 32-bit pixels is dropped) as a PNG file image at the file's position.
+// Drawing through the surface's context must be complete (CDC::Flush).
+// False when the surface holds no image of those depths, the options are out
+// of range or a write fails; the file may then hold a partial image.
+bool WritePng(const CDIBSurface& surface, CFile* file, const CPngOptions& options = {});

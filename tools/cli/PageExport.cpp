@@ -1,0 +1,235 @@
+#include "PageExport.h"
+
+#include "analysis/HMMLook.h"
+#include "render/DIB.h"
+#include "render/File.h"
+#include "render/ModelPage.h"
+#include "render/PngFile.h"
+#include "render/ProbPainter.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The analysis state a page is drawn from: the source's vector size, ranges
+// and grid size, and a copy of the page's model only, with no grids yet.
+// Drawing then recomputes exactly that model's grids, never another
+// thread's, and a page never shows grids left over from the page before.
+void UsePageModel(CHMMLook& page, const CHMMLook& source, int index)
+{
+    page.m_modelSet.m_vecSize = source.m_modelSet.m_vecSize;
+    page.m_ranges = source.m_ranges;
+    page.m_gridSize = source.m_gridSize;
+    const bool exists = index >= 0 && index < source.m_modelSet.m_models.GetSize();
+    page.m_modelSet.m_models.SetSize(exists ? 1 : 0);
+    if (exists)
+        page.m_modelSet.m_models[0] = source.m_modelSet.m_models[index];
+    page.m_curModel = 0;
+    page.m_grids.SetSize(0);
+    page.m_zeroIdxes.SetSize(0);
+    page.m_meanIdxes.SetSize(0);
+}
+
+bool WriteFile(CDIBSurface& surface, EPageFormat format, const std::string& path)
+{
+    CFile file;
+    if (!file.Open(QString::fromLocal8Bit(path.c_str()), CFile::modeCreate | CFile::modeWrite))
+        return false;
+    const bool written = format == EPageFormat::Bmp ? surface.WriteTo(&file) != FALSE
+                                                    : WritePng(surface, &file);
+    return file.Close() && written;
+}
+
+std::string SafeName(const std::string& name)
+{
+    std::string safe;
+    for (const char c : name.substr(0, 100)) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
+            || c == '.' || c == '_' || c == '+' || c == '-';
+        safe += ok ? c : '_';
+    }
+    if (safe.empty() || safe == "." || safe == "..")
+        safe = std::string(safe.empty() ? 1 : safe.size(), '_');
+    return safe;
+}
+
+// The shared state of WriteAllPages' threads: the next page to take, the
+// failures and the progress line.
+class CAllPages {
+public:
+    CAllPages(const CHMMLook& source, const CPageOptions& options, const std::string& folder,
+              bool progress)
+        : m_source(source), m_options(options), m_folder(folder), m_progress(progress),
+          m_count(source.m_modelSet.m_models.GetSize()), m_start(Clock::now())
+    {
+    }
+
+    // Takes pages until none is left.
+    void Run()
+    {
+        CPageWriter writer;
+        for (int index = m_next++; index < m_count; index = m_next++) {
+            std::string error;
+            try {
+                const std::string path = m_folder + "/" + PageFileName(m_source, index, m_options.format);
+                error = writer.Write(m_source, index, m_options, path);
+            } catch (const std::exception& e) {
+                error = std::string("drawing failed: ") + e.what();
+            }
+            Done(index, error);
+        }
+    }
+
+    int Failed() const { return m_failed; }
+
+    // Ends the progress line.
+    void Finish()
+    {
+        if (m_progress && m_count > 0) {
+            ShowProgress();
+            std::fputc('\n', stderr);
+        }
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void Done(int index, const std::string& error)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_done;
+        if (!error.empty()) {
+            ++m_failed;
+            if (m_progress)
+                std::fputs("\r\033[K", stderr);
+            std::fprintf(stderr, "zorvel-cli page: model %d (%s): %s\n", index,
+                         m_source.m_modelSet.m_models[index].m_name.c_str(), error.c_str());
+        }
+        const Clock::time_point now = Clock::now();
+        if (m_progress && (now - m_shown > std::chrono::milliseconds(200) || !error.empty())) {
+            m_shown = now;
+            ShowProgress();
+        }
+    }
+
+    void ShowProgress()
+    {
+        const double seconds = std::chrono::duration<double>(Clock::now() - m_start).count();
+        const double rate = seconds > 0 ? m_done / seconds : 0.0;
+        std::fprintf(stderr, "\r\033[Kzorvel-cli page: %d of %d pages, %.1f models/s", m_done,
+                     m_count, rate);
+        std::fflush(stderr);
+    }
+
+    const CHMMLook& m_source;
+    const CPageOptions& m_options;
+    const std::string m_folder;
+    const bool m_progress;
+    const int m_count;
+    const Clock::time_point m_start;
+    std::atomic<int> m_next{0};
+    std::mutex m_mutex;
+    int m_done = 0;    // guarded by m_mutex
+    int m_failed = 0;  // likewise
+    Clock::time_point m_shown{};
+};
+
+// Measures and writes a text once on this thread: the font libraries set up
+// their shared tables lazily, and they are then ready before other threads
+// draw their first labels.
+void PrepareText()
+{
+    CDIBSurface probe;
+    if (!probe.Create(8, 8, nullptr, 32))
+        return;
+    CDC* dc = probe.GetMemDC();
+    dc->GetTextExtent("0.00");
+    dc->TextOut(0, 0, "0.00");
+}
+
+}  // namespace
+
+struct CPageWriter::CState {
+    CHMMLook look;        // the page's model alone
+    CDIBSurface probe;    // measures the page
+    CDIBSurface surface;  // the page, kept while pages keep its size
+    CHmmProbPainter painter;
+};
+
+CPageWriter::CPageWriter() : m_state(std::make_unique<CState>()) {}
+
+CPageWriter::~CPageWriter() = default;
+
+std::string CPageWriter::Write(const CHMMLook& source, int index, const CPageOptions& options,
+                               const std::string& path)
+{
+    CState& s = *m_state;
+    UsePageModel(s.look, source, index);
+    CPageSettings settings;
+    settings.m_selModel = 0;
+    settings.m_showMeans = !options.noMeans;
+    if (options.invert) {
+        settings.m_inverted = true;
+        settings.m_textColor ^= 0xffffff;
+        settings.m_backColor ^= 0xffffff;
+    }
+    int cx = options.width;
+    int cy = options.height;
+    if (cx == 0) {
+        if (s.probe.GetBits() == nullptr)
+            s.probe.Create(1, 1, nullptr, 32);
+        const CSize extent = ModelPageExtent(s.look, settings, s.probe.GetMemDC());
+        cx = std::max(extent.cx, 1);
+        cy = std::max(extent.cy, 1);
+    }
+    const bool sameSize = s.surface.GetBits() != nullptr && s.surface.GetWidth() == cx
+        && s.surface.GetHeight() == cy;
+    if (cx > kMaxPageSide || cy > kMaxPageSide || (!sameSize && !s.surface.Create(cx, cy, nullptr, 32)))
+        return "a " + std::to_string(cx) + " x " + std::to_string(cy) + " page cannot be made; use --size";
+    // The page's background fill covers whatever the last page left.
+    DrawPage(s.look, settings, s.painter, &s.surface, s.surface.GetMemDC(), CRect{0, 0, cx, cy});
+    s.surface.GetMemDC()->Flush();
+    if (!WriteFile(s.surface, options.format, path))
+        return "cannot write " + path;
+    return std::string();
+}
+
+std::string PageFileName(const CHMMLook& source, int index, EPageFormat format)
+{
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "%03d_", index);
+    return prefix + SafeName(source.m_modelSet.m_models[index].m_name)
+        + (format == EPageFormat::Bmp ? ".bmp" : ".png");
+}
+
+int WriteAllPages(const CHMMLook& source, const CPageOptions& options, const std::string& folder,
+                  int jobs, bool progress)
+{
+    CAllPages all(source, options, folder, progress);
+    const int threads = std::clamp(std::min(jobs, source.m_modelSet.m_models.GetSize()), 1, 1024);
+    std::vector<std::thread> helpers;
+    if (threads > 1)
+        PrepareText();
+    for (int t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back([&all] { all.Run(); });
+        } catch (const std::system_error&) {
+            break;  // fewer threads: the pages are still all written
+        }
+    }
+    all.Run();
+    for (std::thread& helper : helpers)
+        helper.join();
+    all.Finish();
+    return all.Failed();
+}

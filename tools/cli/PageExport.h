@@ -1,0 +1,56 @@
+// Drawing model pages and writing them as PNG or BMP files, one page or
+// every page of a set on several threads. Each thread has its own surface,
+// painter and analysis state (drawing recomputes the grids of the page's
+// model), so the pages and their bytes do not depend on the thread count.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class CHMMLook;
+
+enum class EPageFormat { Png, Bmp };
+
+struct CPageOptions {
+    bool invert = false;
+    bool noMeans = false;
+    int width = 0;  // 0: the whole page
+    int height = 0;
+    EPageFormat format = EPageFormat::Png;
+};
+
+// Largest side of a surface; larger pages need a given size.
+constexpr int kMaxPageSide = 32767;
+
+// One thread's tools for drawing pages: kept from page to page, so a page of
+// the same size as the last one reuses its surface.
+class CPageWriter {
+public:
+    CPageWriter();
+    ~CPageWriter();
+    CPageWriter(const CPageWriter&) = delete;
+    CPageWriter& operator=(const CPageWriter&) = delete;
+
+    // Draws the page of model index of source (read only; its grid size is
+    // the page's) as the view does and writes it to path. An empty string on
+    // success, else why it failed ("cannot write PATH", "a W x H page cannot
+    // be made; use --size"). The analysis' invalid-argument error passes.
+    std::string Write(const CHMMLook& source, int index, const CPageOptions& options,
+                      const std::string& path);
+
+private:
+    struct CState;
+    std::unique_ptr<CState> m_state;
+};
+
+// The file name of model index's page in a folder: "007_aa.png", the model
+// name made safe (only [A-Za-z0-9._+-], never "." or ".." alone, at most 100
+// bytes) and the format's extension.
+std::string PageFileName(const CHMMLook& source, int index, EPageFormat format);
+
+// Writes the page of every model into folder (which exists) on jobs threads.
+// A page that fails is reported on stderr with its model and the others are
+// still written. With progress, a line on stderr tells the pages done and
+// the models per second. The number of pages that failed.
+int WriteAllPages(const CHMMLook& source, const CPageOptions& options, const std::string& folder,
+                  int jobs, bool progress);
