@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <exception>
+#include <memory>
 #include <utility>
 
 const char* const kFallbackDefinitionPath = "D:\\Tovan\\db\\cont_ua\\hmm12m3\\hmmdefs";
@@ -43,6 +44,20 @@ bool CZorvelDoc::OnNewDocument()
     return true;
 }
 
+bool CZorvelDoc::ReloadDefinitions()
+{
+    if (m_definitionPath.isEmpty())
+        return false;
+    // The reader adds to the set it is given: the look starts afresh, as
+    // constructed, and only the grid size carries over.
+    const int gridSize = m_look.m_gridSize;
+    std::destroy_at(&m_look);
+    std::construct_at(&m_look);
+    m_look.m_gridSize = gridSize;
+    LoadAndPrepare(m_definitionPath);
+    return true;
+}
+
 void CZorvelDoc::ChooseNextDefinitionFile(const QString& path)
 {
     g_nextDefinitionFile = path;
@@ -70,6 +85,7 @@ void CZorvelDoc::LoadAndPrepare(const QString& path)
     }
     const CReadReport& report = m_look.m_lastLoad;
     const int models = m_look.m_modelSet.m_models.GetSize();
+    m_definitionPath = QFileInfo(path).absoluteFilePath();
     m_loadProblem.clear();
     if (!IsFailedLoad(report, models))
         return;

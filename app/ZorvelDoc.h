@@ -42,6 +42,13 @@ public:
     // The problem of the last load in one line for the status bar; empty when
     // the load read models to the end of the file without error.
     const QString& GetLoadProblem() const { return m_loadProblem; }
+    // Full path of the definition file the models were read from; empty for
+    // a document opened from a document file.
+    const QString& GetDefinitionPath() const { return m_definitionPath; }
+    // Reads the definition file again into a fresh look that keeps the grid
+    // size; a failed read is reported as on the first load. False (nothing
+    // changed) without a definition file.
+    bool ReloadDefinitions();
 
     CHMMLook m_look;
 
@@ -50,6 +57,7 @@ private:
     void LoadAndPrepare(const QString& path);
 
     QString m_loadProblem;
+    QString m_definitionPath;
 };
 
 // Appends docTemplate's filter pair (name, NUL, "*" + extension, NUL) to
