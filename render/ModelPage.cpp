@@ -2,6 +2,8 @@
 
 #include "analysis/HMMLook.h"
 #include "render/DIB.h"
+#include "render/PageAnnotations.h"
+#include "render/PageLayout.h"
 #include "render/ProbPainter.h"
 
 #include <algorithm>
@@ -38,9 +40,11 @@ int LookGridSize(const CHMMLook& look)
     return std::clamp(look.m_gridSize, 1, kMaxGridSize);
 }
 
-int GroupTop(int group, int gridSize)
+// band: the annotation band under each group (0 on the bare page).
+int GroupTop(int group, int gridSize, int band)
 {
-    const long long top = kTitleHeight + static_cast<long long>(group) * (gridSize + kGroupGap);
+    const long long top =
+        kTitleHeight + static_cast<long long>(group) * (static_cast<long long>(gridSize) + kGroupGap + band);
     return static_cast<int>(std::min<long long>(top, 0x7fffffff));
 }
 
@@ -115,7 +119,8 @@ int SurfaceWidth(const CDIBSurface* surface)
 // Paints the images of one group, one per state. False when a state's grid
 // cannot be had: the drawing stops there.
 bool PaintGroup(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& painter,
-                CDIBSurface* surface, int group, int dims, int states, int width, int* gridSize)
+                CDIBSurface* surface, int group, int dims, int states, int width, int band,
+                int* gridSize)
 {
     const int first = group * dims;
     for (int st = 0; st < states; ++st) {
@@ -126,7 +131,7 @@ bool PaintGroup(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& 
             continue;  // the painter refuses an empty block
         const long long originX =
             width + static_cast<long long>(st) * (settings.m_dimWidth * dims + kLegendWidth);
-        const int originY = GroupTop(group, *gridSize);
+        const int originY = GroupTop(group, *gridSize, band);
         // An image that starts beyond the surface's right or bottom edge
         // shows nothing; preparing it would only cost time (a model of many
         // states would prepare thousands of hidden images per drawing).
@@ -177,11 +182,22 @@ void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainte
     if (model != nullptr) {
         const int states = model->m_states.GetSize();
         int gridSize = LookGridSize(look);
+        int band = 0;
+        if (settings.m_annotations) {
+            // Drawn before the images, which then cover any text that
+            // reaches into them: the image area is that of the bare page.
+            band = AnnotationBandHeight(dc);
+            look.GetStateGrid(0, &gridSize);
+            CPageLayout layout = MakePageLayout(look, settings, gridSize, dc);
+            DrawPageAnnotations(*model, layout, dc, dc->GetTextExtent(PageTitle(model)).cx,
+                                SurfaceWidth(surface));
+            dc->Flush();
+        }
         for (int gi = 0; gi < settings.m_groupCount; ++gi) {
-            if (!PaintGroup(look, settings, painter, surface, gi, dims, states, width, &gridSize))
+            if (!PaintGroup(look, settings, painter, surface, gi, dims, states, width, band, &gridSize))
                 return;
             if (dims > 0)
-                DrawGroupLabels(look, dc, GroupTop(gi, gridSize), gridSize, gi * dims,
+                DrawGroupLabels(look, dc, GroupTop(gi, gridSize, band), gridSize, gi * dims,
                                 gi * dims + dims - 1, width);
         }
     }
@@ -203,9 +219,12 @@ CSize ModelPageExtent(const CHMMLook& look, const CPageSettings& settings, CDC* 
     const long long imagesRight =
         width + states * (static_cast<long long>(settings.m_dimWidth) * dims + kLegendWidth);
     const int gridSize = LookGridSize(look);
-    // The last group's separator line is the lowest row of the page.
+    // The last group's separator line is the lowest row of the page, or
+    // with annotations the last group's band.
+    const int band = settings.m_annotations ? AnnotationBandHeight(dc) : 0;
     const long long bottom = kTitleHeight
-        + static_cast<long long>(settings.m_groupCount - 1) * (gridSize + kGroupGap) + gridSize + 1;
+        + static_cast<long long>(settings.m_groupCount - 1) * (static_cast<long long>(gridSize) + kGroupGap + band)
+        + gridSize + (band > 0 ? band : 1);
     extent.cx = static_cast<int>(std::clamp<long long>(imagesRight, extent.cx, 0x7fffffff));
     extent.cy = static_cast<int>(std::clamp<long long>(bottom, extent.cy, 0x7fffffff));
     return extent;

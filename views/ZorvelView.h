@@ -14,6 +14,8 @@
 class CHMMLook;
 class CLookDocument;
 class QAction;
+class QEvent;
+class QMouseEvent;
 
 class CZorvelView : public CScrollViewEnh, public CPageSettings {
 public:
@@ -67,9 +69,29 @@ public:
     // The Show Means item: always enabled, checked while the means are shown.
     void OnUpdateViewShowMeans(QAction* action) const;
 
+    // What the page shows at point of the client area: the state number as
+    // in the file, the dimension, the grid point's value, the density there
+    // and the strongest component's share; over a mean tick also that
+    // component's number, weight, mean and variance. Empty off the images.
+    QString ReadoutAt(CPoint point);
+    // The readout under the mouse now, as the status bar shows it.
+    const QString& GetReadout() const { return m_readout; }
+    // Where the page's top-left corner lies, scrolled, relative to the client
+    // area's: (0, 0), since the page does not move with the scroll bars.
+    CPoint PageScrollOffset() const { return CPoint{}; }
+
     CHmmProbPainter m_painter;
+
+protected:
+    // The readout follows the mouse; leaving the view ends it.
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     // Marks a redraw, invalidates and tells every view of the document.
     void RedrawDocument();
+    // Shows text in the main window's status bar (empty: its idle text).
+    void ShowReadout(const QString& text);
+
+    QString m_readout;
 };

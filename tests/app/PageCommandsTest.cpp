@@ -9,6 +9,10 @@
 #include "app/Resource.h"
 #include "app/ZorvelApp.h"
 #include "app/ZorvelDoc.h"
+#include "analysis/Readout.h"
+#include "render/DIB.h"
+#include "render/ModelPage.h"
+#include "views/ScrollViewEnh.h"
 #include "views/ZorvelView.h"
 
 #include <QAbstractButton>
@@ -22,6 +26,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QTest>
 
 namespace {
@@ -65,6 +70,7 @@ private Q_SLOTS:
     void linkedDocumentsFollowByName();
     void reloadKeepsModelAndGridSize();
     void changeOnDiskOffersReload();
+    void readoutAtKnownPixels();
 };
 
 void PageCommandsTest::copyGivesThePageAsShown()
@@ -87,8 +93,9 @@ void PageCommandsTest::copyGivesThePageAsShown()
     QVERIFY(frame->OnCommand(ID_EDIT_COPY));
     const QImage copied = QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
     QVERIFY(!copied.isNull());
-    QCOMPARE(copied.height(), 17 + 2 * (64 + 5) + 64 + 1);
+    QVERIFY(copied.height() > 17 + 2 * (64 + 5) + 64 + 1);  // the annotations' bands
     QVERIFY(copied.width() < view->viewport()->width());
+    QVERIFY(copied.height() < view->viewport()->height());
     QCOMPARE(copied, Shown(view, copied.size()));
     QCOMPARE(copied.pixel(2, copied.height() - 1), qRgb(255, 255, 255));  // inverted background
 }
@@ -321,6 +328,92 @@ void PageCommandsTest::changeOnDiskOffersReload()
     QTRY_VERIFY(commands->ReloadPrompt(path) != nullptr);
     commands->ReloadPrompt(path)->button(QMessageBox::No)->click();
     QCOMPARE(doc->m_look.m_modelSet.m_models.GetSize(), 2);
+}
+
+// The readout of known pixels against the analysis: the fixture's models have
+// one state of one component over 3 dimensions, so D = 1 and every group is
+// one strip 30 pixels wide at x = W; state 2's image of group 0 starts at
+// y = 17 with grid point G - 1 on top.
+void PageCommandsTest::readoutAtKnownPixels()
+{
+    CShellFixture fixture;
+    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText(kNames));
+    CZorvelApp app;
+    QVERIFY(app.InitInstance({QStringLiteral("--load"), defs}));
+    CMainFrame* frame = app.GetMainFrame();
+    frame->resize(900, 1000);
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    CZorvelView* view = ActiveView(app);
+    view->parentWidget()->resize(800, 900);
+    Choose(frame, 2);  // mm: means 1.0, 1.0, -1.0; variances 1, 2, 0.5
+    CHMMLook& look = *view->GetLook();
+    CDC* dc = g_pSharedSurface->GetMemDC();
+    const int W = dc->GetTextExtent("0000000").cx;
+    const int band = AnnotationBandHeight(dc);
+
+    struct Row {
+        const char* name;
+        float stretch;  // ScaleGrid factor; 0: default 256
+        bool invert;
+        int group;
+        int gridRow;  // -1: the mean's grid point
+    };
+    const Row rows[] = {
+        {"default size, top row", 0, false, 0, 255},
+        {"default size, bottom row", 0, false, 0, 0},
+        {"default size, mean tick", 0, false, 0, -1},
+        {"condensed, second group", 0.25f, false, 1, 10},
+        {"condensed, inverted, mean tick of the third group", 0.25f, true, 2, -1},
+        {"stretched, mean tick of the second group", 1.5f, false, 1, -1},
+    };
+    for (const Row& row : rows) {
+        view->ScaleGrid(0);
+        if (row.stretch != 0)
+            view->ScaleGrid(row.stretch);
+        if (view->m_inverted != row.invert)
+            QVERIFY(frame->OnCommand(ID_EDIT_INVERTCOLORS));
+        look.m_curModel = 0;  // another model's grids: the readout must use its own
+        const QString shown = view->ReadoutAt(CPoint{0, 0});
+        QVERIFY2(shown.isEmpty(), row.name);
+        const int dim = row.group;
+        look.m_curModel = 2;
+        look.ComputeGrid();
+        int G = 0;
+        QVERIFY(look.GetStateGrid(0, &G) != nullptr);
+        const int g = row.gridRow >= 0 ? row.gridRow : look.GetMeanIdx(0, dim, 0);
+        const int y = 17 + row.group * (G + 5 + band) + (G - 1 - g);
+        look.m_curModel = 0;
+        look.ComputeGrid();
+        const QString text = view->ReadoutAt(CPoint{W + 12, y});
+        look.m_curModel = 2;
+        look.ComputeGrid();
+        const float value = GridPointValue(look.m_ranges[2 * dim], look.m_ranges[2 * dim + 1], G, g);
+        const float density = look.m_grids[0][dim * G + g];
+        const QString want = QStringLiteral("State 2, dim %1: x = %2, density %3, 100% from component 1")
+                                 .arg(dim)
+                                 .arg(QString::number(double(value), 'g', 5), QString::number(double(density), 'g', 5));
+        QVERIFY2(text.startsWith(want), qPrintable(QString::fromLatin1(row.name) + QStringLiteral(": ") + text));
+        const CMix& mix = look.m_modelSet.m_models[2].m_states[0].m_mixes[0];
+        const QString tick = QStringLiteral("  |  mean of component 1: weight 1, mean %1, variance %2")
+                                 .arg(QString::number(double(mix.m_mean[dim]), 'g', 5),
+                                      QString::number(double(mix.m_variance[dim]), 'g', 5));
+        QVERIFY2(text.endsWith(tick) == (row.gridRow < 0), qPrintable(QString::fromLatin1(row.name) + QStringLiteral(": ") + text));
+
+        // Off the images: the margin, the ramp band, the separator line.
+        for (const CPoint off : {CPoint{W - 1, y}, CPoint{W + 30, y}, CPoint{W + 5, 17 + G}})
+            QVERIFY2(view->ReadoutAt(off).isEmpty(), row.name);
+    }
+
+    // A real move over the page shows it in the status bar; leaving ends it.
+    QMouseEvent move(QEvent::MouseMove, QPointF(W + 3, 20), view->viewport()->mapToGlobal(QPointF(W + 3, 20)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    QVERIFY(!view->GetReadout().isEmpty());
+    QCOMPARE(frame->GetMessageText(), view->GetReadout());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view, &leave);
+    QCOMPARE(frame->GetMessageText(), QStringLiteral("Ready"));
 }
 
 QTEST_MAIN(PageCommandsTest)

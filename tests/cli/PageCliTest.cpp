@@ -75,7 +75,7 @@ protected:
 
 TEST_F(PageCli, PageHasTheLayoutOfTheView)
 {
-    ASSERT_EQ(Page("'" + kExample + "' -o '" + (m_dir / "p.png").string() + "'"), 0) << Err();
+    ASSERT_EQ(Page("'" + kExample + "' --no-annotations -o '" + (m_dir / "p.png").string() + "'"), 0) << Err();
     const QImage image = Load(m_dir / "p.png");
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.width(), 49 + 3 * 400);
@@ -94,7 +94,7 @@ TEST_F(PageCli, PageHasTheLayoutOfTheView)
 TEST_F(PageCli, InvertedBmpOfAChosenModelAtAGivenSize)
 {
     const fs::path out = m_dir / "p.BMP";
-    ASSERT_EQ(Page("'" + kExample + "' --model ae --invert --grid 64 --size 500x200 -o '" + out.string() + "'"), 0)
+    ASSERT_EQ(Page("'" + kExample + "' --model ae --invert --no-annotations --grid 64 --size 500x200 -o '" + out.string() + "'"), 0)
         << Err();
     const QImage image = Load(out);
     ASSERT_EQ(image.size().width(), 500);

@@ -14,6 +14,7 @@ class CHMMLook;
 struct CPageOptions {
     bool invert = false;
     bool noMeans = false;
+    bool noAnnotations = false;  // the bare page: no state numbers or dimension indices
     int width = 0;  // 0: the whole page
     int height = 0;
     EPageFormat format = EPageFormat::Png;
