@@ -3,6 +3,7 @@
 // the lock indicators and the About box.
 #include "app/AboutDlg.h"
 #include "app/DocTemplate.h"
+#include "app/DocumentFiles.h"
 #include "app/FileDialog.h"
 #include "app/LockIndicators.h"
 #include "app/RecentFileList.h"
@@ -10,7 +11,9 @@
 #include "app/Strings.h"
 #include "app/ZorvelApp.h"
 #include "app/ZorvelDoc.h"
+#include "platform/docview/Seams.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -27,6 +30,12 @@ private Q_SLOTS:
     void abbreviatePath();
     void commandLine_data();
     void commandLine();
+    void writableFiles_data();
+    void writableFiles();
+    void proposedNames_data();
+    void proposedNames();
+    void defaultSuffixOnlyForNewNames();
+    void oldRecentListReadOnce();
     void templateFilter();
     void templateStringFields();
     void loadTexts_data();
@@ -109,8 +118,20 @@ void PartsTest::commandLine_data()
                                        << QStringList{};
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")} << int(CCommandLineInfo::usageError)
                                     << QStringList{};
-    QTest::newRow("two files") << QStringList{QStringLiteral("a"), QStringLiteral("b")}
-                               << int(CCommandLineInfo::usageError) << QStringList{};
+    QTest::newRow("two files open") << QStringList{QStringLiteral("a"), QStringLiteral("b")}
+                                    << int(CCommandLineInfo::fileOpen)
+                                    << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << int(CCommandLineInfo::showHelp)
+                          << QStringList{};
+    QTest::newRow("h among files") << QStringList{QStringLiteral("a"), QStringLiteral("-h")}
+                                   << int(CCommandLineInfo::showHelp) << QStringList{QStringLiteral("a")};
+    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << int(CCommandLineInfo::showVersion)
+                             << QStringList{};
+    QTest::newRow("Qt's own options pass") << QStringList{QStringLiteral("-style"), QStringLiteral("fusion"),
+                                                          QStringLiteral("-reverse"), QStringLiteral("hmmdefs")}
+                                           << int(CCommandLineInfo::fileOpen) << QStringList{QStringLiteral("hmmdefs")};
+    QTest::newRow("unknown short option") << QStringList{QStringLiteral("-x"), QStringLiteral("a")}
+                                          << int(CCommandLineInfo::usageError) << QStringList{};
 }
 
 void PartsTest::commandLine()
@@ -124,6 +145,98 @@ void PartsTest::commandLine()
         QCOMPARE(info.m_files, files);
     else
         QVERIFY(!info.m_error.isEmpty());
+    if (kind == CCommandLineInfo::showVersion)
+        QCOMPARE(info.m_text, QStringLiteral("zorvel 1.0.0.1\n"));
+    else
+        QVERIFY2(info.m_text.startsWith(QStringLiteral("Usage: zorvel [options] [FILE...]")), qPrintable(info.m_text));
+}
+
+void PartsTest::writableFiles_data()
+{
+    QTest::addColumn<QByteArray>("content");  // empty: an empty file; "-": no file
+    QTest::addColumn<bool>("mayReplace");
+    QTest::newRow("no file") << QByteArray("-") << true;
+    QTest::newRow("empty document") << QByteArray() << true;
+    QTest::newRow("definition file") << QByteArray("~o\n<VECSIZE> 39\n") << false;
+    QTest::newRow("one byte") << QByteArray("\n") << false;
+}
+
+void PartsTest::writableFiles()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, mayReplace);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("hmmdefs"));
+    if (content != "-") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    QCOMPARE(ReplaceRefusal(path).isEmpty(), mayReplace);
+    if (!mayReplace)
+        QVERIFY(ReplaceRefusal(path).contains(path));
+    QCOMPARE(IsEmptyZorvelDocument(path), content.isEmpty());
+    QCOMPARE(OpenProblem(path).isEmpty(), content != "-");
+    QVERIFY(!ReplaceRefusal(dir.path()).isEmpty());  // a folder is no document either
+    QCOMPARE(OpenProblem(dir.path()), QStringLiteral("is a folder, not a file"));
+}
+
+void PartsTest::proposedNames_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("no suffix") << QStringLiteral("/m/hmm3/hmmdefs") << QStringLiteral("/m/hmm3/hmmdefs.zvl");
+    QTest::newRow("suffix replaced") << QStringLiteral("/m/set.mmf") << QStringLiteral("/m/set.zvl");
+    QTest::newRow("dot file") << QStringLiteral("/m/.hmm") << QStringLiteral("/m/.hmm.zvl");
+}
+
+void PartsTest::proposedNames()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, proposed);
+    QCOMPARE(ProposedDocumentName(path), proposed);
+}
+
+void PartsTest::defaultSuffixOnlyForNewNames()
+{
+    QTemporaryDir dir;
+    QFile(dir.filePath(QStringLiteral("hmmdefs"))).open(QIODevice::WriteOnly);
+    const QString zvl = QStringLiteral("zvl");
+    // A name that exists is taken as typed; only a new name without a suffix gets one.
+    QCOMPARE(ApplyDefaultSuffix(QStringLiteral("hmmdefs"), dir.path(), zvl), dir.filePath(QStringLiteral("hmmdefs")));
+    QCOMPARE(ApplyDefaultSuffix(QStringLiteral("macros"), dir.path(), zvl), dir.filePath(QStringLiteral("macros.zvl")));
+    QCOMPARE(ApplyDefaultSuffix(QStringLiteral("a.b"), dir.path(), zvl), dir.filePath(QStringLiteral("a.b")));
+    QCOMPARE(ApplyDefaultSuffix(QStringLiteral("/x/new"), dir.path(), zvl), QStringLiteral("/x/new.zvl"));
+    QCOMPARE(ApplyDefaultSuffix(QStringLiteral("new"), dir.path(), QString()), dir.filePath(QStringLiteral("new")));
+}
+
+void PartsTest::oldRecentListReadOnce()
+{
+    QTemporaryDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    {
+        QSettings old(QString::fromLatin1(kRegistryKey), QStringLiteral("zorvel"));
+        old.setValue(QStringLiteral("Recent File List/File1"), QStringLiteral("/m/hmmdefs"));
+        old.setValue(QStringLiteral("Recent File List/File2"), QStringLiteral("/m/a.zvl"));
+    }
+    const QStringList expected{QStringLiteral("/m/hmmdefs"), QStringLiteral("/m/a.zvl")};
+    {
+        CZorvelApp app;
+        app.LoadStdProfileSettings(9);
+        QCOMPARE(app.GetRecentFileList().Entries(), expected);
+    }
+    // Now in the ordinary place, with the Parts' section and key names.
+    const QString conf = dir.filePath(QStringLiteral("Brantlow/Zorvel.conf"));
+    QSettings settings(conf, QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("Recent File List/File1")).toString(), expected[0]);
+    // The old list is not read again: a later change to it stays unseen.
+    {
+        QSettings old(QString::fromLatin1(kRegistryKey), QStringLiteral("zorvel"));
+        old.setValue(QStringLiteral("Recent File List/File1"), QStringLiteral("/m/other"));
+    }
+    CZorvelApp again;
+    again.LoadStdProfileSettings(9);
+    QCOMPARE(again.GetRecentFileList().Entries(), expected);
 }
 
 void PartsTest::templateFilter()

@@ -5,6 +5,7 @@
 
 #include "app/ChildFrm.h"
 #include "app/DocTemplate.h"
+#include "app/LoadNotice.h"
 #include "app/MainFrm.h"
 #include "app/Resource.h"
 #include "app/ZorvelApp.h"
@@ -13,7 +14,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -109,7 +112,7 @@ void ShellTest::startWithoutArguments_data()
 {
     QTest::addColumn<bool>("confirm");
     QTest::addColumn<QStringList>("windows");
-    QTest::newRow("ok shows Zorvel1") << true << QStringList{QStringLiteral("Zorvel1")};
+    QTest::newRow("ok shows Zorvel1") << true << QStringList{QStringLiteral("hmmdefs - Zorvel1")};
     QTest::newRow("cancel leaves it empty") << false << QStringList{};
 }
 
@@ -132,9 +135,9 @@ void ShellTest::startWithoutArguments()
     QCOMPARE(request.m_title, QStringLiteral("Open"));
     const std::vector<std::pair<QString, QString>> filters{
         {QStringLiteral("Zorvel"), QStringLiteral("*.zvl")},
-        {QStringLiteral("All Files (*.*)"), QStringLiteral("*.*")}};
+        {QStringLiteral("All Files (*)"), QStringLiteral("*")}};
     QCOMPARE(request.m_filters, filters);
-    QCOMPARE(request.m_filterIndex, 0);
+    QCOMPARE(request.m_filterIndex, 1);  // definition files rarely have an extension
     QCOMPARE(request.m_defaultExt, QStringLiteral("zvl"));
     QVERIFY(request.m_mustExist);
     QVERIFY(request.m_open);
@@ -142,9 +145,10 @@ void ShellTest::startWithoutArguments()
     QVERIFY(app.GetMainFrame()->isVisible());
     QCOMPARE(WindowTitles(app.GetMainFrame()), windows);
     QCOMPARE(app.GetMainFrame()->windowTitle(),
-             windows.isEmpty() ? QStringLiteral("Zorvel") : QStringLiteral("Zorvel - Zorvel1"));
+             windows.isEmpty() ? QStringLiteral("Zorvel") : QStringLiteral("Zorvel - hmmdefs - Zorvel1"));
     QVERIFY(fixture.m_messages.isEmpty());
-    QVERIFY(app.GetRecentFileList().Entries().isEmpty());  // New never enters the list
+    // The definition file read enters the recent list.
+    QCOMPARE(app.GetRecentFileList().Entries(), confirm ? QStringList{defs} : QStringList{});
 }
 
 void ShellTest::loadTwoFiles()
@@ -157,12 +161,13 @@ void ShellTest::loadTwoFiles()
 
     QVERIFY(fixture.m_fileRequests.empty());
     QVERIFY(fixture.m_messages.isEmpty());
-    QCOMPARE(WindowTitles(app.GetMainFrame()), (QStringList{QStringLiteral("Zorvel1"), QStringLiteral("Zorvel2")}));
+    QCOMPARE(WindowTitles(app.GetMainFrame()),
+             (QStringList{QStringLiteral("a.hmm - Zorvel1"), QStringLiteral("b.hmm - Zorvel2")}));
     std::vector<int> counts;
     for (CDocument* doc : app.GetDocTemplates().front()->GetDocuments())
         counts.push_back(dynamic_cast<CZorvelDoc*>(doc)->m_look.m_modelSet.m_models.GetSize());
     QCOMPARE(counts, (std::vector<int>{1, 5}));
-    QVERIFY(app.GetRecentFileList().Entries().isEmpty());
+    QCOMPARE(app.GetRecentFileList().Entries(), (QStringList{b, a}));
 }
 
 void ShellTest::documentFileArgument()
@@ -178,11 +183,18 @@ void ShellTest::documentFileArgument()
     QCOMPARE(doc->m_look.m_modelSet.m_models.GetSize(), 0);
     QCOMPARE(app.GetRecentFileList().Entries(), QStringList{QFileInfo(zvl).absoluteFilePath()});
 
-    // A document file that cannot be opened ends the start-up with the framework's message.
+    // A file that cannot be opened leaves no window behind and stops nothing:
+    // the main window comes up and the notice names the file.
     CShellFixture second;
     CZorvelApp other;
-    QVERIFY(!other.InitInstance({second.PathOf(QStringLiteral("missing.zvl"))}));
-    QCOMPARE(second.m_messages, QStringList{QStringLiteral("Failed to open document.")});
+    const QString missing = second.PathOf(QStringLiteral("missing.zvl"));
+    QVERIFY(other.InitInstance({missing}));
+    QVERIFY(other.GetMainFrame()->isVisible());
+    QVERIFY(WindowTitles(other.GetMainFrame()).isEmpty());
+    QVERIFY(second.m_messages.isEmpty());
+    QVERIFY(other.GetLoadNotice()->isVisible());
+    QCOMPARE(other.GetLoadNotice()->Entries(),
+             (QList<QStringList>{{missing, QString(), QStringLiteral("no such file")}}));
 }
 
 void ShellTest::selectorSortedWithItemData()
@@ -225,7 +237,8 @@ void ShellTest::twoWindowsOnOneDocument()
     QCOMPARE(firstView->m_selModel, 3);
 
     QVERIFY(frame->OnCommand(ID_WINDOW_NEW));
-    QCOMPARE(WindowTitles(frame), (QStringList{QStringLiteral("Zorvel1:1"), QStringLiteral("Zorvel1:2")}));
+    QCOMPARE(WindowTitles(frame),
+             (QStringList{QStringLiteral("hmmdefs - Zorvel1:1"), QStringLiteral("hmmdefs - Zorvel1:2")}));
     QMdiSubWindow* second = frame->MdiArea()->activeSubWindow();
     QVERIFY(second != first);
     QCOMPARE(ActiveView(app)->m_selModel, 0);
@@ -248,9 +261,29 @@ void ShellTest::twoWindowsOnOneDocument()
     }
     QCOMPARE(firstView->m_selModel, 3);
 
+    // The Window menu lists both, the active one checked; its entry
+    // activates the other.
+    QMenu* windowMenu = nullptr;
+    for (QAction* action : frame->menuBar()->actions())
+        if (action->text() == QStringLiteral("&Window"))
+            windowMenu = action->menu();
+    QVERIFY(windowMenu != nullptr);
+    Q_EMIT windowMenu->aboutToShow();
+    QStringList listed;
+    QList<QAction*> entries;
+    for (QAction* action : windowMenu->actions())
+        if (action->isCheckable()) {
+            listed.append(action->text() + (action->isChecked() ? QStringLiteral(" *") : QString()));
+            entries.append(action);
+        }
+    QCOMPARE(listed, (QStringList{QStringLiteral("&1 hmmdefs - Zorvel1:1 *"), QStringLiteral("&2 hmmdefs - Zorvel1:2")}));
+    entries[1]->trigger();
+    QCOMPARE(frame->MdiArea()->activeSubWindow(), second);
+    QCOMPARE(frame->GetFileLabel()->text(), QDir::toNativeSeparators(QFileInfo(defs).absoluteFilePath()));
+
     // Closing the second window leaves the first with its plain title.
     delete second;
-    QCOMPARE(WindowTitles(frame), QStringList{QStringLiteral("Zorvel1")});
+    QCOMPARE(WindowTitles(frame), QStringList{QStringLiteral("hmmdefs - Zorvel1")});
 }
 
 void ShellTest::menusWithoutDocument()
@@ -417,13 +450,14 @@ void ShellTest::saveWritesEmptyFile()
     QCOMPARE(fixture.m_fileRequests.size(), std::size_t{1});
     const CFileDialogRequest& request = fixture.m_fileRequests.front();
     QCOMPARE(request.m_title, QStringLiteral("Save As"));
-    QCOMPARE(request.m_initialName, QStringLiteral("Zorvel1.zvl"));
+    // Beside the definition file, with the document type's extension.
+    QCOMPARE(request.m_initialName, fixture.PathOf(QStringLiteral("hmmdefs.zvl")));
     QCOMPARE(request.m_defaultExt, QStringLiteral("zvl"));
     QVERIFY(!request.m_open);
     QVERIFY(QFileInfo::exists(target));
     QCOMPARE(QFileInfo(target).size(), qint64{0});
-    QCOMPARE(WindowTitles(app.GetMainFrame()), QStringList{QStringLiteral("copy.zvl")});
-    QCOMPARE(app.GetRecentFileList().Entries(), QStringList{target});
+    QCOMPARE(WindowTitles(app.GetMainFrame()), QStringList{QStringLiteral("hmmdefs - copy.zvl")});
+    QCOMPARE(app.GetRecentFileList().Entries(), (QStringList{target, defs}));
     // The models stay: saving never empties the document.
     QCOMPARE(ActiveView(app)->GetLook()->m_modelSet.m_models.GetSize(), 5);
     // A second Save writes to the same file without asking.
@@ -439,7 +473,7 @@ void ShellTest::closeAsksNothing()
     QVERIFY(app.InitInstance({QStringLiteral("--load"), defs, defs}));
     CMainFrame* frame = app.GetMainFrame();
     QVERIFY(frame->OnCommand(ID_FILE_CLOSE));
-    QCOMPARE(WindowTitles(frame), QStringList{QStringLiteral("Zorvel1")});
+    QCOMPARE(WindowTitles(frame), QStringList{QStringLiteral("hmmdefs - Zorvel1")});
     QCOMPARE(app.GetDocTemplates().front()->GetDocuments().size(), std::size_t{1});
     QVERIFY(frame->OnCommand(ID_FILE_CLOSE));
     QVERIFY(WindowTitles(frame).isEmpty());
@@ -455,20 +489,23 @@ void ShellTest::brokenFile_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("models");
-    QTest::addColumn<QString>("expected");  // must appear in the warning
+    QTest::addColumn<QString>("line");    // the notice's line column
+    QTest::addColumn<QString>("reason");  // must appear in the notice's reason
     const QString good = DefinitionText({QStringLiteral("aa"), QStringLiteral("bb")});
     QTest::newRow("vector length differs") << good + QStringLiteral("~h \"cc\"\n<BEGINHMM>\n<NUMSTATES> 3\n<STATE> 2\n<MEAN> 2\n 1 2\n")
-                                           << 3 << QStringLiteral("line 33");
+                                           << 3 << QStringLiteral("33") << QStringLiteral("3 model(s)");
     QTest::newRow("invalid argument") << good + QStringLiteral("~h \"cc\"\n<BEGINHMM>\n<NUMSTATES> 1\n") << 3
-                                      << QStringLiteral("line 31");
-    QTest::newRow("no models") << QStringLiteral("~o\n<VECSIZE> 3\n") << 0 << QStringLiteral("holds no models");
+                                      << QStringLiteral("31") << QStringLiteral("3 model(s)");
+    QTest::newRow("no models") << QStringLiteral("~o\n<VECSIZE> 3\n") << 0 << QStringLiteral("2")
+                               << QStringLiteral("holds no models");
 }
 
 void ShellTest::brokenFile()
 {
     QFETCH(QString, text);
     QFETCH(int, models);
-    QFETCH(QString, expected);
+    QFETCH(QString, line);
+    QFETCH(QString, reason);
     CShellFixture fixture;
     const QString broken = fixture.WriteFile(QStringLiteral("broken.hmm"), text);
     const QString good = fixture.WriteFile(QStringLiteral("good.hmm"), DefinitionText(kNames));
@@ -476,22 +513,30 @@ void ShellTest::brokenFile()
     fixture.Choose(broken);
     QVERIFY(app.InitInstance({}));
 
-    QCOMPARE(fixture.m_messages.size(), 1);
-    const QString& warning = fixture.m_messages.front();
-    QVERIFY2(warning.contains(broken), qPrintable(warning));
-    QVERIFY2(warning.contains(expected), qPrintable(warning));
+    // No message box: the notice lists the file, the line and the reason.
+    QVERIFY(fixture.m_messages.isEmpty());
+    QVERIFY(app.GetLoadNotice()->isVisible());
+    QCOMPARE(app.GetLoadNotice()->Entries().size(), 1);
+    const QStringList entry = app.GetLoadNotice()->Entries().front();
+    QCOMPARE(entry[0], broken);
+    QCOMPARE(entry[1], line);
+    QVERIFY2(entry[2].contains(reason), qPrintable(entry[2]));
     CMainFrame* frame = app.GetMainFrame();
-    QCOMPARE(WindowTitles(frame), QStringList{QStringLiteral("Zorvel1")});
+    QCOMPARE(WindowTitles(frame), QStringList{QStringLiteral("broken.hmm - Zorvel1")});
     auto* doc = dynamic_cast<CZorvelDoc*>(frame->GetActiveDocument());
     QCOMPARE(doc->m_look.m_modelSet.m_models.GetSize(), models);
     QVERIFY2(frame->GetMessageText().startsWith(QStringLiteral("broken.hmm")), qPrintable(frame->GetMessageText()));
+    QVERIFY(frame->GetFileLabel()->text().contains(doc->GetLoadProblem()));
 
     // The program goes on: another File > New with a good file works.
     fixture.Choose(good);
     QVERIFY(frame->OnCommand(ID_FILE_NEW));
-    QCOMPARE(WindowTitles(frame), (QStringList{QStringLiteral("Zorvel1"), QStringLiteral("Zorvel2")}));
-    QCOMPARE(fixture.m_messages.size(), 1);
+    QCOMPARE(WindowTitles(frame), (QStringList{QStringLiteral("broken.hmm - Zorvel1"), QStringLiteral("good.hmm - Zorvel2")}));
+    QCOMPARE(app.GetLoadNotice()->Entries().size(), 1);
     QCOMPARE(frame->GetModelSelector()->count(), 5);
+    // Closing the notice dismisses what it listed.
+    app.GetLoadNotice()->reject();
+    QVERIFY(app.GetLoadNotice()->Entries().isEmpty());
 }
 
 void ShellTest::invalidArgumentLeavesNoHalfWindow()
@@ -504,7 +549,8 @@ void ShellTest::invalidArgumentLeavesNoHalfWindow()
     CZorvelApp app;
     QVERIFY(app.InitInstance({QStringLiteral("--load"), broken}));
     CMainFrame* frame = app.GetMainFrame();
-    QCOMPARE(fixture.m_messages.size(), 1);
+    QVERIFY(fixture.m_messages.isEmpty());
+    QCOMPARE(app.GetLoadNotice()->Entries().size(), 1);
     QCOMPARE(frame->MdiArea()->subWindowList().size(), 1);
     QVERIFY(frame->GetActiveView() != nullptr);
     QVERIFY(frame->GetActiveView()->GetDocument() != nullptr);
