@@ -7,7 +7,8 @@
 bool IsEmptyZorvelDocument(const QString& path)
 {
     const QFileInfo info(path);
-    return info.exists() && info.isFile() && info.size() == 0;
+    return info.exists() && info.isFile() && info.size() == 0
+           && info.suffix().compare(QStringLiteral("zvl"), Qt::CaseInsensitive) == 0;
 }
 
 QString ReplaceRefusal(const QString& path)

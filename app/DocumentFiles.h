@@ -5,8 +5,10 @@
 
 #include <QString>
 
-// Whether path is an existing regular file with nothing in it: the only kind
-// of file the program writes (an empty Zorvel document).
+// Whether path is an existing regular file named *.zvl with nothing in it:
+// the only kind of file the program writes (an empty Zorvel document). An
+// empty file of another name is nobody's document: it reads as a definition
+// file (with no models) and is never written.
 bool IsEmptyZorvelDocument(const QString& path);
 
 // Why path may not be written: the message for the user; empty when path does

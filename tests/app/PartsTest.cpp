@@ -153,21 +153,28 @@ void PartsTest::commandLine()
 
 void PartsTest::writableFiles_data()
 {
-    QTest::addColumn<QByteArray>("content");  // empty: an empty file; "-": no file
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");  // "-": no file
     QTest::addColumn<bool>("mayReplace");
-    QTest::newRow("no file") << QByteArray("-") << true;
-    QTest::newRow("empty document") << QByteArray() << true;
-    QTest::newRow("definition file") << QByteArray("~o\n<VECSIZE> 39\n") << false;
-    QTest::newRow("one byte") << QByteArray("\n") << false;
+    QTest::newRow("no file") << QStringLiteral("new.zvl") << QByteArray("-") << true;
+    QTest::newRow("new name without suffix") << QStringLiteral("new") << QByteArray("-") << true;
+    QTest::newRow("empty document") << QStringLiteral("a.zvl") << QByteArray() << true;
+    QTest::newRow("empty document, capitals") << QStringLiteral("A.ZVL") << QByteArray() << true;
+    QTest::newRow("empty file of another name") << QStringLiteral("hmmdefs") << QByteArray() << false;
+    QTest::newRow("definition file") << QStringLiteral("hmmdefs") << QByteArray("~o\n<VECSIZE> 39\n") << false;
+    QTest::newRow("definition file named .zvl") << QStringLiteral("b.zvl") << QByteArray("~o\n") << false;
+    QTest::newRow("one byte") << QStringLiteral("c.zvl") << QByteArray("\n") << false;
 }
 
 void PartsTest::writableFiles()
 {
+    QFETCH(QString, name);
     QFETCH(QByteArray, content);
     QFETCH(bool, mayReplace);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("hmmdefs"));
-    if (content != "-") {
+    const QString path = dir.filePath(name);
+    const bool exists = content != "-";
+    if (exists) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
@@ -175,8 +182,8 @@ void PartsTest::writableFiles()
     QCOMPARE(ReplaceRefusal(path).isEmpty(), mayReplace);
     if (!mayReplace)
         QVERIFY(ReplaceRefusal(path).contains(path));
-    QCOMPARE(IsEmptyZorvelDocument(path), content.isEmpty());
-    QCOMPARE(OpenProblem(path).isEmpty(), content != "-");
+    QCOMPARE(IsEmptyZorvelDocument(path), exists && mayReplace);
+    QCOMPARE(OpenProblem(path).isEmpty(), exists);
     QVERIFY(!ReplaceRefusal(dir.path()).isEmpty());  // a folder is no document either
     QCOMPARE(OpenProblem(dir.path()), QStringLiteral("is a folder, not a file"));
 }

@@ -102,6 +102,9 @@ private Q_SLOTS:
     void recentFilesFromOpenNotNew();
     void droppedFilesOpen();
     void saveWritesEmptyFile();
+    void definitionFileOpensByEveryRoute_data();
+    void definitionFileOpensByEveryRoute();
+    void saveAsRefusesFilesWithData();
     void closeAsksNothing();
     void brokenFile_data();
     void brokenFile();
@@ -463,6 +466,108 @@ void ShellTest::saveWritesEmptyFile()
     // A second Save writes to the same file without asking.
     QVERIFY(app.GetMainFrame()->OnCommand(ID_FILE_SAVE));
     QCOMPARE(fixture.m_fileRequests.size(), std::size_t{1});
+}
+
+void ShellTest::definitionFileOpensByEveryRoute_data()
+{
+    QTest::addColumn<QString>("route");
+    for (const char* route : {"File Open", "command line", "drop", "recent list"})
+        QTest::newRow(route) << QString::fromLatin1(route);
+}
+
+void ShellTest::definitionFileOpensByEveryRoute()
+{
+    QFETCH(QString, route);
+    CShellFixture fixture;
+    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText(kNames));
+    const QString empty = fixture.WriteFile(QStringLiteral("empty"), QString());  // no .zvl: not a document
+    const auto open = [&](CZorvelApp& app, const QString& path) {
+        if (route == QStringLiteral("File Open")) {
+            fixture.Choose(path);
+            app.GetMainFrame()->OnCommand(ID_FILE_OPEN);
+        } else if (route == QStringLiteral("drop")) {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(path)});
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(app.GetMainFrame(), &enter);
+            QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(app.GetMainFrame(), &drop);
+        } else {
+            app.OpenDocumentFile(path);
+        }
+    };
+    if (route == QStringLiteral("recent list")) {
+        // Opened once and closed: the next run finds it in the list.
+        CZorvelApp first;
+        QVERIFY(first.InitInstance({defs}));
+        first.GetMainFrame()->close();
+    }
+    CZorvelApp app;
+    if (route == QStringLiteral("command line")) {
+        QVERIFY(app.InitInstance({defs, empty}));
+    } else {
+        fixture.Cancel();
+        QVERIFY(app.InitInstance({}));
+        if (route == QStringLiteral("recent list")) {
+            QVERIFY(app.GetMainFrame()->OnCommand(ID_FILE_MRU_FILE1));
+        } else {
+            open(app, defs);
+            open(app, empty);
+        }
+    }
+    CMainFrame* frame = app.GetMainFrame();
+    const QStringList titles = WindowTitles(frame);
+    QVERIFY(!titles.isEmpty());
+    QCOMPARE(titles.front(), QStringLiteral("hmmdefs - Zorvel1"));
+    frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList(QMdiArea::CreationOrder).front());
+    QCOMPARE(ActiveView(app)->GetLook()->m_modelSet.m_models.GetSize(), 5);
+    QCOMPARE(frame->GetModelSelector()->count(), 5);
+    QCOMPARE(app.GetRecentFileList().Entries().contains(defs), true);
+    QVERIFY(fixture.m_messages.isEmpty());
+    if (route == QStringLiteral("recent list"))
+        return;
+    // An empty file that is not a .zvl document reads as a definition file
+    // with no models, and says so.
+    QCOMPARE(titles, (QStringList{QStringLiteral("hmmdefs - Zorvel1"), QStringLiteral("empty - Zorvel2")}));
+    QCOMPARE(app.GetLoadNotice()->Entries().size(), 1);
+    QCOMPARE(app.GetLoadNotice()->Entries().front().at(2), QStringLiteral("holds no models"));
+    // Opening it again by the same route brings its window forward.
+    open(app, defs);
+    QCOMPARE(frame->MdiArea()->subWindowList().size(), 2);
+    QCOMPARE(frame->MdiArea()->activeSubWindow()->windowTitle(), QStringLiteral("hmmdefs - Zorvel1"));
+}
+
+void ShellTest::saveAsRefusesFilesWithData()
+{
+    CShellFixture fixture;
+    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText(kNames));
+    const QString other = fixture.WriteFile(QStringLiteral("notes.zvl"), QStringLiteral("mine"));
+    const QString target = fixture.PathOf(QStringLiteral("copy.zvl"));
+    CZorvelApp app;
+    QVERIFY(app.InitInstance({defs}));
+    // Each refused name is told, and the dialog comes again until a free name.
+    fixture.Choose(defs);
+    fixture.Choose(other);
+    fixture.Choose(target);
+    QVERIFY(app.GetMainFrame()->OnCommand(ID_FILE_SAVE_AS));
+    QCOMPARE(fixture.m_fileRequests.size(), std::size_t{3});
+    QCOMPARE(fixture.m_messages.size(), 2);
+    QVERIFY(fixture.m_messages[0].contains(defs));
+    QVERIFY(fixture.m_messages[1].contains(other));
+    QCOMPARE(QFileInfo(defs).size(), DefinitionText(kNames).toUtf8().size());
+    QCOMPARE(QFileInfo(other).size(), qint64{4});
+    QCOMPARE(QFileInfo(target).size(), qint64{0});
+    // The dialog itself is told to refuse them too.
+    QVERIFY(fixture.m_fileRequests.front().m_refuse != nullptr);
+    QVERIFY(!fixture.m_fileRequests.front().m_refuse(defs).isEmpty());
+    QVERIFY(fixture.m_fileRequests.front().m_refuse(target).isEmpty());
+
+    // Should the document's own file gain data, Save no longer writes it.
+    fixture.WriteFile(QStringLiteral("copy.zvl"), QStringLiteral("changed"));
+    fixture.Cancel();
+    QVERIFY(!app.GetMainFrame()->OnCommand(ID_FILE_SAVE));
+    QCOMPARE(QFileInfo(target).size(), qint64{7});
+    QCOMPARE(fixture.m_fileRequests.back().m_initialName, target);
 }
 
 void ShellTest::closeAsksNothing()
