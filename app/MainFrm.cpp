@@ -195,7 +195,7 @@ bool CMainFrame::CreateStatusBar()
     // The active document's file, in full, with its load problem if any.
     m_fileLabel = new QLabel(bar);
     m_fileLabel->setObjectName(QStringLiteral("fileLabel"));
-    bar->addPermanentWidget(m_fileLabel, 1);
+    bar->addPermanentWidget(m_fileLabel);
     for (QLabel* label : m_indicators->Labels())
         bar->addPermanentWidget(label);
     SetMessageText(LoadResString(AFX_IDS_IDLEMESSAGE));
@@ -371,7 +371,10 @@ void CMainFrame::UpdateFileLabel(CChildFrame* frame)
     const QString path = frame != nullptr ? QDir::toNativeSeparators(frame->windowFilePath()) : QString();
     const auto* doc = frame != nullptr ? dynamic_cast<const CZorvelDoc*>(frame->GetActiveDocument()) : nullptr;
     const QString problem = doc != nullptr ? doc->GetLoadProblem() : QString();
-    m_fileLabel->setText(problem.isEmpty() ? path : path + QStringLiteral(" \u2014 ") + problem);
+    // At most a third of the window, cut in the middle: the message pane
+    // keeps its room.
+    const QFontMetrics metrics(m_fileLabel->font());
+    m_fileLabel->setText(metrics.elidedText(problem.isEmpty() ? path : problem, Qt::ElideMiddle, width() / 3));
     m_fileLabel->setToolTip(problem.isEmpty() ? path : path + u'\n' + problem);
 }
 

@@ -282,7 +282,7 @@ void ShellTest::twoWindowsOnOneDocument()
     QCOMPARE(listed, (QStringList{QStringLiteral("&1 hmmdefs - Zorvel1:1 *"), QStringLiteral("&2 hmmdefs - Zorvel1:2")}));
     entries[1]->trigger();
     QCOMPARE(frame->MdiArea()->activeSubWindow(), second);
-    QCOMPARE(frame->GetFileLabel()->text(), QDir::toNativeSeparators(QFileInfo(defs).absoluteFilePath()));
+    QCOMPARE(frame->GetFileLabel()->toolTip(), QDir::toNativeSeparators(QFileInfo(defs).absoluteFilePath()));
 
     // Closing the second window leaves the first with its plain title.
     delete second;
@@ -631,7 +631,7 @@ void ShellTest::brokenFile()
     auto* doc = dynamic_cast<CZorvelDoc*>(frame->GetActiveDocument());
     QCOMPARE(doc->m_look.m_modelSet.m_models.GetSize(), models);
     QVERIFY2(frame->GetMessageText().startsWith(QStringLiteral("broken.hmm")), qPrintable(frame->GetMessageText()));
-    QVERIFY(frame->GetFileLabel()->text().contains(doc->GetLoadProblem()));
+    QVERIFY(frame->GetFileLabel()->toolTip().endsWith(doc->GetLoadProblem()));
 
     // The program goes on: another File > New with a good file works.
     fixture.Choose(good);
