@@ -179,13 +179,16 @@ QString DefinitionFilesTest::MakeModelFolder()
 void DefinitionFilesTest::newDialogOpensExtensionlessFile_data()
 {
     QTest::addColumn<bool>("fromList");
-    QTest::newRow("typed name") << false;
-    QTest::newRow("All Files list") << true;
+    QTest::addColumn<bool>("inFolder");  // the name typed alone, once in its folder
+    QTest::newRow("typed path") << false << false;
+    QTest::newRow("typed name in its folder") << false << true;
+    QTest::newRow("All Files list") << true << true;
 }
 
 void DefinitionFilesTest::newDialogOpensExtensionlessFile()
 {
     QFETCH(bool, fromList);
+    QFETCH(bool, inFolder);
     const QString defs = MakeModelFolder();
     // A document beside it must not be taken for the typed name.
     QFile(defs + QStringLiteral(".zvl")).open(QIODevice::WriteOnly);
@@ -195,19 +198,22 @@ void DefinitionFilesTest::newDialogOpensExtensionlessFile()
     bool listed = false;
     WhenModal<QFileDialog>([&](QFileDialog* dialog) {
         filterAtStart = dialog->selectedNameFilter();
+        if (inFolder) {
+            // Into the folder by its typed path.
+            QVERIFY(TypeName(dialog, folder));
+            QVERIFY(xinput::Key(QStringLiteral("Return")));
+            // The name field's completions may still be up over the list.
+            if (QCompleter* completer = NameEdit(dialog)->completer();
+                completer != nullptr && completer->popup()->isVisible())
+                QVERIFY(xinput::Key(QStringLiteral("Escape")));
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(dialog->directory().absolutePath(), folder);
+        }
         if (!fromList) {
-            QVERIFY(TypeName(dialog, defs));
+            QVERIFY(TypeName(dialog, inFolder ? QStringLiteral("hmmdefs") : defs));
             QVERIFY(xinput::Key(QStringLiteral("Return")));
             return;
         }
-        // Into the folder by its typed path, then the file from the list.
-        QVERIFY(TypeName(dialog, folder));
-        QVERIFY(xinput::Key(QStringLiteral("Return")));
-        // The name field's completions may still be up over the list.
-        if (QCompleter* completer = NameEdit(dialog)->completer();
-            completer != nullptr && completer->popup()->isVisible())
-            QVERIFY(xinput::Key(QStringLiteral("Escape")));
-        QVERIFY(dialog->isVisible());
         // The dialog shows its files as a list or as details, whichever it chose.
         QAbstractItemView* view = nullptr;
         for (const char* name : {"listView", "treeView"})
