@@ -125,7 +125,8 @@ CZorvelApp::CZorvelApp() : m_recentFiles(9, kRecentFileDisplayLength)
 
 CZorvelApp::~CZorvelApp()
 {
-    m_mainFrame.reset();  // its windows go before the template that made them
+    m_loadNotice = nullptr;  // goes with the main frame
+    m_mainFrame.reset();     // its windows go before the template that made them
     m_templates.clear();
     if (g_app == this)
         g_app = nullptr;

@@ -198,20 +198,6 @@ QString LoadProblemReason(const CReadReport& report, int modelCount)
     return reason;
 }
 
-QString LoadWarningText(const QString& path, const CReadReport& report, int modelCount)
-{
-    const QString shown = QDir::toNativeSeparators(path);
-    if (report.result == 0 && !report.exception)
-        return QStringLiteral("The definition file\n%1\nholds no models.").arg(shown);
-    QString text = QStringLiteral("The definition file\n%1\ncould not be read completely%2: %3.")
-                       .arg(shown, Where(report), Reason(report, modelCount));
-    if (modelCount == 0)
-        text += QStringLiteral("\n\nThe document holds no models.");
-    else
-        text += QStringLiteral("\n\nThe document shows the %1 model(s) read before that.").arg(modelCount);
-    return text;
-}
-
 QString LoadStatusText(const QString& path, const CReadReport& report, int modelCount)
 {
     if (report.result == 0 && !report.exception)

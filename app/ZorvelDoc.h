@@ -83,8 +83,6 @@ extern const char* const kFallbackDefinitionPath;
 // Whether a load went wrong: an error code, the invalid-argument error, or no
 // models at all.
 bool IsFailedLoad(const CReadReport& report, int modelCount);
-// The warning about a failed load of path: the file, the reason and the line.
-QString LoadWarningText(const QString& path, const CReadReport& report, int modelCount);
 // The reason alone, as the notice of load problems lists it.
 QString LoadProblemReason(const CReadReport& report, int modelCount);
 // The same in one line for the status bar.

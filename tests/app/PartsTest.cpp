@@ -295,12 +295,20 @@ void PartsTest::loadTexts_data()
     QTest::addColumn<bool>("exception");
     QTest::addColumn<int>("models");
     QTest::addColumn<bool>("failed");
-    QTest::addColumn<QString>("fragment");
-    QTest::newRow("clean load") << 0 << false << 4 << false << QString();
-    QTest::newRow("length error") << -5 << false << 2 << true << QStringLiteral("at line 12: MEAN");
-    QTest::newRow("invalid argument") << 0 << true << 1 << true << QStringLiteral("at line 12: MEAN");
-    QTest::newRow("cannot open") << -1 << false << 0 << true << QStringLiteral("holds no models.");
-    QTest::newRow("nothing in it") << 0 << false << 0 << true << QStringLiteral("holds no models");
+    QTest::addColumn<QString>("status");  // the status bar's line
+    QTest::addColumn<QString>("reason");  // the notice's reason
+    const QString mean = QStringLiteral("MEAN length 2 differs from the vector size 3");
+    QTest::newRow("clean load") << 0 << false << 4 << false << QString() << QString();
+    QTest::newRow("length error") << -5 << false << 2 << true
+                                  << QStringLiteral("hmmdefs not read completely at line 12: ") + mean
+                                  << mean + QStringLiteral(" (the 2 model(s) before it are shown)");
+    QTest::newRow("invalid argument") << 0 << true << 1 << true
+                                      << QStringLiteral("hmmdefs not read completely at line 12: ") + mean
+                                      << mean + QStringLiteral(" (the 1 model(s) before it are shown)");
+    QTest::newRow("nothing read") << -1 << false << 0 << true
+                                  << QStringLiteral("hmmdefs not read completely at line 12: ") + mean << mean;
+    QTest::newRow("nothing in it") << 0 << false << 0 << true << QStringLiteral("hmmdefs holds no models")
+                                   << QStringLiteral("holds no models");
 }
 
 void PartsTest::loadTexts()
@@ -309,7 +317,8 @@ void PartsTest::loadTexts()
     QFETCH(bool, exception);
     QFETCH(int, models);
     QFETCH(bool, failed);
-    QFETCH(QString, fragment);
+    QFETCH(QString, status);
+    QFETCH(QString, reason);
     CReadReport report;
     report.result = result;
     report.exception = exception;
@@ -320,10 +329,8 @@ void PartsTest::loadTexts()
     QCOMPARE(IsFailedLoad(report, models), failed);
     if (!failed)
         return;
-    const QString warning = LoadWarningText(QStringLiteral("/d/hmmdefs"), report, models);
-    QVERIFY2(warning.contains(QStringLiteral("/d/hmmdefs")), qPrintable(warning));
-    QVERIFY2(warning.contains(fragment), qPrintable(warning));
-    QVERIFY(LoadStatusText(QStringLiteral("/d/hmmdefs"), report, models).startsWith(QStringLiteral("hmmdefs ")));
+    QCOMPARE(LoadStatusText(QStringLiteral("/d/hmmdefs"), report, models), status);
+    QCOMPARE(LoadProblemReason(report, models), reason);
 }
 
 void PartsTest::lockIndicators_data()
