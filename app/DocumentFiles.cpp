@@ -22,8 +22,8 @@ QString ReplaceRefusal(const QString& path)
     if (info.isDir())
         return QStringLiteral("%1\nis a folder.\nChoose another name.").arg(shown);
     return QStringLiteral(
-               "%1\nis not an empty Zorvel document: it holds data (an HMM definition file, "
-               "for example), and Zorvel does not replace it.\nChoose another name.")
+               "%1\nis not an empty Zorvel document (it may be an HMM definition file): "
+               "Zorvel does not replace it.\nChoose another name.")
         .arg(shown);
 }
 
