@@ -61,7 +61,8 @@ public:
     CDocument* GetActiveDocument() const;
     // A view is about to be destroyed: the frame forgets it.
     void OnViewDestroyed(CView* view);
-    // Sets the window title: "Zorvel", or "Zorvel - " and the active window's title.
+    // Sets the window title: "Zorvel", or "Zorvel - " and the active window's
+    // title; the status bar shows that window's file in full.
     void OnUpdateFrameTitle();
 
     // Carries out command id as its menu item, button or key would; false
@@ -80,6 +81,8 @@ public:
     QMdiArea* MdiArea() const { return m_mdiArea; }
     // Copy, Export Page, Next and Previous Model, Reload and Link Models.
     CPageCommands* GetPageCommands() const { return m_pageCommands; }
+    // The status bar's pane with the active document's file and load problem.
+    QLabel* GetFileLabel() const { return m_fileLabel; }
     // The status bar's indicator panes: CAPS, NUM, SCRL.
     std::vector<QLabel*> GetIndicators() const;
 
@@ -102,6 +105,7 @@ private:
     bool OnFrameCommand(int id);
     bool IsCommandEnabled(int id) const;
     void ArrangeIcons();
+    void UpdateFileLabel(CChildFrame* frame);
 
     CZorvelApp* m_app;
     QMdiArea* m_mdiArea = nullptr;
@@ -110,6 +114,7 @@ private:
     QComboBox* m_selector = nullptr;
     CLockIndicators* m_indicators = nullptr;
     CPageCommands* m_pageCommands = nullptr;
+    QLabel* m_fileLabel = nullptr;
     std::map<int, QAction*> m_actions;
     std::vector<QMenu*> m_mainMenus;
     std::vector<QMenu*> m_docMenus;
