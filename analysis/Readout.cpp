@@ -6,7 +6,8 @@ float GridPointValue(float lo, float hi, int gridSize, int g)
 {
     const float step = static_cast<float>((static_cast<double>(hi) - static_cast<double>(lo)) /
                                           static_cast<double>(gridSize - 1));
-    return static_cast<float>(static_cast<double>(lo) + static_cast<double>(g) * static_cast<double>(step));
+    return static_cast<float>(static_cast<double>(lo)
+                              + static_cast<double>(g) * static_cast<double>(step));
 }
 
 std::string DimensionName(const CHMMModelSet& /*set*/, int /*dim*/)

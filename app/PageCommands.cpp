@@ -175,8 +175,8 @@ bool CPageCommands::CopyPage()
     std::string error;
     const CDIBSurface* page = renderer.Draw(look, PageModelIndex(*view, look), *view, 0, 0, &error);
     if (page == nullptr) {
-        AfxMessageBox(QStringLiteral("The page cannot be copied: %1.").arg(QString::fromStdString(error)),
-                      MB_OK | MB_ICONWARNING);
+        const QString reason = QString::fromStdString(error);
+        AfxMessageBox(QStringLiteral("The page cannot be copied: %1.").arg(reason), MB_OK | MB_ICONWARNING);
         return false;
     }
     QGuiApplication::clipboard()->setImage(page->ToImage());
@@ -201,13 +201,14 @@ bool CPageCommands::ExportPage()
     const std::optional<QString> path = RunFileDialog(false, ofn, SuggestedName(look, index));
     if (!path)
         return false;
-    const EPageFormat format = QFileInfo(*path).suffix().compare(QStringLiteral("bmp"), Qt::CaseInsensitive) == 0
-        ? EPageFormat::Bmp : EPageFormat::Png;
+    const bool bmp = QFileInfo(*path).suffix().compare(QStringLiteral("bmp"), Qt::CaseInsensitive) == 0;
+    const EPageFormat format = bmp ? EPageFormat::Bmp : EPageFormat::Png;
     CPageRenderer renderer;
-    const std::string error = renderer.Write(look, index, *view, 0, 0, format, QFile::encodeName(*path).toStdString());
+    const std::string file = QFile::encodeName(*path).toStdString();
+    const std::string error = renderer.Write(look, index, *view, 0, 0, format, file);
     if (!error.empty()) {
-        AfxMessageBox(QStringLiteral("The page was not exported: %1.").arg(QString::fromLocal8Bit(error.c_str())),
-                      MB_OK | MB_ICONWARNING);
+        const QString reason = QString::fromLocal8Bit(error.c_str());
+        AfxMessageBox(QStringLiteral("The page was not exported: %1.").arg(reason), MB_OK | MB_ICONWARNING);
         return false;
     }
     m_frame->SetMessageText(QStringLiteral("Exported %1").arg(QDir::toNativeSeparators(*path)));
@@ -302,9 +303,8 @@ bool CPageCommands::Reload(CZorvelDoc* doc)
         m_frame->RefillModelSelector(listed);
     }
     const QString problem = doc->GetLoadProblem();
-    m_frame->SetMessageText(problem.isEmpty()
-                                ? QStringLiteral("Reloaded %1").arg(QFileInfo(doc->GetDefinitionPath()).fileName())
-                                : problem);
+    const QString name = QFileInfo(doc->GetDefinitionPath()).fileName();
+    m_frame->SetMessageText(problem.isEmpty() ? QStringLiteral("Reloaded %1").arg(name) : problem);
     UpdateCommandUI();
     return true;
 }
@@ -334,7 +334,7 @@ std::vector<CZorvelDoc*> CPageCommands::DocumentsOf(const QString& path) const
     std::vector<CZorvelDoc*> docs;
     for (CZorvelView* view : AllViews())
         if (auto* doc = dynamic_cast<CZorvelDoc*>(view->GetDocument()))
-            if (doc->GetDefinitionPath() == path && std::find(docs.begin(), docs.end(), doc) == docs.end())
+            if (doc->GetDefinitionPath() == path && std::count(docs.begin(), docs.end(), doc) == 0)
                 docs.push_back(doc);
     return docs;
 }
@@ -346,9 +346,9 @@ void CPageCommands::OfferReload(const QString& path)
     if (DocumentsOf(path).empty())
         return;
     // Not modal: the pages stay usable while the offer is open.
-    auto* prompt = new QMessageBox(QMessageBox::Question, LoadResString(AFX_IDS_APP_TITLE),
-                                   QStringLiteral("The definition file\n%1\nhas changed on disk. Reload it?")
-                                       .arg(QDir::toNativeSeparators(path)),
+    const QString text = QStringLiteral("The definition file\n%1\nhas changed on disk. Reload it?")
+                             .arg(QDir::toNativeSeparators(path));
+    auto* prompt = new QMessageBox(QMessageBox::Question, LoadResString(AFX_IDS_APP_TITLE), text,
                                    QMessageBox::Yes | QMessageBox::No, m_frame);
     prompt->setObjectName(QStringLiteral("reloadPrompt"));
     prompt->setWindowModality(Qt::NonModal);

@@ -43,8 +43,8 @@ int LookGridSize(const CHMMLook& look)
 // band: the annotation band under each group (0 on the bare page).
 int GroupTop(int group, int gridSize, int band)
 {
-    const long long top =
-        kTitleHeight + static_cast<long long>(group) * (static_cast<long long>(gridSize) + kGroupGap + band);
+    const long long pitch = static_cast<long long>(gridSize) + kGroupGap + band;
+    const long long top = kTitleHeight + static_cast<long long>(group) * pitch;
     return static_cast<int>(std::min<long long>(top, 0x7fffffff));
 }
 
@@ -222,8 +222,8 @@ CSize ModelPageExtent(const CHMMLook& look, const CPageSettings& settings, CDC* 
     // The last group's separator line is the lowest row of the page, or
     // with annotations the last group's band.
     const int band = settings.m_annotations ? AnnotationBandHeight(dc) : 0;
-    const long long bottom = kTitleHeight
-        + static_cast<long long>(settings.m_groupCount - 1) * (static_cast<long long>(gridSize) + kGroupGap + band)
+    const long long pitch = static_cast<long long>(gridSize) + kGroupGap + band;
+    const long long bottom = kTitleHeight + static_cast<long long>(settings.m_groupCount - 1) * pitch
         + gridSize + (band > 0 ? band : 1);
     extent.cx = static_cast<int>(std::clamp<long long>(imagesRight, extent.cx, 0x7fffffff));
     extent.cy = static_cast<int>(std::clamp<long long>(bottom, extent.cy, 0x7fffffff));

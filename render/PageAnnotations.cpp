@@ -69,7 +69,8 @@ int AnnotationBandHeight(CDC* dc)
 
 std::string StateLabel(const CHMMModel& model, int state, bool shortForm)
 {
-    const int mixes = state >= 0 && state < model.m_states.GetSize() ? model.m_states[state].m_mixes.GetSize() : 0;
+    const bool exists = state >= 0 && state < model.m_states.GetSize();
+    const int mixes = exists ? model.m_states[state].m_mixes.GetSize() : 0;
     const std::string number = std::to_string(state + 2);
     if (shortForm)
         return number + ": " + std::to_string(mixes);

@@ -11,12 +11,14 @@ const char* const kWidthSample = "0000000";
 
 long long CPageLayout::ImageLeft(int state) const
 {
-    return m_labelWidth + static_cast<long long>(state) * (static_cast<long long>(m_dimWidth) * m_dims + kPageLegendWidth);
+    const long long pitch = static_cast<long long>(m_dimWidth) * m_dims + kPageLegendWidth;
+    return m_labelWidth + static_cast<long long>(state) * pitch;
 }
 
 long long CPageLayout::ImageTop(int group) const
 {
-    return kPageTitleHeight + static_cast<long long>(group) * (static_cast<long long>(m_gridSize) + kPageGroupGap + m_bandHeight);
+    const long long pitch = static_cast<long long>(m_gridSize) + kPageGroupGap + m_bandHeight;
+    return kPageTitleHeight + static_cast<long long>(group) * pitch;
 }
 
 CPageLayout MakePageLayout(const CHMMLook& look, const CPageSettings& settings, int gridSize, CDC* dc)
@@ -31,7 +33,8 @@ CPageLayout MakePageLayout(const CHMMLook& look, const CPageSettings& settings, 
     const int models = look.m_modelSet.m_models.GetSize();
     const int index = settings.m_selModel >= 0 && settings.m_selModel < models ? settings.m_selModel
                                                                                  : look.m_curModel;
-    layout.m_states = index >= 0 && index < models ? look.m_modelSet.m_models[index].m_states.GetSize() : 0;
+    if (index >= 0 && index < models)
+        layout.m_states = look.m_modelSet.m_models[index].m_states.GetSize();
     layout.m_bandHeight = settings.m_annotations && dc != nullptr ? AnnotationBandHeight(dc) : 0;
     return layout;
 }
@@ -43,8 +46,8 @@ CPageHit HitTestPage(const CPageLayout& layout, CPoint point, CPoint scroll)
     const long long y = static_cast<long long>(point.y) + scroll.y;
     if (layout.m_dims < 1 || layout.m_dimWidth < 1 || layout.m_states < 1 || layout.m_groups < 1)
         return hit;
-    const long long pitchX = static_cast<long long>(layout.m_dimWidth) * layout.m_dims + kPageLegendWidth;
-    const long long pitchY = static_cast<long long>(layout.m_gridSize) + kPageGroupGap + layout.m_bandHeight;
+    const long long pitchX = layout.ImageLeft(1) - layout.ImageLeft(0);
+    const long long pitchY = layout.ImageTop(1) - layout.ImageTop(0);
     const long long dx = x - layout.m_labelWidth;
     const long long dy = y - kPageTitleHeight;
     if (dx < 0 || dy < 0)

@@ -222,13 +222,15 @@ QString CZorvelView::ReadoutAt(CPoint point)
     if (!r.valid)
         return {};
     const std::string name = DimensionName(look->m_modelSet, hit.dim);
+    const QString named = name.empty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromStdString(name));
     QString text = QStringLiteral("State %1, dim %2%3: x = %4, density %5")
                        .arg(hit.state + 2)
                        .arg(hit.dim)
-                       .arg(name.empty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromStdString(name)))
-                       .arg(Number(r.value), Number(r.density));
+                       .arg(named, Number(r.value), Number(r.density));
     if (r.strongest >= 0)
-        text += QStringLiteral(", %1% from component %2").arg(QString::number(100.0 * r.share, 'f', 0)).arg(r.strongest + 1);
+        text += QStringLiteral(", %1% from component %2")
+                    .arg(QString::number(100.0 * r.share, 'f', 0))
+                    .arg(r.strongest + 1);
     if (m_showMeans && r.tick >= 0) {
         text += QStringLiteral("  |  mean of component %1: weight %2, mean %3, variance %4")
                     .arg(r.tick + 1)
