@@ -188,7 +188,7 @@ void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainte
             // reaches into them: the image area is that of the bare page.
             band = AnnotationBandHeight(dc);
             look.GetStateGrid(0, &gridSize);
-            CPageLayout layout = MakePageLayout(look, settings, gridSize, dc);
+            const CPageLayout layout = MakePageLayout(look, settings, gridSize, dc);
             DrawPageAnnotations(*model, layout, dc, dc->GetTextExtent(PageTitle(model)).cx,
                                 SurfaceWidth(surface));
             dc->Flush();

@@ -19,7 +19,8 @@ class QMouseEvent;
 
 class CZorvelView : public CScrollViewEnh, public CPageSettings {
 public:
-    // White text on black, model 0, means shown, strips 30 pixels wide, 3 groups.
+    // White text on black, model 0, means and annotations shown, strips 30
+    // pixels wide, 3 groups; the readout follows the mouse.
     explicit CZorvelView(QWidget* parent = nullptr);
     ~CZorvelView() override;
 
