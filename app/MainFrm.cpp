@@ -2,6 +2,7 @@
 
 #include "app/ChildFrm.h"
 #include "app/Commands.h"
+#include "app/KeypadKeys.h"
 #include "app/LockIndicators.h"
 #include "app/Resource.h"
 #include "app/Strings.h"
@@ -96,6 +97,8 @@ bool CMainFrame::LoadFrame(int resourceId)
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this,
             [this](QMdiSubWindow* window) { OnSubWindowActivated(window); });
     CreateActions();
+    // Keypad + and - also for real key presses, which the actions' shortcuts miss.
+    new CKeypadKeys(this, [this](int id) { return OnCommand(id); });
     if (!CreateToolBar() || !CreateDialogBar() || !CreateStatusBar())
         return false;
     BuildMenus();
