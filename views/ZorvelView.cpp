@@ -127,7 +127,12 @@ void CZorvelView::ScaleGrid(float factor)
         n = kDefaultGridSize;
     } else {
         const double product = std::min(static_cast<double>(factor) * n, double(INT_MAX));
+        const int old = n;
         n = static_cast<int>(product);
+        // Stretch always grows: below 21 points the truncated product would
+        // give the same size back.
+        if (factor > 1 && old > 0 && n <= old && old < INT_MAX)
+            n = old + 1;
         if (n <= 0)
             return;
     }

@@ -49,14 +49,16 @@ public:
     void OnPrint(CDC* dc, CPrintInfo* info) override;
 
     // Multiplies the look's grid size by factor (0: back to 256), truncated;
-    // with no state 0 in the current grids the size counts as 0. A result of
-    // 0 or less changes nothing. Else recomputes the grids and redraws every
-    // view of the document.
+    // a factor above 1 grows the size by at least one point. With no state 0
+    // in the current grids the size counts as 0. A result of 0 or less
+    // changes nothing. Else recomputes the grids and redraws every view of
+    // the document.
     void ScaleGrid(float factor);
 
     // Edit > Invert colors: flips text, background and image colours.
     void OnEditInvertColors();
-    // View > Stretch: grid size times 1.05 (single precision), truncated.
+    // View > Stretch: grid size times 1.05 (single precision), truncated;
+    // at least one point more.
     void OnViewStretch();
     // View > Condence: grid size times 0.95 (single precision); never below 1.
     void OnViewCondence();

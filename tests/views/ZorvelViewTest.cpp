@@ -76,7 +76,7 @@ private Q_SLOTS:
     void defaultsAndInitialUpdate();
     void gridSizeSequences_data();
     void gridSizeSequences();
-    void stretchBelow21KeepsSizeButRedraws();
+    void stretchBelow21GrowsByOne();
     void scaleWithoutStates();
     void invertTwiceRestoresColours();
     void showMeansTogglesCheckAndPicture();
@@ -136,7 +136,9 @@ void ZorvelViewTest::gridSizeSequences_data()
     QTest::newRow("condence from 256") << 256 << 1 << QList<int>{243, 230, 218, 207};
     QTest::newRow("default scale from 309") << 309 << 2 << QList<int>{256, 256};
     QTest::newRow("stretch at 100 gives 104") << 100 << 0 << QList<int>{104};
-    QTest::newRow("stretch at 20 stays") << 20 << 0 << QList<int>{20, 20};
+    QTest::newRow("stretch at 20 grows by one") << 20 << 0 << QList<int>{21, 22};
+    QTest::newRow("stretch at 11 gives 12") << 11 << 0 << QList<int>{12, 13};
+    QTest::newRow("stretch at 1 gives 2") << 1 << 0 << QList<int>{2, 3, 4};
     QTest::newRow("stretch at 21 gives 22") << 21 << 0 << QList<int>{22};
     QTest::newRow("condence at 20 gives 18") << 20 << 1 << QList<int>{18};
     QTest::newRow("condence never below 1") << 5 << 1 << QList<int>{4, 3, 2, 1, 1};
@@ -163,7 +165,7 @@ void ZorvelViewTest::gridSizeSequences()
     }
 }
 
-void ZorvelViewTest::stretchBelow21KeepsSizeButRedraws()
+void ZorvelViewTest::stretchBelow21GrowsByOne()
 {
     CTestLookDocument* doc = NewDocument({{"aa", 1}});
     CTestModelView view;
@@ -175,7 +177,7 @@ void ZorvelViewTest::stretchBelow21KeepsSizeButRedraws()
         PaintClient(view);
         QVERIFY(!view.IsRedrawNeeded());
         view.OnViewStretch();
-        QCOMPARE(doc->m_look.m_gridSize, n);
+        QCOMPARE(doc->m_look.m_gridSize, n + 1);
         QVERIFY(view.IsRedrawNeeded());
     }
 }
