@@ -394,9 +394,7 @@ void CMainFrame::OnSelChangeModel()
     SetMessageText(QStringLiteral("Selected: %1").arg(m_selector->itemText(pos)));
     const int model = m_selector->itemData(pos).toInt();
     if (m_selectorView != nullptr && dynamic_cast<CZorvelDoc*>(m_selectorView->GetDocument()) != nullptr) {
-        m_selectorView->m_selModel = model;
-        m_selectorView->Invalidate();
-        m_selectorView->MarkRedraw();
+        m_selectorView->SelectModel(model);
     }
 }
 

@@ -112,10 +112,22 @@ int SurfaceWidth(const CDIBSurface* surface)
     return bytesPerPixel > 0 ? surface->GetRowBytes() / bytesPerPixel : 0;
 }
 
+// True when an image of width x height at (x, y) on the surface (page
+// position less the scroll position) shows in the visible part of it.
+bool ImageSeen(const CDIBSurface* surface, const CPagePlacement& placement, long long x,
+               long long y, long long width, long long height)
+{
+    const long long right = std::min<long long>(placement.m_visible.right, SurfaceWidth(surface));
+    const long long bottom = std::min<long long>(placement.m_visible.bottom, surface->GetHeight());
+    return x < right && y < bottom && x + width > std::max(placement.m_visible.left, 0)
+        && y + height > std::max(placement.m_visible.top, 0);
+}
+
 // Paints the images of one group, one per state. False when a state's grid
 // cannot be had: the drawing stops there.
 bool PaintGroup(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& painter,
-                CDIBSurface* surface, int group, int dims, int states, int width, int* gridSize)
+                CDIBSurface* surface, const CPagePlacement& placement, int group, int dims,
+                int states, int width, int* gridSize)
 {
     const int first = group * dims;
     for (int st = 0; st < states; ++st) {
@@ -124,19 +136,23 @@ bool PaintGroup(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& 
             return false;
         if (dims < 1)
             continue;  // the painter refuses an empty block
-        const long long originX =
-            width + static_cast<long long>(st) * (settings.m_dimWidth * dims + kLegendWidth);
-        const int originY = GroupTop(group, *gridSize);
-        // An image that starts beyond the surface's right or bottom edge
-        // shows nothing; preparing it would only cost time (a model of many
-        // states would prepare thousands of hidden images per drawing).
-        if (originX >= SurfaceWidth(surface) || originY >= surface->GetHeight())
+        const long long originX = width - static_cast<long long>(placement.m_scroll.x)
+            + static_cast<long long>(st) * (settings.m_dimWidth * dims + kLegendWidth);
+        const long long originY =
+            GroupTop(group, *gridSize) - static_cast<long long>(placement.m_scroll.y);
+        // An image outside the seen part of the surface shows nothing;
+        // preparing it would only cost time (a model of many states would
+        // prepare thousands of hidden images per drawing). Its separator line
+        // lies one row below it.
+        if (!ImageSeen(surface, placement, originX, originY,
+                       static_cast<long long>(settings.m_dimWidth) * dims + kLegendWidth,
+                       static_cast<long long>(*gridSize) + 1))
             continue;
         painter.AttachSurface(surface);
         painter.m_stripWidth = settings.m_dimWidth;
         painter.m_legendWidth = kLegendWidth;
         painter.m_originX = static_cast<int>(originX);
-        painter.m_originY = originY;
+        painter.m_originY = static_cast<int>(originY);
         const float* block = grid + static_cast<std::ptrdiff_t>(first) * *gridSize;
         if (painter.SetGrid(block, dims, *gridSize, &look, st, first) == 0)
             painter.Paint();
@@ -147,21 +163,37 @@ bool PaintGroup(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& 
 }  // namespace
 
 void DrawPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& painter,
-              CDIBSurface* surface, CDC* dc, const CRect& updateRect)
+              CDIBSurface* surface, CDC* dc, const CRect& updateRect,
+              const CPagePlacement& placement)
 {
     if (dc == nullptr)
         return;
     dc->FillSolidRect(updateRect, settings.m_backColor);
     dc->Flush();
     dc->SetBkMode(TRANSPARENT);
-    DrawModelPage(look, settings, painter, surface, dc);
+    DrawModelPage(look, settings, painter, surface, dc, placement);
 }
 
 void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& painter,
-                   CDIBSurface* surface, CDC* dc)
+                   CDIBSurface* surface, CDC* dc, const CPagePlacement& placement)
 {
     if (surface == nullptr || dc == nullptr)
         return;
+    // The text goes through dc moved by the scroll position; the images are
+    // placed by PaintGroup.
+    QPainter* text = dc->GetPainter();
+    struct Shift {
+        QPainter* painter;
+        ~Shift()
+        {
+            if (painter != nullptr)
+                painter->restore();
+        }
+    } shift{text};
+    if (text != nullptr) {
+        text->save();
+        text->translate(-placement.m_scroll.x, -placement.m_scroll.y);
+    }
     const int models = look.m_modelSet.m_models.GetSize();
     if (settings.m_selModel >= 0 && settings.m_selModel < models)
         look.m_curModel = settings.m_selModel;
@@ -178,7 +210,8 @@ void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainte
         const int states = model->m_states.GetSize();
         int gridSize = LookGridSize(look);
         for (int gi = 0; gi < settings.m_groupCount; ++gi) {
-            if (!PaintGroup(look, settings, painter, surface, gi, dims, states, width, &gridSize))
+            if (!PaintGroup(look, settings, painter, surface, placement, gi, dims, states, width,
+                            &gridSize))
                 return;
             if (dims > 0)
                 DrawGroupLabels(look, dc, GroupTop(gi, gridSize), gridSize, gi * dims,

@@ -22,6 +22,9 @@ constexpr int kDefaultGridSize = 256;
 // A printed page is drawn at most this many pixels wide and high; larger
 // pages (huge grid sizes) are cut at that size.
 constexpr int kMaxPrintExtent = 16384;
+// Vertical line step of the page (arrow keys, wheel), pixels; across, a line
+// is one strip.
+constexpr int kLineHeight = 20;
 // Width of every colour channel of a COLORREF.
 constexpr COLORREF kColorBits = 0x00ffffff;
 
@@ -45,7 +48,43 @@ CHMMLook* CZorvelView::GetLook() const
 void CZorvelView::OnInitialUpdate()
 {
     CScrollViewEnh::OnInitialUpdate();
-    SetScrollSizes(MM_TEXT, CSize{100, 100});
+    UpdateScrollSizes();
+}
+
+CSize CZorvelView::PageExtent() const
+{
+    const CHMMLook* look = GetLook();
+    if (look == nullptr)
+        return CSize{};
+    // The page is measured with the font that the surface's context draws
+    // it in.
+    if (g_pSharedSurface != nullptr && g_pSharedSurface->GetMemDC() != nullptr)
+        return ModelPageExtent(*look, *this, g_pSharedSurface->GetMemDC());
+    CDIBSurface measure;
+    if (!measure.Create(1, 1, nullptr, 32))
+        return CSize{};
+    return ModelPageExtent(*look, *this, measure.GetMemDC());
+}
+
+void CZorvelView::UpdateScrollSizes()
+{
+    const QSize client = viewport()->size();
+    SetScrollSizes(MM_TEXT, PageExtent(), CSize{client.width(), client.height()},
+                   CSize{std::max(1, m_dimWidth), kLineHeight});
+}
+
+void CZorvelView::SelectModel(int model)
+{
+    m_selModel = model;
+    UpdateScrollSizes();
+    Invalidate();
+    MarkRedraw();
+}
+
+void CZorvelView::OnSize()
+{
+    CScrollViewEnh::OnSize();
+    UpdateScrollSizes();
 }
 
 void CZorvelView::OnActivateView(bool activate, CView* activated, CView* deactivated)
@@ -58,6 +97,7 @@ void CZorvelView::OnActivateView(bool activate, CView* activated, CView* deactiv
 void CZorvelView::OnUpdate(CView* sender, long hint, void* hintObject)
 {
     MarkRedraw();
+    UpdateScrollSizes();
     CScrollViewEnh::OnUpdate(sender, hint, hintObject);
 }
 
@@ -68,7 +108,9 @@ void CZorvelView::OnDraw(CDC* dc)
         dc->FillSolidRect(m_updateRect, m_backColor);
         return;
     }
-    DrawPage(*look, *this, m_painter, g_pSharedSurface, dc, m_updateRect);
+    const QSize client = viewport()->size();
+    const CPagePlacement placement{GetScrollPosition(), CRect{0, 0, client.width(), client.height()}};
+    DrawPage(*look, *this, m_painter, g_pSharedSurface, dc, m_updateRect, placement);
 }
 
 // ---- printing -------------------------------------------------------------------

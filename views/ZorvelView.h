@@ -26,18 +26,32 @@ public:
     // The document's look, or nullptr without a look document.
     CHMMLook* GetLook() const;
 
-    // The base's initial update, then a total of 100 x 100 with default steps
-    // (pages 10 x 10, lines 1 x 1).
+    // The base's initial update, then the page's scroll sizes.
     void OnInitialUpdate() override;
     // Tells the model selector host (this view when activated, none when
     // deactivated), then the base's activation.
     void OnActivateView(bool activate, CView* activated, CView* deactivated) override;
-    // Marks a redraw, then invalidates: a document-wide change (such as a new
-    // grid size) is never shown from an old picture.
+    // Marks a redraw, renews the scroll sizes, then invalidates: a
+    // document-wide change (such as a new grid size) is never shown from an
+    // old picture.
     void OnUpdate(CView* sender, long hint, void* hintObject) override;
-    // Fills m_updateRect with the background colour and draws the page into
-    // the shared surface. Without a look only the background.
+    // Fills m_updateRect with the background colour and draws the part of
+    // the page at the scroll position into the shared surface, preparing
+    // only the images that show in the client area. Without a look only the
+    // background.
     void OnDraw(CDC* dc) override;
+
+    // Size in pixels of the page of this view's model at the look's grid
+    // size (ModelPageExtent, measured as the shared surface measures); 0 x 0
+    // without a look.
+    CSize PageExtent() const;
+    // Declares the page extent as the scroll total, with a page step of the
+    // client area and line steps of one strip across and 20 pixels down. The
+    // scroll position stays where it was, clamped to the new limits.
+    void UpdateScrollSizes();
+    // Shows model (the selector's choice): renews the scroll sizes, marks a
+    // redraw and invalidates.
+    void SelectModel(int model);
 
     // The print dialog (nothing else is prepared: one page).
     bool OnPreparePrinting(CPrintInfo* info) override;
@@ -70,6 +84,10 @@ public:
     void OnUpdateViewShowMeans(QAction* action) const;
 
     CHmmProbPainter m_painter;
+
+protected:
+    // The base's, then the scroll sizes for the new client area.
+    void OnSize() override;
 
 private:
     // Marks a redraw, invalidates and tells every view of the document.

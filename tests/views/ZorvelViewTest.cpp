@@ -4,12 +4,15 @@
 #include "TestLook.h"
 
 #include "render/DIB.h"
+#include "render/ModelPage.h"
+#include "render/ProbPainter.h"
 #include "views/ModelSelectorHost.h"
 #include "views/ZorvelView.h"
 
 #include <QAction>
 #include <QPainter>
 #include <QPrinter>
+#include <QScrollBar>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -74,6 +77,11 @@ class ZorvelViewTest : public QObject {
 private Q_SLOTS:
     void init();
     void defaultsAndInitialUpdate();
+    void scrollSizesFollowThePage_data();
+    void scrollSizesFollowThePage();
+    void scrollPositionClampedAcrossScaling();
+    void scrolledViewShowsThatPartOfThePage_data();
+    void scrolledViewShowsThatPartOfThePage();
     void gridSizeSequences_data();
     void gridSizeSequences();
     void stretchBelow21GrowsByOne();
@@ -115,16 +123,138 @@ void ZorvelViewTest::defaultsAndInitialUpdate()
     QVERIFY(!view.m_inverted);
     QVERIFY(view.m_showMeans);
 
+    // Without a document there is no page: no bars.
     ShowView(view, 300, 200);
     view.OnInitialUpdate();
-    QCOMPARE(view.GetTotalSize(), (CSize{100, 100}));
-    QCOMPARE(view.GetPageSize(), (CSize{10, 10}));
-    QCOMPARE(view.GetLineSize(), (CSize{1, 1}));
+    QCOMPARE(view.GetTotalSize(), (CSize{0, 0}));
     QVERIFY(!view.HasScrollBar(Qt::Horizontal));
     QVERIFY(!view.HasScrollBar(Qt::Vertical));
-    view.resize(80, 60);
+}
+
+// A page of S states at grid size G: "0000000" (49 pixels) of labels, then
+// per state 13 strips of 30 pixels and a 10-pixel ramp band; the title's 17
+// rows, three groups G + 5 apart, and the last separator line.
+CSize ExpectedExtent(int states, int gridSize)
+{
+    return CSize{49 + states * 400, 17 + 2 * (gridSize + 5) + gridSize + 1};
+}
+
+void ZorvelViewTest::scrollSizesFollowThePage_data()
+{
+    QTest::addColumn<int>("gridSize");
+    QTest::newRow("default 256") << 256;
+    QTest::newRow("condenced to 11") << 11;
+    QTest::newRow("stretched to 1000") << 1000;
+    QTest::newRow("finer than the 32767 bar limit") << 12000;
+}
+
+void ZorvelViewTest::scrollSizesFollowThePage()
+{
+    QFETCH(int, gridSize);
+    CTestLookDocument* doc = NewDocument({{"aa", 3}, {"word", 16}});
+    doc->m_look.m_gridSize = gridSize;
+    QCOMPARE(doc->m_look.ComputeGrid(), 0);
+    CZorvelView view;
+    doc->AddView(&view);
+    ShowView(view, 600, 400);
+    view.OnInitialUpdate();
+    QCOMPARE(view.GetTotalSize(), ExpectedExtent(3, gridSize));
+    QCOMPARE(view.GetTotalSize(), view.PageExtent());
     QVERIFY(view.HasScrollBar(Qt::Horizontal));
-    QVERIFY(view.HasScrollBar(Qt::Vertical));
+    QCOMPARE(view.HasScrollBar(Qt::Vertical), ExpectedExtent(3, gridSize).cy > 400 - 20);
+    // Page steps of the client area, line steps of a strip and 20 pixels.
+    QCOMPARE(view.GetPageSize().cx, view.viewport()->width());
+    QCOMPARE(view.GetLineSize(), (CSize{30, 20}));
+
+    // Renewed for a new grid size (in every view of the document) and for
+    // another model.
+    view.OnViewStretch();
+    const int stretched = doc->m_look.m_gridSize;
+    QCOMPARE(view.GetTotalSize(), ExpectedExtent(3, stretched));
+    view.SelectModel(1);
+    QCOMPARE(view.GetTotalSize(), ExpectedExtent(16, stretched));
+    const CSize dev = view.GetTotalDeviceSize();
+    QCOMPARE(dev.cy, std::min(ExpectedExtent(16, stretched).cy, 32767));
+}
+
+void ZorvelViewTest::scrollPositionClampedAcrossScaling()
+{
+    CTestLookDocument* doc = NewDocument({{"aa", 3}});
+    CZorvelView view;
+    doc->AddView(&view);
+    ShowView(view, 600, 400);
+    view.OnInitialUpdate();
+    const int clientHeight = view.viewport()->height();
+    QVERIFY(view.OnScroll(SB_BOTTOM | (SB_BOTTOM << 8), 0));
+    const CPoint bottom = view.GetScrollPosition();
+    QCOMPARE(bottom.y, ExpectedExtent(3, 256).cy - clientHeight);
+    QVERIFY(bottom.x > 0);
+
+    // Stretch keeps the position (the page grew under it).
+    view.OnViewStretch();
+    QCOMPARE(view.GetScrollPosition(), bottom);
+    // Condence shrinks the page under the position: it is clamped to the
+    // new bottom, the horizontal one stays.
+    for (int i = 0; i < 6; ++i)
+        view.OnViewCondence();
+    const int g = doc->m_look.m_gridSize;
+    QCOMPARE(view.GetScrollPosition(), (CPoint{bottom.x, ExpectedExtent(3, g).cy - clientHeight}));
+    // A page that fits the client area goes back to the top.
+    doc->m_look.m_gridSize = 20;
+    QCOMPARE(doc->m_look.ComputeGrid(), 0);
+    view.OnViewCondence();
+    QVERIFY(ExpectedExtent(3, doc->m_look.m_gridSize).cy < clientHeight);
+    // Without the vertical bar the client is wider: x is clamped too.
+    QVERIFY(!view.HasScrollBar(Qt::Vertical));
+    QCOMPARE(view.GetScrollPosition(), (CPoint{view.horizontalScrollBar()->maximum(), 0}));
+    QCOMPARE(view.horizontalScrollBar()->maximum(), ExpectedExtent(3, 19).cx - view.viewport()->width());
+}
+
+// The page drawn whole onto its own surface, as printing and export draw it.
+QImage WholePage(CZorvelView& view)
+{
+    CHMMLook* look = view.GetLook();
+    const CSize extent = view.PageExtent();
+    CDIBSurface page;
+    if (!page.Create(extent.cx, extent.cy, nullptr, 32))
+        return {};
+    CHmmProbPainter painter;
+    DrawPage(*look, view, painter, &page, page.GetMemDC(), CRect{0, 0, extent.cx, extent.cy});
+    page.GetMemDC()->Flush();
+    QImage image(extent.cx, extent.cy, QImage::Format_RGB32);
+    QPainter target(&image);
+    page.BlitTo(&target, 0, 0, extent.cx, extent.cy, 0, 0);
+    return image;
+}
+
+void ZorvelViewTest::scrolledViewShowsThatPartOfThePage_data()
+{
+    QTest::addColumn<int>("states");
+    QTest::addColumn<QPoint>("position");  // -1: the scroll limit
+    QTest::newRow("three states, middle") << 3 << QPoint(217, 131);
+    QTest::newRow("three states, bottom right") << 3 << QPoint(-1, -1);
+    // Wider than the shared surface: the last states lie beyond its edge
+    // on the page but are drawn into it at the scroll position.
+    QTest::newRow("sixteen states, right edge") << 16 << QPoint(-1, 0);
+    QTest::newRow("sixteen states, state 9") << 16 << QPoint(49 + 8 * 400 + 5, 40);
+}
+
+void ZorvelViewTest::scrolledViewShowsThatPartOfThePage()
+{
+    QFETCH(int, states);
+    QFETCH(QPoint, position);
+    CTestLookDocument* doc = NewDocument({{"aa", states}});
+    CTestModelView view;
+    doc->AddView(&view);
+    ShowView(view, 600, 400);
+    view.OnInitialUpdate();
+    const CPoint target{position.x() < 0 ? view.horizontalScrollBar()->maximum() : position.x(),
+                        position.y() < 0 ? view.verticalScrollBar()->maximum() : position.y()};
+    view.ScrollToDevicePosition(target);
+    QCOMPARE(view.GetScrollPosition(), target);
+    const QImage shown = PaintClient(view);
+    const QImage page = WholePage(view);
+    QCOMPARE(shown, page.copy(target.x, target.y, shown.width(), shown.height()));
 }
 
 void ZorvelViewTest::gridSizeSequences_data()
@@ -340,7 +470,7 @@ void ZorvelViewTest::printedPageMatchesScreen()
         info.m_rectDraw = CRect{0, 0, extent.cx, extent.cy};
         view.OnPrint(&dc, &info);
     }
-    QCOMPARE(printed.copy(0, 0, 700, 500), screen);
+    QCOMPARE(printed.copy(0, 0, screen.width(), screen.height()), screen);
     QVERIFY(printed.pixel(extent.cx - 1, extent.cy - 1) != QColor(Qt::magenta).rgb());
 }
 
