@@ -15,15 +15,28 @@ constexpr int kGroupGap = 5;       // from one group's top to the next: G + 5
 constexpr int kLegendWidth = 10;   // ramp band after each image
 const char* const kWidthSample = "0000000";
 
-// The model that a page of settings shows: the chosen one when it exists,
-// else the look's current one; nullptr when neither exists.
-const CHMMModel* PageModel(const CHMMLook& look, int selModel)
+// Index of the model that a page of settings shows: the chosen one when it
+// exists, else the look's current one; -1 when neither exists.
+int PageModelIndex(const CHMMLook& look, int selModel)
 {
     const int count = look.m_modelSet.m_models.GetSize();
     int index = look.m_curModel;
     if (selModel >= 0 && selModel < count)
         index = selModel;
-    return index >= 0 && index < count ? &look.m_modelSet.m_models[index] : nullptr;
+    return index >= 0 && index < count ? index : -1;
+}
+
+// That model, or nullptr.
+const CHMMModel* PageModel(const CHMMLook& look, int selModel)
+{
+    const int index = PageModelIndex(look, selModel);
+    return index >= 0 ? &look.m_modelSet.m_models[index] : nullptr;
+}
+
+// The line under the title of a page whose grids the analysis refused.
+std::string RefusalLine(const CHMMLook& look, int index)
+{
+    return "   No images: " + look.GridRefusal(index) + ".";
 }
 
 int GroupDims(const CHMMLook& look, const CPageSettings& settings)
@@ -197,8 +210,15 @@ void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainte
     const int models = look.m_modelSet.m_models.GetSize();
     if (settings.m_selModel >= 0 && settings.m_selModel < models)
         look.m_curModel = settings.m_selModel;
-    look.ComputeGrid();
+    const int computed = look.ComputeGrid();
     const CHMMModel* model = PageModel(look, look.m_curModel);
+    if (model != nullptr && computed != 0) {
+        // Grids refused (too many values): the title and why, no images.
+        dc->SetTextColor(settings.m_textColor);
+        dc->TextOut(0, 0, PageTitle(model));
+        dc->TextOut(0, kTitleHeight, RefusalLine(look, look.m_curModel));
+        return;
+    }
 
     const int dims = GroupDims(look, settings);
     const int width = dc->GetTextExtent(kWidthSample).cx;
@@ -228,6 +248,11 @@ CSize ModelPageExtent(const CHMMLook& look, const CPageSettings& settings, CDC* 
     const CHMMModel* model = PageModel(look, settings.m_selModel);
     const CSize title = dc->GetTextExtent(PageTitle(model));
     CSize extent = title;
+    const int index = PageModelIndex(look, settings.m_selModel);
+    if (model != nullptr && !look.GridRefusal(index).empty()) {
+        const CSize line = dc->GetTextExtent(RefusalLine(look, index));
+        return CSize{std::max(title.cx, line.cx), kTitleHeight + line.cy};
+    }
     const int dims = GroupDims(look, settings);
     if (model == nullptr || dims < 1 || settings.m_groupCount < 1)
         return extent;

@@ -164,7 +164,12 @@ void CZorvelView::ScaleGrid(float factor)
     if (!look)
         return;
     int n = 0;
-    look->GetStateGrid(0, &n);
+    // Grids refused for being too large are empty: the size asked for is
+    // then the one to scale, so that Condence can bring them back.
+    if (look->GetStateGrid(0, &n) == nullptr && look->m_curModel >= 0
+        && look->m_curModel < look->m_modelSet.m_models.GetSize()
+        && !look->GridRefusal(look->m_curModel).empty())
+        n = look->m_gridSize;
     if (factor == 0) {
         n = kDefaultGridSize;
     } else {

@@ -82,6 +82,7 @@ private Q_SLOTS:
     void scrollPositionClampedAcrossScaling();
     void scrolledViewShowsThatPartOfThePage_data();
     void scrolledViewShowsThatPartOfThePage();
+    void refusedGridsShowTitleAndReason();
     void gridSizeSequences_data();
     void gridSizeSequences();
     void stretchBelow21GrowsByOne();
@@ -255,6 +256,49 @@ void ZorvelViewTest::scrolledViewShowsThatPartOfThePage()
     const QImage shown = PaintClient(view);
     const QImage page = WholePage(view);
     QCOMPARE(shown, page.copy(target.x, target.y, shown.width(), shown.height()));
+}
+
+// Whether row y of image has a pixel other than black (text on the page).
+bool RowHasText(const QImage& image, int y)
+{
+    for (int x = 0; x < image.width(); ++x)
+        if (image.pixel(x, y) != qRgb(0, 0, 0))
+            return true;
+    return false;
+}
+
+void ZorvelViewTest::refusedGridsShowTitleAndReason()
+{
+    // The second model's grids at 256 points would exceed kMaxGridFloats.
+    const int states = static_cast<int>(kMaxGridFloats / (39 * 256)) + 1;
+    CTestLookDocument* doc = NewDocument({{"aa", 2}, {"big", states}});
+    CZorvelView view;
+    doc->AddView(&view);
+    ShowView(view, 600, 400);
+    view.OnInitialUpdate();
+    QVERIFY(view.HasScrollBar(Qt::Horizontal));
+    view.SelectModel(1);
+    const QImage shown = PaintClient(view);
+    // No grids of the first model stand in for the second's.
+    QCOMPARE(doc->m_look.m_grids.GetSize(), 0);
+    int coloured = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            coloured += IsImageColour(shown.pixel(x, y)) ? 1 : 0;
+    QCOMPARE(coloured, 0);
+    // The title, and one line under it saying why; the page is only that.
+    QVERIFY(RowHasText(shown, 8));
+    QVERIFY(RowHasText(shown, 17 + 6));
+    QVERIFY(!RowHasText(shown, 17 + 20));
+    const CSize extent = view.GetTotalSize();
+    QVERIFY(extent.cy < 40);
+    QVERIFY(!view.HasScrollBar(Qt::Vertical));
+
+    // Stretch and Condence scale the size asked for (the grids are empty);
+    // still refused at 268.
+    view.OnViewStretch();
+    QCOMPARE(doc->m_look.m_gridSize, 268);
+    QCOMPARE(doc->m_look.m_grids.GetSize(), 0);
 }
 
 void ZorvelViewTest::gridSizeSequences_data()
