@@ -115,7 +115,7 @@ void ModelPageDesktopTest::keypadKeysScaleMainKeysDoNot()
     QCOMPARE(look->m_gridSize, 254);
     // The menu still names the keys.
     QCOMPARE(viewer.app.GetMainFrame()->GetCommandAction(ID_VIEW_STRETCH)->text(),
-             QStringLiteral("S&tretch\tNumPad +"));
+             QStringLiteral("St&retch\tNumPad +"));
     QVERIFY(xinput::SetNumLock(true));
 }
 
