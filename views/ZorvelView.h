@@ -57,9 +57,11 @@ public:
     bool OnPreparePrinting(CPrintInfo* info) override;
     void OnBeginPrinting(CDC* dc, CPrintInfo* info) override;
     void OnEndPrinting(CDC* dc, CPrintInfo* info) override;
-    // Draws the page into a surface of its own and puts it on the printed
-    // page scaled to fit, keeping its proportions. The shared surface and its
-    // owner are left alone.
+    // Prints the whole page, fitted to the page's area keeping its
+    // proportions, in the inverted colours (dark on white paper): the images
+    // as one lossless raster of the page's pixels, the text and labels as
+    // text, at least 8 points where the title's band allows. The shared
+    // surface and its owner are left alone.
     void OnPrint(CDC* dc, CPrintInfo* info) override;
 
     // Multiplies the look's grid size by factor (0: back to 256), truncated;

@@ -13,12 +13,15 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QPageSize>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -493,37 +496,84 @@ void ZorvelViewTest::activationReportsToSelectorHost()
     QCOMPARE(host.m_calls, (std::vector<CZorvelView*>{&view, nullptr}));
 }
 
+// How many pixels of image are not white (text on white paper).
+int TextPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixel(x, y) != qRgb(255, 255, 255) ? 1 : 0;
+    return count;
+}
+
 void ZorvelViewTest::printedPageMatchesScreen()
 {
-    // Printed at scale 1 the page is the picture the screen shows.
+    // Printed at scale 1 the page is the picture that the screen shows in the
+    // inverted colours, whatever colours the view has.
     CTestLookDocument* doc = NewDocument({{"aa", 2}});
     CZorvelView view;
     doc->AddView(&view);
     ShowView(view, 700, 500);
+    view.OnEditInvertColors();
     const QImage screen = PaintClient(view);
 
     QImage probe(1, 1, QImage::Format_RGB32);
     CDC probeDC(&probe);
     const CSize extent = ModelPageExtent(doc->m_look, view, &probeDC);
     QVERIFY(extent.cx > 700 && extent.cy > 500);
-    QImage printed(extent.cx, extent.cy, QImage::Format_RGB32);
-    printed.fill(Qt::magenta);
-    {
-        CDC dc(&printed);
-        CPrintInfo info;
-        info.m_rectDraw = CRect{0, 0, extent.cx, extent.cy};
-        view.OnPrint(&dc, &info);
+    for (bool viewInverted : {true, false}) {
+        if (view.m_inverted != viewInverted)
+            view.OnEditInvertColors();
+        QImage printed(extent.cx, extent.cy, QImage::Format_RGB32);
+        printed.fill(Qt::magenta);
+        {
+            CDC dc(&printed);
+            CPrintInfo info;
+            info.m_rectDraw = CRect{0, 0, extent.cx, extent.cy};
+            view.OnPrint(&dc, &info);
+        }
+        // The images and lines pixel for pixel; the text (left of the
+        // images and in the title's band) is antialiased differently on the
+        // surface, whose rows run bottom-up.
+        const QRect images(49, 17, screen.width() - 49, screen.height() - 17);
+        QCOMPARE(printed.copy(images), screen.copy(images));
+        const int printedText = TextPixels(printed.copy(0, 0, 49, screen.height()));
+        const int screenText = TextPixels(screen.copy(0, 0, 49, screen.height()));
+        QVERIFY(screenText > 100);
+        QVERIFY(qAbs(printedText - screenText) <= screenText / 20);
+        QCOMPARE(printed.pixel(extent.cx - 1, extent.cy - 1), qRgb(255, 255, 255));
     }
-    QCOMPARE(printed.copy(0, 0, screen.width(), screen.height()), screen);
-    QVERIFY(printed.pixel(extent.cx - 1, extent.cy - 1) != QColor(Qt::magenta).rgb());
 }
+
+namespace {
+
+// Runs a poppler tool; its standard output, or none when it failed.
+std::optional<QByteArray> RunTool(const QString& tool, const QStringList& args)
+{
+    QProcess process;
+    process.start(tool, args);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return std::nullopt;
+    return process.readAllStandardOutput();
+}
+
+// The images' colours inverted: the ramp band and separator lines come out
+// blue on the white paper.
+bool IsInvertedImageColour(QRgb p)
+{
+    return qBlue(p) > qRed(p) + 60 && qBlue(p) > qGreen(p) + 30;
+}
+
+}  // namespace
 
 void ZorvelViewTest::printToPdfHoldsImages()
 {
     const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
-    if (pdftoppm.isEmpty())
-        QSKIP("pdftoppm (poppler-utils) is not installed");
-    CTestLookDocument* doc = NewDocument({{"aa", 1}, {"bb", 3}});
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    const QString pdfimages = QStandardPaths::findExecutable(QStringLiteral("pdfimages"));
+    if (pdftoppm.isEmpty() || pdftotext.isEmpty() || pdfimages.isEmpty())
+        QSKIP("pdftoppm, pdftotext and pdfimages (poppler-utils) are not installed");
+    CTestLookDocument* doc = NewDocument({{"aa", 1}, {"bb", 2}});
     CTestModelView shown;
     CTestModelView printedView;
     doc->AddView(&shown);
@@ -534,8 +584,9 @@ void ZorvelViewTest::printToPdfHoldsImages()
     const int shownDraws = shown.m_draws;
 
     QTemporaryDir dir;
-    QPrinter printer;
+    QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setOutputFileName(dir.filePath(QStringLiteral("page.pdf")));
     printedView.m_selModel = 1;
     QVERIFY(printedView.PrintTo(&printer));
@@ -547,29 +598,53 @@ void ZorvelViewTest::printToPdfHoldsImages()
     QCOMPARE(shown.m_draws, shownDraws);
     QCOMPARE(printedView.m_draws, 0);
 
-    QProcess raster;
-    raster.start(pdftoppm, {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"),
-                            QStringLiteral("-singlefile"), printer.outputFileName(),
-                            dir.filePath(QStringLiteral("page"))});
-    QVERIFY(raster.waitForFinished(30000));
-    QCOMPARE(raster.exitCode(), 0);
+    // The text is text, at a legible size: the title's words are at least
+    // 8 points high (on A4 the page is about 0.65 points per pixel, where
+    // the screen's 11-pixel text would be 7 points).
+    const QString words = QString::fromUtf8(RunTool(pdftotext, {QStringLiteral("-bbox"), printer.outputFileName(),
+                                                                QStringLiteral("-")})
+                                                .value_or(QByteArray()));
+    const QRegularExpression title(QStringLiteral(
+        "<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">bb</word>"));
+    const QRegularExpressionMatch match = title.match(words);
+    QVERIFY2(match.hasMatch(), qPrintable(words.left(2000)));
+    QVERIFY(match.captured(2).toDouble() - match.captured(1).toDouble() >= 8.0);
+    QVERIFY(words.contains(QStringLiteral(">mixes)</word>")));
+
+    // One image, kept lossless (not JPEG), not smoothed.
+    const QStringList images = QString::fromUtf8(RunTool(pdfimages, {QStringLiteral("-list"),
+                                                                     printer.outputFileName()})
+                                                     .value_or(QByteArray()))
+                                   .split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(images.size(), 3);  // two header lines and the image
+    const QStringList fields = images[2].simplified().split(u' ');
+    QCOMPARE(fields[2], QStringLiteral("image"));
+    QVERIFY2(fields[8] != QStringLiteral("jpeg"), qPrintable(images[2]));
+    QCOMPARE(fields[9], QStringLiteral("no"));
+
+    const std::optional<QByteArray> raster = RunTool(pdftoppm, {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"),
+                                                 QStringLiteral("-singlefile"), printer.outputFileName(),
+                                                 dir.filePath(QStringLiteral("page"))});
+    QVERIFY(raster.has_value());
     const QImage page = QImage(dir.filePath(QStringLiteral("page.png"))).convertToFormat(QImage::Format_RGB32);
     QVERIFY(!page.isNull());
-
     int coloured = 0;
+    int black = 0;
     int left = page.width();
     int right = -1;
     for (int y = 0; y < page.height(); ++y) {
         for (int x = 0; x < page.width(); ++x) {
             const QRgb p = page.pixel(x, y);
-            coloured += IsImageColour(p) ? 1 : 0;
-            if (qGray(p) < 40) {  // the page's black background
+            coloured += IsInvertedImageColour(p) ? 1 : 0;
+            black += qGray(p) < 40 ? 1 : 0;
+            if (qGray(p) < 200) {  // densities and text; the paper stays white
                 left = std::min(left, x);
                 right = std::max(right, x);
             }
         }
     }
     QVERIFY2(coloured > 50, "the state images reach the printed page");
+    QVERIFY2(black < page.width() * page.height() / 4, "white paper, not a black block");
     QVERIFY2(right - left > page.width() * 3 / 4, "the page is scaled to fit the paper");
 }
 
