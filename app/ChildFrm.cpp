@@ -3,7 +3,10 @@
 #include "app/DocTemplate.h"
 #include "app/MainFrm.h"
 #include "app/ZorvelApp.h"
+#include "app/ZorvelDoc.h"
 #include "platform/docview/DocView.h"
+
+#include <QFileInfo>
 
 CChildFrame::CChildFrame(CDocTemplate* docTemplate, CDocument* doc, CView* view)
     : m_template(docTemplate), m_document(doc), m_view(view)
@@ -42,5 +45,15 @@ void CChildFrame::OnUpdateFrameTitle()
     QString title = m_document != nullptr ? m_document->GetTitle() : QString();
     if (m_windowNumber > 0)
         title += QStringLiteral(":%1").arg(m_windowNumber);
+    // A document read from a definition file is named after it first, so
+    // that windows of model sets from different folders can be told apart;
+    // the full path is the window's file path (status bar, Window menu).
+    QString path = m_document != nullptr ? m_document->GetPathName() : QString();
+    if (const auto* doc = dynamic_cast<const CZorvelDoc*>(m_document);
+        doc != nullptr && !doc->GetDefinitionPath().isEmpty()) {
+        path = doc->GetDefinitionPath();
+        title = QFileInfo(path).fileName() + QStringLiteral(" - ") + title;
+    }
+    setWindowFilePath(path);
     setWindowTitle(title);
 }

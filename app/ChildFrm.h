@@ -1,5 +1,6 @@
 // The MDI child window that holds one model view. Its title is the
-// document's title, with ":n" when the document has several windows.
+// document's title, with ":n" when the document has several windows, after
+// the definition file's name ("hmmdefs - Zorvel1:2").
 #pragma once
 
 #include <QMdiSubWindow>
@@ -19,7 +20,8 @@ public:
     // Number among the windows of the document (0: the only one).
     int GetWindowNumber() const { return m_windowNumber; }
     void SetWindowNumber(int number);
-    // Sets the title from the document's title and the window number.
+    // Sets the title from the definition file's name, the document's title
+    // and the window number, and the file path from the file's full path.
     void OnUpdateFrameTitle();
 
 private:

@@ -26,5 +26,6 @@ std::optional<QString> RunFileDialog(bool openDialog, const COpenFileName& ofn,
     request.m_mustExist = (ofn.flags & OFN_FILEMUSTEXIST) != 0;
     request.m_initialName = initialName;
     request.m_open = openDialog;
+    request.m_refuse = ofn.refuse;
     return AfxFileDialog(request, QApplication::activeWindow());
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -26,6 +27,8 @@ struct COpenFileName {
     QString defExt;
     QString title;
     DWORD flags = 0;
+    // Why a chosen path is refused (the dialog then stays open); none: never.
+    std::function<QString(const QString& path)> refuse;
 };
 
 // The (name, pattern) pairs of a NUL-separated filter; an unpaired last name
@@ -34,7 +37,7 @@ std::vector<std::pair<QString, QString>> SplitFilter(const QString& filter);
 
 // Runs the file dialog (open or save) through the platform seam with the
 // initial name: the filter pairs, the selected pair, the default extension
-// and the must-exist flag of ofn. The chosen path, or nothing when cancelled.
+// the must-exist flag and the refusal of ofn. The chosen path, or nothing when cancelled.
 std::optional<QString> RunFileDialog(bool openDialog, const COpenFileName& ofn,
                                      const QString& initialName);
 

@@ -7,12 +7,14 @@
 #include "app/Resource.h"
 #include "app/Strings.h"
 #include "app/WindowArrange.h"
+#include "app/WindowMenu.h"
 #include "app/ZorvelApp.h"
 #include "app/ZorvelDoc.h"
 #include "views/ZorvelView.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -201,6 +203,10 @@ bool CMainFrame::CreateStatusBar()
 {
     QStatusBar* bar = statusBar();
     m_indicators = new CLockIndicators(bar);
+    // The active document's file, in full, with its load problem if any.
+    m_fileLabel = new QLabel(bar);
+    m_fileLabel->setObjectName(QStringLiteral("fileLabel"));
+    bar->addPermanentWidget(m_fileLabel);
     for (QLabel* label : m_indicators->Labels())
         bar->addPermanentWidget(label);
     SetMessageText(LoadResString(AFX_IDS_IDLEMESSAGE));
@@ -233,6 +239,9 @@ void CMainFrame::BuildMenus()
         m_mainMenus.push_back(BuildMenu(popup));
     for (const PopupDef& popup : DocumentMenu())
         m_docMenus.push_back(BuildMenu(popup));
+    for (QMenu* menu : m_docMenus)
+        if (menu->actions().contains(m_actions.at(ID_WINDOW_NEW)))
+            AttachWindowList(menu, m_mdiArea);
     RefreshRecentFileMenu();
 }
 
@@ -366,9 +375,25 @@ void CMainFrame::OnViewDestroyed(CView* view)
 void CMainFrame::OnUpdateFrameTitle()
 {
     QString title = LoadResString(IDR_MAINFRAME);
-    if (CChildFrame* frame = GetActiveFrame())
+    CChildFrame* frame = GetActiveFrame();
+    if (frame != nullptr)
         title += QStringLiteral(" - ") + frame->windowTitle();
     setWindowTitle(title);
+    UpdateFileLabel(frame);
+}
+
+void CMainFrame::UpdateFileLabel(CChildFrame* frame)
+{
+    if (m_fileLabel == nullptr)
+        return;
+    const QString path = frame != nullptr ? QDir::toNativeSeparators(frame->windowFilePath()) : QString();
+    const auto* doc = frame != nullptr ? dynamic_cast<const CZorvelDoc*>(frame->GetActiveDocument()) : nullptr;
+    const QString problem = doc != nullptr ? doc->GetLoadProblem() : QString();
+    // At most a third of the window, cut in the middle: the message pane
+    // keeps its room.
+    const QFontMetrics metrics(m_fileLabel->font());
+    m_fileLabel->setText(metrics.elidedText(problem.isEmpty() ? path : problem, Qt::ElideMiddle, width() / 3));
+    m_fileLabel->setToolTip(problem.isEmpty() ? path : path + u'\n' + problem);
 }
 
 void CMainFrame::RefillModelSelector(CZorvelView* view)

@@ -60,7 +60,8 @@ public:
     CDocument* GetActiveDocument() const;
     // A view is about to be destroyed: the frame forgets it.
     void OnViewDestroyed(CView* view);
-    // Sets the window title: "Zorvel", or "Zorvel - " and the active window's title.
+    // Sets the window title: "Zorvel", or "Zorvel - " and the active window's
+    // title; the status bar shows that window's file in full.
     void OnUpdateFrameTitle();
 
     // Carries out command id as its menu item, button or key would; false
@@ -77,6 +78,8 @@ public:
     QToolBar* GetToolBar() const { return m_toolBar; }
     QToolBar* GetDialogBar() const { return m_dialogBar; }
     QMdiArea* MdiArea() const { return m_mdiArea; }
+    // The status bar's pane with the active document's file and load problem.
+    QLabel* GetFileLabel() const { return m_fileLabel; }
     // The status bar's indicator panes: CAPS, NUM, SCRL.
     std::vector<QLabel*> GetIndicators() const;
 
@@ -99,6 +102,7 @@ private:
     bool OnFrameCommand(int id);
     bool IsCommandEnabled(int id) const;
     void ArrangeIcons();
+    void UpdateFileLabel(CChildFrame* frame);
 
     CZorvelApp* m_app;
     QMdiArea* m_mdiArea = nullptr;
@@ -106,6 +110,7 @@ private:
     QToolBar* m_dialogBar = nullptr;
     QComboBox* m_selector = nullptr;
     CLockIndicators* m_indicators = nullptr;
+    QLabel* m_fileLabel = nullptr;
     std::map<int, QAction*> m_actions;
     std::vector<QMenu*> m_mainMenus;
     std::vector<QMenu*> m_docMenus;

@@ -50,7 +50,7 @@ constexpr StringEntry kStrings[] = {
     {59141, "REC"},
     {AFX_IDS_OPENFILE, "Open"},
     {AFX_IDS_SAVEFILE, "Save As"},
-    {AFX_IDS_ALLFILTER, "All Files (*.*)"},
+    {AFX_IDS_ALLFILTER, "All Files (*)"},
     {AFX_IDP_FAILED_TO_OPEN_DOC, "Failed to open document."},
 };
 

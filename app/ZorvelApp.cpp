@@ -3,6 +3,8 @@
 #include "app/AboutDlg.h"
 #include "app/ChildFrm.h"
 #include "app/DocTemplate.h"
+#include "app/DocumentFiles.h"
+#include "app/LoadNotice.h"
 #include "app/MainFrm.h"
 #include "app/Resource.h"
 #include "app/Strings.h"
@@ -11,11 +13,14 @@
 #include "views/ZorvelView.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QRegularExpression>
 #include <QSettings>
 
+const char* const kSettingsOrganisation = "Brantlow";
+const char* const kSettingsApplication = "Zorvel";
 const char* const kRegistryKey = "HKEY_CURRENT_USER\\Software\\Brantlow\\Zorvel";
 
 namespace {
@@ -23,12 +28,36 @@ namespace {
 constexpr int kRecentFileDisplayLength = 30;
 const QString kSettingsSection = QStringLiteral("Settings");
 const QString kPreviewPages = QStringLiteral("PreviewPages");
+const QString kVersion = QStringLiteral("1.0.0.1");
 
 CZorvelApp* g_app = nullptr;
 
 QSettings OpenSettings()
 {
+    return QSettings(QString::fromLatin1(kSettingsOrganisation), QString::fromLatin1(kSettingsApplication));
+}
+
+QSettings OpenOldSettings()
+{
     return QSettings(QString::fromLatin1(kRegistryKey), LoadResString(AFX_IDS_APP_TITLE));
+}
+
+// Qt's own options, taken by QApplication; accepted here so that they are not
+// unknown options.
+void AddQtOptions(QCommandLineParser& parser)
+{
+    for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin", "display",
+                             "geometry", "qwindowgeometry", "qwindowtitle", "qwindowicon", "style",
+                             "stylesheet", "session", "name", "title", "visual"}) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
 }
 
 }  // namespace
@@ -40,25 +69,52 @@ CZorvelApp* AfxGetApp()
 
 CCommandLineInfo ParseCommandLine(const QStringList& args)
 {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Zorvel shows the Gaussian mixture densities of the models in HTK HMM definition "
+                       "files.\nWithout a file it asks for a definition file first."));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and end."));
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version and end."));
+    const QCommandLineOption load(
+        QStringLiteral("load"),
+        QStringLiteral("Read each FILE as a definition file into a new document, as File > New does."));
+    parser.addOption(help);
+    parser.addOption(version);
+    parser.addOption(load);
+    AddQtOptions(parser);
+    parser.addPositionalArgument(
+        QStringLiteral("FILE"),
+        QStringLiteral("Files to open: definition files (hmmdefs, macros, ...) with their models, "
+                       "Zorvel documents (.zvl)."),
+        QStringLiteral("[FILE...]"));
+
     CCommandLineInfo info;
-    if (args.isEmpty())
+    // The usage line names the program as its users type it.
+    info.m_text = parser.helpText();
+    info.m_text.replace(QRegularExpression(QStringLiteral("^Usage: \\S+")), QStringLiteral("Usage: zorvel"));
+    if (!parser.parse(QStringList{QStringLiteral("zorvel")} + args)) {
+        info.m_kind = CCommandLineInfo::usageError;
+        info.m_error = parser.errorText();
         return info;
-    if (args.first() == QStringLiteral("--load")) {
+    }
+    info.m_files = parser.positionalArguments();
+    if (parser.isSet(help)) {
+        info.m_kind = CCommandLineInfo::showHelp;
+    } else if (parser.isSet(version)) {
+        info.m_kind = CCommandLineInfo::showVersion;
+        info.m_text = QStringLiteral("zorvel %1\n").arg(kVersion);
+    } else if (parser.isSet(load)) {
         info.m_kind = CCommandLineInfo::loadDefinitions;
-        info.m_files = args.mid(1);
         if (info.m_files.isEmpty()) {
             info.m_kind = CCommandLineInfo::usageError;
             info.m_error = QStringLiteral("--load needs at least one definition file");
         }
-        return info;
-    }
-    if (args.size() == 1 && !args.first().startsWith(QLatin1Char('-'))) {
+    } else if (!info.m_files.isEmpty()) {
         info.m_kind = CCommandLineInfo::fileOpen;
-        info.m_files = args;
-        return info;
     }
-    info.m_kind = CCommandLineInfo::usageError;
-    info.m_error = QStringLiteral("unexpected argument \"%1\"").arg(args.size() == 1 ? args.first() : args[1]);
     return info;
 }
 
@@ -69,7 +125,8 @@ CZorvelApp::CZorvelApp() : m_recentFiles(9, kRecentFileDisplayLength)
 
 CZorvelApp::~CZorvelApp()
 {
-    m_mainFrame.reset();  // its windows go before the template that made them
+    m_loadNotice = nullptr;  // goes with the main frame
+    m_mainFrame.reset();     // its windows go before the template that made them
     m_templates.clear();
     if (g_app == this)
         g_app = nullptr;
@@ -78,7 +135,7 @@ CZorvelApp::~CZorvelApp()
 bool CZorvelApp::InitInstance(const QStringList& args)
 {
     QCoreApplication::setApplicationName(LoadResString(AFX_IDS_APP_TITLE));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
+    QCoreApplication::setApplicationVersion(kVersion);
     InstallWidgetPrompts();
     LoadStdProfileSettings(9);
     m_templates.push_back(std::make_unique<CDocTemplate>(
@@ -87,10 +144,16 @@ bool CZorvelApp::InitInstance(const QStringList& args)
     m_mainFrame = std::make_unique<CMainFrame>(this);
     if (!m_mainFrame->LoadFrame(IDR_MAINFRAME))
         return false;
+    m_loadNotice = new CLoadNotice(m_mainFrame.get());
     m_templates.front()->SetMainFrame(m_mainFrame.get());
-    if (!ProcessShellCommand(ParseCommandLine(args)))
+    // Problems with the files of the command line wait for the main window.
+    m_starting = true;
+    const bool carriedOut = ProcessShellCommand(ParseCommandLine(args));
+    m_starting = false;
+    if (!carriedOut)
         return false;
     m_mainFrame->show();
+    m_loadNotice->ShowIfAny();
     return true;
 }
 
@@ -101,15 +164,20 @@ bool CZorvelApp::ProcessShellCommand(const CCommandLineInfo& info)
         OnFileNew();  // a cancelled dialog leaves the main window empty
         return true;
     case CCommandLineInfo::fileOpen:
-        return OpenDocumentFile(info.m_files.first()) != nullptr;
+        // Files that cannot be opened are listed in the notice; the others open.
+        for (const QString& file : info.m_files)
+            OpenDocumentFile(file);
+        return true;
     case CCommandLineInfo::loadDefinitions:
         for (const QString& file : info.m_files)
             NewDocumentFromFile(file);
         return true;
+    case CCommandLineInfo::showHelp:
+    case CCommandLineInfo::showVersion:
+        AfxMessageBox(info.m_text, MB_OK | MB_ICONINFORMATION);
+        return false;
     case CCommandLineInfo::usageError:
-        AfxMessageBox(QStringLiteral("%1.\n\nUsage: zorvel [FILE.zvl | --load DEFINITION-FILE...]")
-                          .arg(info.m_error),
-                      MB_OK | MB_ICONERROR);
+        AfxMessageBox(QStringLiteral("%1.\n\n%2").arg(info.m_error, info.m_text), MB_OK | MB_ICONERROR);
         return false;
     }
     return false;
@@ -140,9 +208,13 @@ CDocument* CZorvelApp::OnFileNew()
     if (m_templates.empty())
         return nullptr;
     CDocument* doc = m_templates.front()->OpenDocumentFile(QString());
-    // A failed load was told in its warning; the status bar keeps a line of it.
     auto* zorvelDoc = dynamic_cast<CZorvelDoc*>(doc);
-    if (zorvelDoc != nullptr && !zorvelDoc->GetLoadProblem().isEmpty() && m_mainFrame != nullptr)
+    if (zorvelDoc == nullptr)
+        return doc;
+    // The definition file read enters the recent list, to be opened again
+    // with its models; a failed load keeps a line in the status bar.
+    AddToRecentFileList(zorvelDoc->GetDefinitionPath());
+    if (!zorvelDoc->GetLoadProblem().isEmpty() && m_mainFrame != nullptr)
         m_mainFrame->SetMessageText(zorvelDoc->GetLoadProblem());
     return doc;
 }
@@ -169,17 +241,41 @@ CDocument* CZorvelApp::OpenDocumentFile(const QString& path)
     if (m_templates.empty() || path.isEmpty())
         return nullptr;
     const QString full = QFileInfo(path).absoluteFilePath();
+    if (const QString problem = OpenProblem(full); !problem.isEmpty()) {
+        ReportLoadProblem({full, 0, problem});
+        return nullptr;
+    }
     CDocTemplate* docTemplate = m_templates.front().get();
-    if (CDocument* open = docTemplate->FindDocument(full)) {
-        if (!open->GetViews().empty())
-            if (auto* frame = dynamic_cast<QMdiSubWindow*>(open->GetViews().front()->parentWidget()))
-                m_mainFrame->MdiArea()->setActiveSubWindow(frame);
+    const bool documentFile = IsEmptyZorvelDocument(full);
+    if (CDocument* open = documentFile ? docTemplate->FindDocument(full) : FindDefinitionDocument(full)) {
+        ActivateDocument(open);
+        AddToRecentFileList(full);
         return open;
     }
+    if (!documentFile)
+        return NewDocumentFromFile(full);
     CDocument* doc = docTemplate->OpenDocumentFile(full);
     if (doc != nullptr)
         AddToRecentFileList(full);
     return doc;
+}
+
+CDocument* CZorvelApp::FindDefinitionDocument(const QString& path) const
+{
+    for (const auto& docTemplate : m_templates)
+        for (CDocument* doc : docTemplate->GetDocuments())
+            if (auto* zorvelDoc = dynamic_cast<CZorvelDoc*>(doc);
+                zorvelDoc != nullptr && zorvelDoc->GetDefinitionPath() == path)
+                return doc;
+    return nullptr;
+}
+
+void CZorvelApp::ActivateDocument(CDocument* doc)
+{
+    if (m_mainFrame == nullptr || doc->GetViews().empty())
+        return;
+    if (auto* frame = dynamic_cast<QMdiSubWindow*>(doc->GetViews().front()->parentWidget()))
+        m_mainFrame->MdiArea()->setActiveSubWindow(frame);
 }
 
 CDocument* CZorvelApp::OnOpenRecentFile(int index)
@@ -187,14 +283,24 @@ CDocument* CZorvelApp::OnOpenRecentFile(int index)
     const QStringList& entries = m_recentFiles.Entries();
     if (index < 0 || index >= entries.size())
         return nullptr;
-    CDocument* doc = OpenDocumentFile(entries[index]);
+    const QString path = entries[index];
+    CDocument* doc = OpenDocumentFile(path);
     if (doc == nullptr) {
-        m_recentFiles.Remove(index);
+        m_recentFiles.Remove(static_cast<int>(m_recentFiles.Entries().indexOf(path)));
         SaveStdProfileSettings();
         if (m_mainFrame != nullptr)
             m_mainFrame->RefreshRecentFileMenu();
     }
     return doc;
+}
+
+void CZorvelApp::ReportLoadProblem(const CLoadProblem& problem)
+{
+    if (m_loadNotice == nullptr)
+        return;
+    m_loadNotice->Add(problem);
+    if (!m_starting)
+        m_loadNotice->ShowIfAny();
 }
 
 bool CZorvelApp::OnFileClose(CDocument* doc)
@@ -210,10 +316,13 @@ bool CZorvelApp::OnFileSave(CDocument* doc)
 {
     if (doc == nullptr)
         return false;
-    const QFileInfo info(doc->GetPathName());
-    if (doc->GetPathName().isEmpty() || (info.exists() && !info.isWritable()))
+    const QString path = doc->GetPathName();
+    const QFileInfo info(path);
+    // Only the program's own empty document file is saved over; a document
+    // whose file holds anything is saved under a new name.
+    if (path.isEmpty() || !ReplaceRefusal(path).isEmpty() || (info.exists() && !info.isWritable()))
         return DoSave(doc, true);
-    return doc->OnSaveDocument(doc->GetPathName());
+    return doc->OnSaveDocument(path);
 }
 
 bool CZorvelApp::OnFileSaveAs(CDocument* doc)
@@ -224,7 +333,13 @@ bool CZorvelApp::OnFileSaveAs(CDocument* doc)
 bool CZorvelApp::DoSave(CDocument* doc, bool replace)
 {
     QString name = doc->GetPathName();
-    if (replace && name.isEmpty()) {
+    const auto* zorvelDoc = dynamic_cast<const CZorvelDoc*>(doc);
+    if (!name.isEmpty() && !ReplaceRefusal(name).isEmpty()) {
+        name = ProposedDocumentName(name);
+    } else if (name.isEmpty() && zorvelDoc != nullptr && !zorvelDoc->GetDefinitionPath().isEmpty()) {
+        // Beside the definition file, never onto it.
+        name = ProposedDocumentName(zorvelDoc->GetDefinitionPath());
+    } else if (replace && name.isEmpty()) {
         // The title, cut at the first character that cannot be in a name,
         // with the template's extension.
         name = doc->GetTitle();
@@ -235,9 +350,17 @@ bool CZorvelApp::DoSave(CDocument* doc, bool replace)
         if (doc->m_pDocTemplate != nullptr && doc->m_pDocTemplate->GetDocString(ext, DocStringIndex::filterExt))
             name += ext;
     }
-    if (!CZorvelDoc::PromptForFileName(name, AFX_IDS_SAVEFILE, OFN_HIDEREADONLY, false,
-                                       doc->m_pDocTemplate))
-        return false;
+    for (;;) {
+        if (!CZorvelDoc::PromptForFileName(name, AFX_IDS_SAVEFILE, OFN_HIDEREADONLY, false,
+                                           doc->m_pDocTemplate))
+            return false;
+        // The dialog refuses files with data itself; a name that got past it
+        // is refused here, and the user chooses again.
+        const QString refusal = ReplaceRefusal(name);
+        if (refusal.isEmpty())
+            break;
+        AfxMessageBox(refusal, MB_OK | MB_ICONWARNING);
+    }
     if (!doc->OnSaveDocument(name))
         return false;
     if (replace) {
@@ -261,6 +384,17 @@ void CZorvelApp::LoadStdProfileSettings(int recentFileCount)
 {
     m_recentFiles = CRecentFileList(recentFileCount, kRecentFileDisplayLength);
     QSettings settings = OpenSettings();
+    if (!QFileInfo::exists(settings.fileName())) {
+        // First start with settings in their place: a list that earlier
+        // versions left in the old location is taken over, once.
+        QSettings old = OpenOldSettings();
+        if (QFileInfo::exists(old.fileName())) {
+            m_recentFiles.ReadList(old);
+            m_numPreviewPages = old.value(kSettingsSection + QLatin1Char('/') + kPreviewPages, 0).toInt();
+            SaveStdProfileSettings();
+            return;
+        }
+    }
     m_recentFiles.ReadList(settings);
     m_numPreviewPages = settings.value(kSettingsSection + QLatin1Char('/') + kPreviewPages, 0).toInt();
 }

@@ -14,21 +14,32 @@
 
 class CDocTemplate;
 class CDocument;
+class CLoadNotice;
 class CMainFrame;
+struct CLoadProblem;
 
-// The settings location: organisation and application name of QSettings.
+// The settings: ~/.config/<organisation>/<application>.conf through QSettings.
+extern const char* const kSettingsOrganisation;
+extern const char* const kSettingsApplication;
+// Where earlier versions kept them (organisation part of QSettings, with the
+// application name "zorvel"); their recent-file list is read once.
 extern const char* const kRegistryKey;
 
 // What the command line asks for.
 struct CCommandLineInfo {
-    enum Kind { fileNew, fileOpen, loadDefinitions, usageError };
+    enum Kind { fileNew, fileOpen, loadDefinitions, showHelp, showVersion, usageError };
     Kind m_kind = fileNew;
-    QStringList m_files;  // the document file, or the definition files of --load
+    QStringList m_files;  // the files to open, or the definition files of --load
     QString m_error;      // what is wrong, for usageError
+    QString m_text;       // the usage text (every kind) or the version line
 };
 
-// No argument: File > New. "--load FILE..." : one new document per file.
-// One file: open it as a document file. Anything else: a usage error.
+// The arguments after the program name, parsed with QCommandLineParser.
+// No argument: File > New. "FILE...": each file opened by its content.
+// "--load FILE...": one new document per definition file. "--help" / "-h"
+// and "--version" / "-v": showHelp / showVersion with m_text. An unknown
+// option, or --load without a file: usageError. Qt's own options ("-style
+// fusion", "-platform xcb") are accepted and ignored here.
 CCommandLineInfo ParseCommandLine(const QStringList& args);
 
 class CZorvelApp {
@@ -53,8 +64,11 @@ public:
     CDocument* NewDocumentFromFile(const QString& path);
     // File > Open: the "Open" dialog, then the chosen document file.
     CDocument* OnFileOpen();
-    // Opens a document file (command line, recent list, drop); an open
-    // document with that path is activated instead. nullptr on failure.
+    // Opens path by its content (File > Open, command line, recent list,
+    // drop): an empty file as a document file, anything else as a definition
+    // file with its models. An open document of that file is activated
+    // instead. Enters the recent list; nullptr (and the problem in the
+    // notice) when it cannot be opened.
     CDocument* OpenDocumentFile(const QString& path);
     // File > Close, Save and Save As of doc; false when nothing happened.
     bool OnFileClose(CDocument* doc);
@@ -71,6 +85,12 @@ public:
     CRecentFileList& GetRecentFileList() { return m_recentFiles; }
     int GetPreviewPages() const { return m_numPreviewPages; }
 
+    // Collects a problem with an opened file into the notice, shown at once
+    // (after start-up, once the main window is up).
+    void ReportLoadProblem(const CLoadProblem& problem);
+    // The notice of load problems; nullptr before the main window exists.
+    CLoadNotice* GetLoadNotice() const { return m_loadNotice; }
+
     CMainFrame* GetMainFrame() const { return m_mainFrame.get(); }
     std::vector<CDocTemplate*> GetDocTemplates() const;
 
@@ -78,11 +98,15 @@ private:
     bool ProcessShellCommand(const CCommandLineInfo& info);
     bool DoSave(CDocument* doc, bool replace);
     CDocument* OnOpenRecentFile(int index);
+    CDocument* FindDefinitionDocument(const QString& path) const;
+    void ActivateDocument(CDocument* doc);
 
     CRecentFileList m_recentFiles;
     int m_numPreviewPages = 0;
     std::vector<std::unique_ptr<CDocTemplate>> m_templates;
     std::unique_ptr<CMainFrame> m_mainFrame;
+    CLoadNotice* m_loadNotice = nullptr;  // owned by the main frame
+    bool m_starting = false;
 };
 
 // The application object, or nullptr when none exists.

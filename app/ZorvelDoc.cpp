@@ -1,6 +1,7 @@
 #include "app/ZorvelDoc.h"
 
 #include "app/DocTemplate.h"
+#include "app/DocumentFiles.h"
 #include "app/Resource.h"
 #include "app/Strings.h"
 #include "app/ZorvelApp.h"
@@ -39,7 +40,13 @@ bool CZorvelDoc::OnNewDocument()
     }
     if (name.isEmpty())
         name = QString::fromLatin1(kFallbackDefinitionPath);
-    LoadAndPrepare(name);
+    const QString full = QFileInfo(name).absoluteFilePath();
+    if (const QString problem = OpenProblem(full); !problem.isEmpty()) {
+        if (CZorvelApp* app = AfxGetApp())
+            app->ReportLoadProblem({full, 0, problem});
+        return false;
+    }
+    LoadAndPrepare(full);
     return true;
 }
 
@@ -70,16 +77,27 @@ void CZorvelDoc::LoadAndPrepare(const QString& path)
     }
     const CReadReport& report = m_look.m_lastLoad;
     const int models = m_look.m_modelSet.m_models.GetSize();
+    m_definitionPath = path;
     m_loadProblem.clear();
     if (!IsFailedLoad(report, models))
         return;
     m_loadProblem = LoadStatusText(path, report, models);
-    AfxMessageBox(LoadWarningText(path, report, models), MB_OK | MB_ICONWARNING);
+    if (CZorvelApp* app = AfxGetApp())
+        app->ReportLoadProblem({path, report.line, LoadProblemReason(report, models)});
 }
 
 bool CZorvelDoc::OnOpenDocument(const QString& path)
 {
     return CDocument::OnOpenDocument(path);
+}
+
+bool CZorvelDoc::OnSaveDocument(const QString& path)
+{
+    if (const QString refusal = ReplaceRefusal(path); !refusal.isEmpty()) {
+        AfxMessageBox(refusal, MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    return CDocument::OnSaveDocument(path);
 }
 
 void CZorvelDoc::Serialize(QIODevice& /*file*/, bool /*storing*/)
@@ -107,8 +125,15 @@ bool CZorvelDoc::PromptForFileName(QString& fileName, int titleId, DWORD flags, 
             first = false;
         }
     }
-    filter += LoadResString(AFX_IDS_ALLFILTER) + QChar(0) + QStringLiteral("*.*") + QChar(0);
+    // "All Files" matches every name, with or without a dot. Open dialogs
+    // start on it, since definition files rarely have an extension; save
+    // dialogs start on the document type and refuse files that hold data.
+    filter += LoadResString(AFX_IDS_ALLFILTER) + QChar(0) + QStringLiteral("*") + QChar(0);
     ofn.nMaxCustFilter += 1;
+    if (openDialog)
+        ofn.nFilterIndex = ofn.nMaxCustFilter;
+    else
+        ofn.refuse = ReplaceRefusal;
     ofn.filter = filter;
     const std::optional<QString> chosen = RunFileDialog(openDialog, ofn, fileName);
     if (!chosen)
@@ -163,18 +188,14 @@ QString Where(const CReadReport& report)
 
 }  // namespace
 
-QString LoadWarningText(const QString& path, const CReadReport& report, int modelCount)
+QString LoadProblemReason(const CReadReport& report, int modelCount)
 {
-    const QString shown = QDir::toNativeSeparators(path);
     if (report.result == 0 && !report.exception)
-        return QStringLiteral("The definition file\n%1\nholds no models.").arg(shown);
-    QString text = QStringLiteral("The definition file\n%1\ncould not be read completely%2: %3.")
-                       .arg(shown, Where(report), Reason(report, modelCount));
-    if (modelCount == 0)
-        text += QStringLiteral("\n\nThe document holds no models.");
-    else
-        text += QStringLiteral("\n\nThe document shows the %1 model(s) read before that.").arg(modelCount);
-    return text;
+        return QStringLiteral("holds no models");
+    QString reason = Reason(report, modelCount);
+    if (modelCount > 0)
+        reason += QStringLiteral(" (the %1 model(s) before it are shown)").arg(modelCount);
+    return reason;
 }
 
 QString LoadStatusText(const QString& path, const CReadReport& report, int modelCount)

@@ -1,7 +1,8 @@
 // The viewer's document: it owns the model set and its analysis, and is the
 // only way a definition file enters the program. New documents ask for a
 // definition file and load it; document files (.zvl) hold nothing, so they
-// open as empty documents and save as empty files. Never modified.
+// open as empty documents and save as empty files. Never modified, and never
+// written over a file that holds anything.
 #pragma once
 
 #include "analysis/HMMLook.h"
@@ -10,18 +11,31 @@
 
 class CDocTemplate;
 
+// A file that could not be opened, or not read completely: its full path, the
+// line at which reading stopped (0: none) and the reason.
+struct CLoadProblem {
+    QString m_path;
+    int m_line = 0;
+    QString m_reason;
+};
+
 class CZorvelDoc : public CLookDocument {
 public:
     CZorvelDoc();
     ~CZorvelDoc() override;
 
     // Asks for a definition file and loads it; false when the dialog was
-    // cancelled. An empty name reads the built-in path. A failed or partial
-    // load still gives the document what was read and reports the problem.
+    // cancelled or the file cannot be opened (that problem is reported to the
+    // application). An empty name reads the built-in path. A failed or
+    // partial load still gives the document what was read and reports the
+    // problem to the application; no message box.
     bool OnNewDocument() override;
     // The framework's open of a document file, unchanged: the model set stays
     // empty; false (with the framework's message) when it cannot be read.
     bool OnOpenDocument(const QString& path) override;
+    // Writes the empty document file; refuses (with a message, false) a path
+    // that holds anything, so a definition file is never written over.
+    bool OnSaveDocument(const QString& path) override;
     // Reads and writes nothing.
     void Serialize(QIODevice& file, bool storing) override;
     // Does nothing: the model set is kept.
@@ -42,6 +56,9 @@ public:
     // The problem of the last load in one line for the status bar; empty when
     // the load read models to the end of the file without error.
     const QString& GetLoadProblem() const { return m_loadProblem; }
+    // Full path of the definition file the models were read from; empty for
+    // a document opened from a document file.
+    const QString& GetDefinitionPath() const { return m_definitionPath; }
 
     CHMMLook m_look;
 
@@ -50,6 +67,7 @@ private:
     void LoadAndPrepare(const QString& path);
 
     QString m_loadProblem;
+    QString m_definitionPath;
 };
 
 // Appends docTemplate's filter pair (name, NUL, "*" + extension, NUL) to
@@ -65,7 +83,7 @@ extern const char* const kFallbackDefinitionPath;
 // Whether a load went wrong: an error code, the invalid-argument error, or no
 // models at all.
 bool IsFailedLoad(const CReadReport& report, int modelCount);
-// The warning about a failed load of path: the file, the reason and the line.
-QString LoadWarningText(const QString& path, const CReadReport& report, int modelCount);
+// The reason alone, as the notice of load problems lists it.
+QString LoadProblemReason(const CReadReport& report, int modelCount);
 // The same in one line for the status bar.
 QString LoadStatusText(const QString& path, const CReadReport& report, int modelCount);

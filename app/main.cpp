@@ -1,12 +1,34 @@
 // zorvel: the viewer. Without arguments it asks for a definition file first;
-// "zorvel FILE.zvl" opens a document file; "zorvel --load FILE..." opens one
-// new document per definition file.
+// "zorvel FILE..." opens each file (definition files with their models);
+// "zorvel --load FILE..." opens one new document per definition file.
+// --help and --version answer on stdout without opening a window; a wrong
+// command line gets the usage on stderr and exit status 2.
 #include "app/ZorvelApp.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char** argv)
 {
+    // The command line is checked before the display is opened, so that
+    // "zorvel --help" works anywhere.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    const CCommandLineInfo info = ParseCommandLine(args);
+    switch (info.m_kind) {
+    case CCommandLineInfo::showHelp:
+    case CCommandLineInfo::showVersion:
+        std::fputs(info.m_text.toLocal8Bit().constData(), stdout);
+        return 0;
+    case CCommandLineInfo::usageError:
+        std::fprintf(stderr, "zorvel: %s\n\n%s", info.m_error.toLocal8Bit().constData(),
+                     info.m_text.toLocal8Bit().constData());
+        return 2;
+    default:
+        break;
+    }
     QApplication qtApp(argc, argv);
     CZorvelApp app;
     if (!app.InitInstance(QApplication::arguments().mid(1)))

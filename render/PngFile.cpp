@@ -71,13 +71,24 @@ void WidenRow(const BYTE* source, int width, BYTE* target)
     }
 }
 
+// One row of 32-bit blue-green-red-unused pixels as 8-bit RGB, in one pass
+// (libpng's own swap and filler transforms walk the row twice more).
+void PackRow(const BYTE* source, int width, BYTE* target)
+{
+    for (int x = 0; x < width; ++x) {
+        target[3 * x] = source[4 * x + 2];
+        target[3 * x + 1] = source[4 * x + 1];
+        target[3 * x + 2] = source[4 * x];
+    }
+}
+
 struct CRowSource {
     const BYTE* bits;  // bottom row first
     long long rowBytes;
     int width;
     int height;
     int bitCount;
-    BYTE* widened;  // one row of 8-bit RGB for 16-bit surfaces
+    BYTE* converted;  // one row of 8-bit RGB for 16- and 32-bit surfaces
 };
 
 // The header, the rows top-down and the end; false when libpng failed.
@@ -93,17 +104,15 @@ bool EncodeRows(png_structp png, png_infop info, const CRowSource& rows, const C
     png_set_compression_strategy(png, ZlibStrategy(options.m_strategy));
     png_set_compression_buffer_size(png, kCompressionBuffer);
     png_write_info(png, info);
-    if (rows.bitCount != 16)
+    if (rows.bitCount == 24)
         png_set_bgr(png);
-    if (rows.bitCount == 32)
-        png_set_filler(png, 0, PNG_FILLER_AFTER);
     for (int y = rows.height - 1; y >= 0; --y) {
         const BYTE* row = rows.bits + y * rows.rowBytes;
-        if (rows.widened != nullptr) {
-            WidenRow(row, rows.width, rows.widened);
-            row = rows.widened;
-        }
-        png_write_row(png, row);
+        if (rows.bitCount == 16)
+            WidenRow(row, rows.width, rows.converted);
+        else if (rows.bitCount == 32)
+            PackRow(row, rows.width, rows.converted);
+        png_write_row(png, rows.bitCount == 24 ? row : rows.converted);
     }
     png_write_end(png, nullptr);
     return true;
@@ -123,10 +132,10 @@ bool WritePng(const CDIBSurface& surface, CFile* file, const CPngOptions& option
         || FilterFlags(options.m_filter) < 0 || ZlibStrategy(options.m_strategy) < 0
         || options.m_level < 0 || options.m_level > 9)
         return false;
-    std::unique_ptr<BYTE[]> widened;
-    if (bitCount == 16) {
-        widened.reset(new (std::nothrow) BYTE[3 * static_cast<std::size_t>(width)]);
-        if (!widened)
+    std::unique_ptr<BYTE[]> converted;
+    if (bitCount != 24) {
+        converted.reset(new (std::nothrow) BYTE[3 * static_cast<std::size_t>(width)]);
+        if (!converted)
             return false;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Ignore);
@@ -137,7 +146,7 @@ bool WritePng(const CDIBSurface& surface, CFile* file, const CPngOptions& option
     if (info != nullptr) {
         png_set_write_fn(png, file, WriteData, FlushData);
         const CRowSource rows{surface.GetBits(), surface.GetRowBytes(), width, height, bitCount,
-                              widened.get()};
+                              converted.get()};
         ok = EncodeRows(png, info, rows, options);
     }
     png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);

@@ -2,9 +2,10 @@
 // time straight from the surface's memory (read bottom-up memory from the
 // last row to the first, so the file is top-down), without a copy of the
 // whole image. Pages are large flat areas, grey ramps and vertical strips,
-// so the default choice is the "up" filter with fast run-length compression:
-// a little larger than libpng's adaptive filters at zlib's default level and
-// many times faster.
+// so the default choice is no row filter and zlib's level 3: about 1.6 times
+// the size of libpng's adaptive filters at zlib's default level and several
+// times faster (the flat runs compress well without filtering, and deflate
+// finds them quickly at the low levels).
 #pragma once
 
 class CDIBSurface;
@@ -17,9 +18,9 @@ enum class EPngFilter { None, Sub, Up, Average, Paeth, Adaptive };
 enum class EPngStrategy { Default, Filtered, Rle, HuffmanOnly };
 
 struct CPngOptions {
-    EPngFilter m_filter = EPngFilter::Up;
-    int m_level = 1;  // zlib compression level, 0 (stored) to 9
-    EPngStrategy m_strategy = EPngStrategy::Rle;
+    EPngFilter m_filter = EPngFilter::None;
+    int m_level = 3;  // zlib compression level, 0 (stored) to 9
+    EPngStrategy m_strategy = EPngStrategy::Default;
 };
 
 // Writes the whole surface (16, 24 or 32 bits per pixel; the unused byte of

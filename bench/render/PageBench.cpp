@@ -7,7 +7,6 @@
 #include "render/ModelPage.h"
 #include "render/ProbPainter.h"
 
-#include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -140,14 +139,3 @@ void BM_TextOnly(benchmark::State& state)
 BENCHMARK(BM_TextOnly)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

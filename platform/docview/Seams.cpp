@@ -3,7 +3,10 @@
 #include "platform/Prompts.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -73,9 +76,50 @@ QStringList NameFilters(const CFileDialogRequest& request)
     return filters;
 }
 
+// Qt's file dialog with the program's two rules at the moment it is
+// accepted: the default suffix goes only onto a typed name that does not
+// exist (Qt would add it to every name without a dot, so that "hmmdefs"
+// could never be chosen), and a refused path keeps the dialog open.
+class CFileChooser : public QFileDialog {
+public:
+    CFileChooser(QWidget* parent, const CFileDialogRequest& request)
+        : QFileDialog(parent, request.m_title), m_request(request)
+    {
+    }
+
+    void accept() override
+    {
+        QStringList files = selectedFiles();
+        if (files.size() == 1 && !QFileInfo(files.front()).isDir()) {
+            const QString chosen = ApplyDefaultSuffix(files.front(), directory().absolutePath(),
+                                                      m_request.m_defaultExt);
+            if (chosen != files.front()) {
+                if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    edit->setText(chosen);
+                else
+                    selectFile(chosen);
+                files = selectedFiles();
+            }
+            if (m_request.m_refuse && files.size() == 1) {
+                const QString refusal = m_request.m_refuse(files.front());
+                if (!refusal.isEmpty()) {
+                    AfxMessageBox(refusal, MB_OK | MB_ICONWARNING);
+                    return;
+                }
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    const CFileDialogRequest& m_request;
+};
+
 std::optional<QString> ShowFileDialog(const CFileDialogRequest& request, QWidget* parent)
 {
-    QFileDialog dialog(parent, request.m_title);
+    CFileChooser dialog(parent, request);
+    // Qt's own dialog everywhere: the rules above live in its accept.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(request.m_open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(request.m_open && request.m_mustExist ? QFileDialog::ExistingFile
                                                              : QFileDialog::AnyFile);
@@ -85,8 +129,6 @@ std::optional<QString> ShowFileDialog(const CFileDialogRequest& request, QWidget
         if (request.m_filterIndex >= 0 && request.m_filterIndex < filters.size())
             dialog.selectNameFilter(filters[request.m_filterIndex]);
     }
-    if (!request.m_defaultExt.isEmpty())
-        dialog.setDefaultSuffix(request.m_defaultExt);
     if (!request.m_initialName.isEmpty())
         dialog.selectFile(request.m_initialName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -95,6 +137,14 @@ std::optional<QString> ShowFileDialog(const CFileDialogRequest& request, QWidget
 }
 
 }  // namespace
+
+QString ApplyDefaultSuffix(const QString& typed, const QString& dir, const QString& defaultExt)
+{
+    const QString path = QDir(dir).absoluteFilePath(typed);
+    if (defaultExt.isEmpty() || QFileInfo::exists(path) || QFileInfo(path).fileName().contains(u'.'))
+        return path;
+    return path + u'.' + defaultExt;
+}
 
 int AfxMessageBox(const QString& text, unsigned int type)
 {

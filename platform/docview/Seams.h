@@ -41,11 +41,20 @@ struct CFileDialogRequest {
     QString m_title;                                     // window title; empty: Qt's own
     std::vector<std::pair<QString, QString>> m_filters;  // (name, pattern) pairs in order
     int m_filterIndex = 0;                               // 0-based pair selected at the start
-    QString m_defaultExt;                                // appended to a name without one; no dot
+    QString m_defaultExt;                                // appended to a typed name that has no
+                                                         // suffix and does not exist; no dot
     bool m_mustExist = false;                            // only existing files can be chosen
     QString m_initialName;                               // name (or path) shown at the start
     bool m_open = true;                                  // true: an open dialog; false: save
+    // Why a chosen path is not accepted (shown to the user, who then chooses
+    // again); empty text accepts it. None: every path is accepted.
+    std::function<QString(const QString& path)> m_refuse;
 };
+
+// The path a file chooser answers for typed (a name or path as the user typed
+// it, made absolute against dir): typed itself when it exists; otherwise, when
+// its file name has no suffix, typed with "." and defaultExt added.
+QString ApplyDefaultSuffix(const QString& typed, const QString& dir, const QString& defaultExt);
 
 // Shows a file chooser for request; the chosen path, or none when cancelled.
 std::optional<QString> AfxFileDialog(const CFileDialogRequest& request, QWidget* parent = nullptr);

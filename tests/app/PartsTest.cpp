@@ -3,6 +3,7 @@
 // the lock indicators and the About box.
 #include "app/AboutDlg.h"
 #include "app/DocTemplate.h"
+#include "app/DocumentFiles.h"
 #include "app/FileDialog.h"
 #include "app/LockIndicators.h"
 #include "app/RecentFileList.h"
@@ -10,7 +11,9 @@
 #include "app/Strings.h"
 #include "app/ZorvelApp.h"
 #include "app/ZorvelDoc.h"
+#include "platform/docview/Seams.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -27,6 +30,12 @@ private Q_SLOTS:
     void abbreviatePath();
     void commandLine_data();
     void commandLine();
+    void writableFiles_data();
+    void writableFiles();
+    void proposedNames_data();
+    void proposedNames();
+    void defaultSuffixOnlyForNewNames();
+    void oldRecentListReadOnce();
     void templateFilter();
     void templateStringFields();
     void loadTexts_data();
@@ -109,8 +118,20 @@ void PartsTest::commandLine_data()
                                        << QStringList{};
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")} << int(CCommandLineInfo::usageError)
                                     << QStringList{};
-    QTest::newRow("two files") << QStringList{QStringLiteral("a"), QStringLiteral("b")}
-                               << int(CCommandLineInfo::usageError) << QStringList{};
+    QTest::newRow("two files open") << QStringList{QStringLiteral("a"), QStringLiteral("b")}
+                                    << int(CCommandLineInfo::fileOpen)
+                                    << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+    QTest::newRow("help") << QStringList{QStringLiteral("--help")} << int(CCommandLineInfo::showHelp)
+                          << QStringList{};
+    QTest::newRow("h among files") << QStringList{QStringLiteral("a"), QStringLiteral("-h")}
+                                   << int(CCommandLineInfo::showHelp) << QStringList{QStringLiteral("a")};
+    QTest::newRow("version") << QStringList{QStringLiteral("--version")} << int(CCommandLineInfo::showVersion)
+                             << QStringList{};
+    QTest::newRow("Qt's own options pass") << QStringList{QStringLiteral("-style"), QStringLiteral("fusion"),
+                                                          QStringLiteral("-reverse"), QStringLiteral("hmmdefs")}
+                                           << int(CCommandLineInfo::fileOpen) << QStringList{QStringLiteral("hmmdefs")};
+    QTest::newRow("unknown short option") << QStringList{QStringLiteral("-x"), QStringLiteral("a")}
+                                          << int(CCommandLineInfo::usageError) << QStringList{};
 }
 
 void PartsTest::commandLine()
@@ -124,6 +145,105 @@ void PartsTest::commandLine()
         QCOMPARE(info.m_files, files);
     else
         QVERIFY(!info.m_error.isEmpty());
+    if (kind == CCommandLineInfo::showVersion)
+        QCOMPARE(info.m_text, QStringLiteral("zorvel 1.0.0.1\n"));
+    else
+        QVERIFY2(info.m_text.startsWith(QStringLiteral("Usage: zorvel [options] [FILE...]")), qPrintable(info.m_text));
+}
+
+void PartsTest::writableFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");  // "-": no file
+    QTest::addColumn<bool>("mayReplace");
+    QTest::newRow("no file") << QStringLiteral("new.zvl") << QByteArray("-") << true;
+    QTest::newRow("new name without suffix") << QStringLiteral("new") << QByteArray("-") << true;
+    QTest::newRow("empty document") << QStringLiteral("a.zvl") << QByteArray() << true;
+    QTest::newRow("empty document, capitals") << QStringLiteral("A.ZVL") << QByteArray() << true;
+    QTest::newRow("empty file of another name") << QStringLiteral("hmmdefs") << QByteArray() << false;
+    QTest::newRow("definition file") << QStringLiteral("hmmdefs") << QByteArray("~o\n<VECSIZE> 39\n") << false;
+    QTest::newRow("definition file named .zvl") << QStringLiteral("b.zvl") << QByteArray("~o\n") << false;
+    QTest::newRow("one byte") << QStringLiteral("c.zvl") << QByteArray("\n") << false;
+}
+
+void PartsTest::writableFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, mayReplace);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    const bool exists = content != "-";
+    if (exists) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    QCOMPARE(ReplaceRefusal(path).isEmpty(), mayReplace);
+    if (!mayReplace)
+        QVERIFY(ReplaceRefusal(path).contains(path));
+    QCOMPARE(IsEmptyZorvelDocument(path), exists && mayReplace);
+    QCOMPARE(OpenProblem(path).isEmpty(), exists);
+    QVERIFY(!ReplaceRefusal(dir.path()).isEmpty());  // a folder is no document either
+    QCOMPARE(OpenProblem(dir.path()), QStringLiteral("is a folder, not a file"));
+}
+
+void PartsTest::proposedNames_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("no suffix") << QStringLiteral("/m/hmm3/hmmdefs") << QStringLiteral("/m/hmm3/hmmdefs.zvl");
+    QTest::newRow("suffix replaced") << QStringLiteral("/m/set.mmf") << QStringLiteral("/m/set.zvl");
+    QTest::newRow("dot file") << QStringLiteral("/m/.hmm") << QStringLiteral("/m/.hmm.zvl");
+}
+
+void PartsTest::proposedNames()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, proposed);
+    QCOMPARE(ProposedDocumentName(path), proposed);
+}
+
+void PartsTest::defaultSuffixOnlyForNewNames()
+{
+    QTemporaryDir dir;
+    QFile(dir.filePath(QStringLiteral("hmmdefs"))).open(QIODevice::WriteOnly);
+    const QString zvl = QStringLiteral("zvl");
+    // A name that exists is taken as typed; only a new name without a suffix gets one.
+    QCOMPARE(ApplyDefaultSuffix(QStringLiteral("hmmdefs"), dir.path(), zvl), dir.filePath(QStringLiteral("hmmdefs")));
+    QCOMPARE(ApplyDefaultSuffix(QStringLiteral("macros"), dir.path(), zvl), dir.filePath(QStringLiteral("macros.zvl")));
+    QCOMPARE(ApplyDefaultSuffix(QStringLiteral("a.b"), dir.path(), zvl), dir.filePath(QStringLiteral("a.b")));
+    QCOMPARE(ApplyDefaultSuffix(QStringLiteral("/x/new"), dir.path(), zvl), QStringLiteral("/x/new.zvl"));
+    QCOMPARE(ApplyDefaultSuffix(QStringLiteral("new"), dir.path(), QString()), dir.filePath(QStringLiteral("new")));
+}
+
+void PartsTest::oldRecentListReadOnce()
+{
+    QTemporaryDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    {
+        QSettings old(QString::fromLatin1(kRegistryKey), QStringLiteral("zorvel"));
+        old.setValue(QStringLiteral("Recent File List/File1"), QStringLiteral("/m/hmmdefs"));
+        old.setValue(QStringLiteral("Recent File List/File2"), QStringLiteral("/m/a.zvl"));
+    }
+    const QStringList expected{QStringLiteral("/m/hmmdefs"), QStringLiteral("/m/a.zvl")};
+    {
+        CZorvelApp app;
+        app.LoadStdProfileSettings(9);
+        QCOMPARE(app.GetRecentFileList().Entries(), expected);
+    }
+    // Now in the ordinary place, with the Parts' section and key names.
+    const QString conf = dir.filePath(QStringLiteral("Brantlow/Zorvel.conf"));
+    QSettings settings(conf, QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("Recent File List/File1")).toString(), expected[0]);
+    // The old list is not read again: a later change to it stays unseen.
+    {
+        QSettings old(QString::fromLatin1(kRegistryKey), QStringLiteral("zorvel"));
+        old.setValue(QStringLiteral("Recent File List/File1"), QStringLiteral("/m/other"));
+    }
+    CZorvelApp again;
+    again.LoadStdProfileSettings(9);
+    QCOMPARE(again.GetRecentFileList().Entries(), expected);
 }
 
 void PartsTest::templateFilter()
@@ -175,12 +295,20 @@ void PartsTest::loadTexts_data()
     QTest::addColumn<bool>("exception");
     QTest::addColumn<int>("models");
     QTest::addColumn<bool>("failed");
-    QTest::addColumn<QString>("fragment");
-    QTest::newRow("clean load") << 0 << false << 4 << false << QString();
-    QTest::newRow("length error") << -5 << false << 2 << true << QStringLiteral("at line 12: MEAN");
-    QTest::newRow("invalid argument") << 0 << true << 1 << true << QStringLiteral("at line 12: MEAN");
-    QTest::newRow("cannot open") << -1 << false << 0 << true << QStringLiteral("holds no models.");
-    QTest::newRow("nothing in it") << 0 << false << 0 << true << QStringLiteral("holds no models");
+    QTest::addColumn<QString>("status");  // the status bar's line
+    QTest::addColumn<QString>("reason");  // the notice's reason
+    const QString mean = QStringLiteral("MEAN length 2 differs from the vector size 3");
+    QTest::newRow("clean load") << 0 << false << 4 << false << QString() << QString();
+    QTest::newRow("length error") << -5 << false << 2 << true
+                                  << QStringLiteral("hmmdefs not read completely at line 12: ") + mean
+                                  << mean + QStringLiteral(" (the 2 model(s) before it are shown)");
+    QTest::newRow("invalid argument") << 0 << true << 1 << true
+                                      << QStringLiteral("hmmdefs not read completely at line 12: ") + mean
+                                      << mean + QStringLiteral(" (the 1 model(s) before it are shown)");
+    QTest::newRow("nothing read") << -1 << false << 0 << true
+                                  << QStringLiteral("hmmdefs not read completely at line 12: ") + mean << mean;
+    QTest::newRow("nothing in it") << 0 << false << 0 << true << QStringLiteral("hmmdefs holds no models")
+                                   << QStringLiteral("holds no models");
 }
 
 void PartsTest::loadTexts()
@@ -189,7 +317,8 @@ void PartsTest::loadTexts()
     QFETCH(bool, exception);
     QFETCH(int, models);
     QFETCH(bool, failed);
-    QFETCH(QString, fragment);
+    QFETCH(QString, status);
+    QFETCH(QString, reason);
     CReadReport report;
     report.result = result;
     report.exception = exception;
@@ -200,10 +329,8 @@ void PartsTest::loadTexts()
     QCOMPARE(IsFailedLoad(report, models), failed);
     if (!failed)
         return;
-    const QString warning = LoadWarningText(QStringLiteral("/d/hmmdefs"), report, models);
-    QVERIFY2(warning.contains(QStringLiteral("/d/hmmdefs")), qPrintable(warning));
-    QVERIFY2(warning.contains(fragment), qPrintable(warning));
-    QVERIFY(LoadStatusText(QStringLiteral("/d/hmmdefs"), report, models).startsWith(QStringLiteral("hmmdefs ")));
+    QCOMPARE(LoadStatusText(QStringLiteral("/d/hmmdefs"), report, models), status);
+    QCOMPARE(LoadProblemReason(report, models), reason);
 }
 
 void PartsTest::lockIndicators_data()

@@ -5,6 +5,7 @@
 
 #include "app/ChildFrm.h"
 #include "app/DocTemplate.h"
+#include "app/LoadNotice.h"
 #include "app/MainFrm.h"
 #include "app/Resource.h"
 #include "app/ZorvelApp.h"
@@ -13,7 +14,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
@@ -99,6 +102,9 @@ private Q_SLOTS:
     void recentFilesFromOpenNotNew();
     void droppedFilesOpen();
     void saveWritesEmptyFile();
+    void definitionFileOpensByEveryRoute_data();
+    void definitionFileOpensByEveryRoute();
+    void saveAsRefusesFilesWithData();
     void closeAsksNothing();
     void brokenFile_data();
     void brokenFile();
@@ -109,7 +115,7 @@ void ShellTest::startWithoutArguments_data()
 {
     QTest::addColumn<bool>("confirm");
     QTest::addColumn<QStringList>("windows");
-    QTest::newRow("ok shows Zorvel1") << true << QStringList{QStringLiteral("Zorvel1")};
+    QTest::newRow("ok shows Zorvel1") << true << QStringList{QStringLiteral("hmmdefs - Zorvel1")};
     QTest::newRow("cancel leaves it empty") << false << QStringList{};
 }
 
@@ -132,9 +138,9 @@ void ShellTest::startWithoutArguments()
     QCOMPARE(request.m_title, QStringLiteral("Open"));
     const std::vector<std::pair<QString, QString>> filters{
         {QStringLiteral("Zorvel"), QStringLiteral("*.zvl")},
-        {QStringLiteral("All Files (*.*)"), QStringLiteral("*.*")}};
+        {QStringLiteral("All Files (*)"), QStringLiteral("*")}};
     QCOMPARE(request.m_filters, filters);
-    QCOMPARE(request.m_filterIndex, 0);
+    QCOMPARE(request.m_filterIndex, 1);  // definition files rarely have an extension
     QCOMPARE(request.m_defaultExt, QStringLiteral("zvl"));
     QVERIFY(request.m_mustExist);
     QVERIFY(request.m_open);
@@ -142,9 +148,10 @@ void ShellTest::startWithoutArguments()
     QVERIFY(app.GetMainFrame()->isVisible());
     QCOMPARE(WindowTitles(app.GetMainFrame()), windows);
     QCOMPARE(app.GetMainFrame()->windowTitle(),
-             windows.isEmpty() ? QStringLiteral("Zorvel") : QStringLiteral("Zorvel - Zorvel1"));
+             windows.isEmpty() ? QStringLiteral("Zorvel") : QStringLiteral("Zorvel - hmmdefs - Zorvel1"));
     QVERIFY(fixture.m_messages.isEmpty());
-    QVERIFY(app.GetRecentFileList().Entries().isEmpty());  // New never enters the list
+    // The definition file read enters the recent list.
+    QCOMPARE(app.GetRecentFileList().Entries(), confirm ? QStringList{defs} : QStringList{});
 }
 
 void ShellTest::loadTwoFiles()
@@ -157,12 +164,13 @@ void ShellTest::loadTwoFiles()
 
     QVERIFY(fixture.m_fileRequests.empty());
     QVERIFY(fixture.m_messages.isEmpty());
-    QCOMPARE(WindowTitles(app.GetMainFrame()), (QStringList{QStringLiteral("Zorvel1"), QStringLiteral("Zorvel2")}));
+    QCOMPARE(WindowTitles(app.GetMainFrame()),
+             (QStringList{QStringLiteral("a.hmm - Zorvel1"), QStringLiteral("b.hmm - Zorvel2")}));
     std::vector<int> counts;
     for (CDocument* doc : app.GetDocTemplates().front()->GetDocuments())
         counts.push_back(dynamic_cast<CZorvelDoc*>(doc)->m_look.m_modelSet.m_models.GetSize());
     QCOMPARE(counts, (std::vector<int>{1, 5}));
-    QVERIFY(app.GetRecentFileList().Entries().isEmpty());
+    QCOMPARE(app.GetRecentFileList().Entries(), (QStringList{b, a}));
 }
 
 void ShellTest::documentFileArgument()
@@ -178,11 +186,18 @@ void ShellTest::documentFileArgument()
     QCOMPARE(doc->m_look.m_modelSet.m_models.GetSize(), 0);
     QCOMPARE(app.GetRecentFileList().Entries(), QStringList{QFileInfo(zvl).absoluteFilePath()});
 
-    // A document file that cannot be opened ends the start-up with the framework's message.
+    // A file that cannot be opened leaves no window behind and stops nothing:
+    // the main window comes up and the notice names the file.
     CShellFixture second;
     CZorvelApp other;
-    QVERIFY(!other.InitInstance({second.PathOf(QStringLiteral("missing.zvl"))}));
-    QCOMPARE(second.m_messages, QStringList{QStringLiteral("Failed to open document.")});
+    const QString missing = second.PathOf(QStringLiteral("missing.zvl"));
+    QVERIFY(other.InitInstance({missing}));
+    QVERIFY(other.GetMainFrame()->isVisible());
+    QVERIFY(WindowTitles(other.GetMainFrame()).isEmpty());
+    QVERIFY(second.m_messages.isEmpty());
+    QVERIFY(other.GetLoadNotice()->isVisible());
+    QCOMPARE(other.GetLoadNotice()->Entries(),
+             (QList<QStringList>{{missing, QString(), QStringLiteral("no such file")}}));
 }
 
 void ShellTest::selectorSortedWithItemData()
@@ -225,7 +240,8 @@ void ShellTest::twoWindowsOnOneDocument()
     QCOMPARE(firstView->m_selModel, 3);
 
     QVERIFY(frame->OnCommand(ID_WINDOW_NEW));
-    QCOMPARE(WindowTitles(frame), (QStringList{QStringLiteral("Zorvel1:1"), QStringLiteral("Zorvel1:2")}));
+    QCOMPARE(WindowTitles(frame),
+             (QStringList{QStringLiteral("hmmdefs - Zorvel1:1"), QStringLiteral("hmmdefs - Zorvel1:2")}));
     QMdiSubWindow* second = frame->MdiArea()->activeSubWindow();
     QVERIFY(second != first);
     QCOMPARE(ActiveView(app)->m_selModel, 0);
@@ -248,9 +264,29 @@ void ShellTest::twoWindowsOnOneDocument()
     }
     QCOMPARE(firstView->m_selModel, 3);
 
+    // The Window menu lists both, the active one checked; its entry
+    // activates the other.
+    QMenu* windowMenu = nullptr;
+    for (QAction* action : frame->menuBar()->actions())
+        if (action->text() == QStringLiteral("&Window"))
+            windowMenu = action->menu();
+    QVERIFY(windowMenu != nullptr);
+    Q_EMIT windowMenu->aboutToShow();
+    QStringList listed;
+    QList<QAction*> entries;
+    for (QAction* action : windowMenu->actions())
+        if (action->isCheckable()) {
+            listed.append(action->text() + (action->isChecked() ? QStringLiteral(" *") : QString()));
+            entries.append(action);
+        }
+    QCOMPARE(listed, (QStringList{QStringLiteral("&1 hmmdefs - Zorvel1:1 *"), QStringLiteral("&2 hmmdefs - Zorvel1:2")}));
+    entries[1]->trigger();
+    QCOMPARE(frame->MdiArea()->activeSubWindow(), second);
+    QCOMPARE(frame->GetFileLabel()->toolTip(), QDir::toNativeSeparators(QFileInfo(defs).absoluteFilePath()));
+
     // Closing the second window leaves the first with its plain title.
     delete second;
-    QCOMPARE(WindowTitles(frame), QStringList{QStringLiteral("Zorvel1")});
+    QCOMPARE(WindowTitles(frame), QStringList{QStringLiteral("hmmdefs - Zorvel1")});
 }
 
 void ShellTest::menusWithoutDocument()
@@ -417,18 +453,121 @@ void ShellTest::saveWritesEmptyFile()
     QCOMPARE(fixture.m_fileRequests.size(), std::size_t{1});
     const CFileDialogRequest& request = fixture.m_fileRequests.front();
     QCOMPARE(request.m_title, QStringLiteral("Save As"));
-    QCOMPARE(request.m_initialName, QStringLiteral("Zorvel1.zvl"));
+    // Beside the definition file, with the document type's extension.
+    QCOMPARE(request.m_initialName, fixture.PathOf(QStringLiteral("hmmdefs.zvl")));
     QCOMPARE(request.m_defaultExt, QStringLiteral("zvl"));
     QVERIFY(!request.m_open);
     QVERIFY(QFileInfo::exists(target));
     QCOMPARE(QFileInfo(target).size(), qint64{0});
-    QCOMPARE(WindowTitles(app.GetMainFrame()), QStringList{QStringLiteral("copy.zvl")});
-    QCOMPARE(app.GetRecentFileList().Entries(), QStringList{target});
+    QCOMPARE(WindowTitles(app.GetMainFrame()), QStringList{QStringLiteral("hmmdefs - copy.zvl")});
+    QCOMPARE(app.GetRecentFileList().Entries(), (QStringList{target, defs}));
     // The models stay: saving never empties the document.
     QCOMPARE(ActiveView(app)->GetLook()->m_modelSet.m_models.GetSize(), 5);
     // A second Save writes to the same file without asking.
     QVERIFY(app.GetMainFrame()->OnCommand(ID_FILE_SAVE));
     QCOMPARE(fixture.m_fileRequests.size(), std::size_t{1});
+}
+
+void ShellTest::definitionFileOpensByEveryRoute_data()
+{
+    QTest::addColumn<QString>("route");
+    for (const char* route : {"File Open", "command line", "drop", "recent list"})
+        QTest::newRow(route) << QString::fromLatin1(route);
+}
+
+void ShellTest::definitionFileOpensByEveryRoute()
+{
+    QFETCH(QString, route);
+    CShellFixture fixture;
+    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText(kNames));
+    const QString empty = fixture.WriteFile(QStringLiteral("empty"), QString());  // no .zvl: not a document
+    const auto open = [&](CZorvelApp& app, const QString& path) {
+        if (route == QStringLiteral("File Open")) {
+            fixture.Choose(path);
+            app.GetMainFrame()->OnCommand(ID_FILE_OPEN);
+        } else if (route == QStringLiteral("drop")) {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(path)});
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(app.GetMainFrame(), &enter);
+            QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(app.GetMainFrame(), &drop);
+        } else {
+            app.OpenDocumentFile(path);
+        }
+    };
+    if (route == QStringLiteral("recent list")) {
+        // Opened once and closed: the next run finds it in the list.
+        CZorvelApp first;
+        QVERIFY(first.InitInstance({defs}));
+        first.GetMainFrame()->close();
+    }
+    CZorvelApp app;
+    if (route == QStringLiteral("command line")) {
+        QVERIFY(app.InitInstance({defs, empty}));
+    } else {
+        fixture.Cancel();
+        QVERIFY(app.InitInstance({}));
+        if (route == QStringLiteral("recent list")) {
+            QVERIFY(app.GetMainFrame()->OnCommand(ID_FILE_MRU_FILE1));
+        } else {
+            open(app, defs);
+            open(app, empty);
+        }
+    }
+    CMainFrame* frame = app.GetMainFrame();
+    const QStringList titles = WindowTitles(frame);
+    QVERIFY(!titles.isEmpty());
+    QCOMPARE(titles.front(), QStringLiteral("hmmdefs - Zorvel1"));
+    frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList(QMdiArea::CreationOrder).front());
+    QCOMPARE(ActiveView(app)->GetLook()->m_modelSet.m_models.GetSize(), 5);
+    QCOMPARE(frame->GetModelSelector()->count(), 5);
+    QCOMPARE(app.GetRecentFileList().Entries().contains(defs), true);
+    QVERIFY(fixture.m_messages.isEmpty());
+    if (route == QStringLiteral("recent list"))
+        return;
+    // An empty file that is not a .zvl document reads as a definition file
+    // with no models, and says so.
+    QCOMPARE(titles, (QStringList{QStringLiteral("hmmdefs - Zorvel1"), QStringLiteral("empty - Zorvel2")}));
+    QCOMPARE(app.GetLoadNotice()->Entries().size(), 1);
+    QCOMPARE(app.GetLoadNotice()->Entries().front().at(2), QStringLiteral("holds no models"));
+    // Opening it again by the same route brings its window forward.
+    open(app, defs);
+    QCOMPARE(frame->MdiArea()->subWindowList().size(), 2);
+    QCOMPARE(frame->MdiArea()->activeSubWindow()->windowTitle(), QStringLiteral("hmmdefs - Zorvel1"));
+}
+
+void ShellTest::saveAsRefusesFilesWithData()
+{
+    CShellFixture fixture;
+    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText(kNames));
+    const QString other = fixture.WriteFile(QStringLiteral("notes.zvl"), QStringLiteral("mine"));
+    const QString target = fixture.PathOf(QStringLiteral("copy.zvl"));
+    CZorvelApp app;
+    QVERIFY(app.InitInstance({defs}));
+    // Each refused name is told, and the dialog comes again until a free name.
+    fixture.Choose(defs);
+    fixture.Choose(other);
+    fixture.Choose(target);
+    QVERIFY(app.GetMainFrame()->OnCommand(ID_FILE_SAVE_AS));
+    QCOMPARE(fixture.m_fileRequests.size(), std::size_t{3});
+    QCOMPARE(fixture.m_messages.size(), 2);
+    QVERIFY(fixture.m_messages[0].contains(defs));
+    QVERIFY(fixture.m_messages[1].contains(other));
+    QCOMPARE(QFileInfo(defs).size(), DefinitionText(kNames).toUtf8().size());
+    QCOMPARE(QFileInfo(other).size(), qint64{4});
+    QCOMPARE(QFileInfo(target).size(), qint64{0});
+    // The dialog itself is told to refuse them too.
+    QVERIFY(fixture.m_fileRequests.front().m_refuse != nullptr);
+    QVERIFY(!fixture.m_fileRequests.front().m_refuse(defs).isEmpty());
+    QVERIFY(fixture.m_fileRequests.front().m_refuse(target).isEmpty());
+
+    // Should the document's own file gain data, Save no longer writes it.
+    fixture.WriteFile(QStringLiteral("copy.zvl"), QStringLiteral("changed"));
+    fixture.Cancel();
+    QVERIFY(!app.GetMainFrame()->OnCommand(ID_FILE_SAVE));
+    QCOMPARE(QFileInfo(target).size(), qint64{7});
+    QCOMPARE(fixture.m_fileRequests.back().m_initialName, target);
 }
 
 void ShellTest::closeAsksNothing()
@@ -439,7 +578,7 @@ void ShellTest::closeAsksNothing()
     QVERIFY(app.InitInstance({QStringLiteral("--load"), defs, defs}));
     CMainFrame* frame = app.GetMainFrame();
     QVERIFY(frame->OnCommand(ID_FILE_CLOSE));
-    QCOMPARE(WindowTitles(frame), QStringList{QStringLiteral("Zorvel1")});
+    QCOMPARE(WindowTitles(frame), QStringList{QStringLiteral("hmmdefs - Zorvel1")});
     QCOMPARE(app.GetDocTemplates().front()->GetDocuments().size(), std::size_t{1});
     QVERIFY(frame->OnCommand(ID_FILE_CLOSE));
     QVERIFY(WindowTitles(frame).isEmpty());
@@ -455,20 +594,23 @@ void ShellTest::brokenFile_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("models");
-    QTest::addColumn<QString>("expected");  // must appear in the warning
+    QTest::addColumn<QString>("line");    // the notice's line column
+    QTest::addColumn<QString>("reason");  // must appear in the notice's reason
     const QString good = DefinitionText({QStringLiteral("aa"), QStringLiteral("bb")});
     QTest::newRow("vector length differs") << good + QStringLiteral("~h \"cc\"\n<BEGINHMM>\n<NUMSTATES> 3\n<STATE> 2\n<MEAN> 2\n 1 2\n")
-                                           << 3 << QStringLiteral("line 33");
+                                           << 3 << QStringLiteral("33") << QStringLiteral("3 model(s)");
     QTest::newRow("invalid argument") << good + QStringLiteral("~h \"cc\"\n<BEGINHMM>\n<NUMSTATES> 1\n") << 3
-                                      << QStringLiteral("line 31");
-    QTest::newRow("no models") << QStringLiteral("~o\n<VECSIZE> 3\n") << 0 << QStringLiteral("holds no models");
+                                      << QStringLiteral("31") << QStringLiteral("3 model(s)");
+    QTest::newRow("no models") << QStringLiteral("~o\n<VECSIZE> 3\n") << 0 << QStringLiteral("2")
+                               << QStringLiteral("holds no models");
 }
 
 void ShellTest::brokenFile()
 {
     QFETCH(QString, text);
     QFETCH(int, models);
-    QFETCH(QString, expected);
+    QFETCH(QString, line);
+    QFETCH(QString, reason);
     CShellFixture fixture;
     const QString broken = fixture.WriteFile(QStringLiteral("broken.hmm"), text);
     const QString good = fixture.WriteFile(QStringLiteral("good.hmm"), DefinitionText(kNames));
@@ -476,22 +618,30 @@ void ShellTest::brokenFile()
     fixture.Choose(broken);
     QVERIFY(app.InitInstance({}));
 
-    QCOMPARE(fixture.m_messages.size(), 1);
-    const QString& warning = fixture.m_messages.front();
-    QVERIFY2(warning.contains(broken), qPrintable(warning));
-    QVERIFY2(warning.contains(expected), qPrintable(warning));
+    // No message box: the notice lists the file, the line and the reason.
+    QVERIFY(fixture.m_messages.isEmpty());
+    QVERIFY(app.GetLoadNotice()->isVisible());
+    QCOMPARE(app.GetLoadNotice()->Entries().size(), 1);
+    const QStringList entry = app.GetLoadNotice()->Entries().front();
+    QCOMPARE(entry[0], broken);
+    QCOMPARE(entry[1], line);
+    QVERIFY2(entry[2].contains(reason), qPrintable(entry[2]));
     CMainFrame* frame = app.GetMainFrame();
-    QCOMPARE(WindowTitles(frame), QStringList{QStringLiteral("Zorvel1")});
+    QCOMPARE(WindowTitles(frame), QStringList{QStringLiteral("broken.hmm - Zorvel1")});
     auto* doc = dynamic_cast<CZorvelDoc*>(frame->GetActiveDocument());
     QCOMPARE(doc->m_look.m_modelSet.m_models.GetSize(), models);
     QVERIFY2(frame->GetMessageText().startsWith(QStringLiteral("broken.hmm")), qPrintable(frame->GetMessageText()));
+    QVERIFY(frame->GetFileLabel()->toolTip().endsWith(doc->GetLoadProblem()));
 
     // The program goes on: another File > New with a good file works.
     fixture.Choose(good);
     QVERIFY(frame->OnCommand(ID_FILE_NEW));
-    QCOMPARE(WindowTitles(frame), (QStringList{QStringLiteral("Zorvel1"), QStringLiteral("Zorvel2")}));
-    QCOMPARE(fixture.m_messages.size(), 1);
+    QCOMPARE(WindowTitles(frame), (QStringList{QStringLiteral("broken.hmm - Zorvel1"), QStringLiteral("good.hmm - Zorvel2")}));
+    QCOMPARE(app.GetLoadNotice()->Entries().size(), 1);
     QCOMPARE(frame->GetModelSelector()->count(), 5);
+    // Closing the notice dismisses what it listed.
+    app.GetLoadNotice()->reject();
+    QVERIFY(app.GetLoadNotice()->Entries().isEmpty());
 }
 
 void ShellTest::invalidArgumentLeavesNoHalfWindow()
@@ -504,7 +654,8 @@ void ShellTest::invalidArgumentLeavesNoHalfWindow()
     CZorvelApp app;
     QVERIFY(app.InitInstance({QStringLiteral("--load"), broken}));
     CMainFrame* frame = app.GetMainFrame();
-    QCOMPARE(fixture.m_messages.size(), 1);
+    QVERIFY(fixture.m_messages.isEmpty());
+    QCOMPARE(app.GetLoadNotice()->Entries().size(), 1);
     QCOMPARE(frame->MdiArea()->subWindowList().size(), 1);
     QVERIFY(frame->GetActiveView() != nullptr);
     QVERIFY(frame->GetActiveView()->GetDocument() != nullptr);

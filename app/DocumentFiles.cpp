@@ -1,0 +1,50 @@
+#include "app/DocumentFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+bool IsEmptyZorvelDocument(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() && info.isFile() && info.size() == 0
+           && info.suffix().compare(QStringLiteral("zvl"), Qt::CaseInsensitive) == 0;
+}
+
+QString ReplaceRefusal(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return {};
+    if (IsEmptyZorvelDocument(path))
+        return {};
+    const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
+    if (info.isDir())
+        return QStringLiteral("%1\nis a folder.\nChoose another name.").arg(shown);
+    return QStringLiteral(
+               "%1\nis not an empty Zorvel document (it may be an HMM definition file): "
+               "Zorvel does not replace it.\nChoose another name.")
+        .arg(shown);
+}
+
+QString OpenProblem(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("no such file");
+    if (info.isDir())
+        return QStringLiteral("is a folder, not a file");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot be opened: %1").arg(file.errorString());
+    return {};
+}
+
+QString ProposedDocumentName(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? name.left(dot) : name;
+    return info.absoluteDir().filePath(base + QStringLiteral(".zvl"));
+}

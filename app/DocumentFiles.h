@@ -1,0 +1,24 @@
+// What the program may do with a file on disk. Its own document files (.zvl)
+// are empty; every other file, an HMM definition file above all, is the
+// user's data: the program reads it and never writes into it.
+#pragma once
+
+#include <QString>
+
+// Whether path is an existing regular file named *.zvl with nothing in it:
+// the only kind of file the program writes (an empty Zorvel document). An
+// empty file of another name is nobody's document: it reads as a definition
+// file (with no models) and is never written.
+bool IsEmptyZorvelDocument(const QString& path);
+
+// Why path may not be written: the message for the user; empty when path does
+// not exist or is an empty Zorvel document.
+QString ReplaceRefusal(const QString& path);
+
+// Why path cannot be opened for reading (missing, a folder, no permission);
+// empty when it can.
+QString OpenProblem(const QString& path);
+
+// The document file name proposed for saving what was read from path: beside
+// it, its suffix replaced by (or, without one, followed by) ".zvl".
+QString ProposedDocumentName(const QString& path);
