@@ -88,6 +88,19 @@ void CZorvelView::SelectModel(int model)
     MarkRedraw();
 }
 
+CPoint CZorvelView::PagePosition() const
+{
+    const CPoint bars = GetDeviceScrollPosition();
+    const QSize client = viewport()->size();
+    const auto spread = [](int position, int total, int counted, int shown) {
+        if (total == counted || counted <= shown)
+            return position;
+        return static_cast<int>(static_cast<long long>(position) * (total - shown) / (counted - shown));
+    };
+    return CPoint{spread(bars.x, m_totalLog.cx, m_totalDev.cx, client.width()),
+                  spread(bars.y, m_totalLog.cy, m_totalDev.cy, client.height())};
+}
+
 void CZorvelView::OnSize()
 {
     CScrollViewEnh::OnSize();
@@ -116,7 +129,7 @@ void CZorvelView::OnDraw(CDC* dc)
         return;
     }
     const QSize client = viewport()->size();
-    const CPagePlacement placement{GetScrollPosition(), CRect{0, 0, client.width(), client.height()}};
+    const CPagePlacement placement{PagePosition(), CRect{0, 0, client.width(), client.height()}};
     DrawPage(*look, *this, m_painter, g_pSharedSurface, dc, m_updateRect, placement);
 }
 

@@ -52,6 +52,11 @@ public:
     // Shows model (the selector's choice): renews the scroll sizes, marks a
     // redraw and invalidates.
     void SelectModel(int model);
+    // The page point drawn at the client area's top-left corner: the scroll
+    // position, except that on a page longer than the bars count (32767
+    // pixels) the bars' range is spread over the whole page, so that the
+    // bars' ends show the page's ends.
+    CPoint PagePosition() const;
 
     // The print dialog (nothing else is prepared: one page).
     bool OnPreparePrinting(CPrintInfo* info) override;

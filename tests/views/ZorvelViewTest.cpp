@@ -179,6 +179,14 @@ void ZorvelViewTest::scrollSizesFollowThePage()
     QCOMPARE(view.GetTotalSize(), ExpectedExtent(16, stretched));
     const CSize dev = view.GetTotalDeviceSize();
     QCOMPARE(dev.cy, std::min(ExpectedExtent(16, stretched).cy, 32767));
+    // The bars' ends show the page's ends, also where the page is longer
+    // than the bars count.
+    QVERIFY(view.OnScroll(SB_BOTTOM | (SB_BOTTOM << 8), 0));
+    const QSize client = view.viewport()->size();
+    QCOMPARE(view.PagePosition(), (CPoint{ExpectedExtent(16, stretched).cx - client.width(),
+                                          std::max(0, ExpectedExtent(16, stretched).cy - client.height())}));
+    QVERIFY(view.OnScroll(SB_TOP | (SB_TOP << 8), 0));
+    QCOMPARE(view.PagePosition(), (CPoint{0, 0}));
 }
 
 void ZorvelViewTest::scrollPositionClampedAcrossScaling()
