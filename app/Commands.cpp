@@ -65,7 +65,7 @@ constexpr MenuItemDef kDocView[] = {
     {"&Toolbar", ID_VIEW_TOOLBAR},
     {"&Status Bar", ID_VIEW_STATUS_BAR},
     kSeparator,
-    {"S&tretch\tNumPad +", ID_VIEW_STRETCH},
+    {"St&retch\tNumPad +", ID_VIEW_STRETCH},  // T is Toolbar's
     {"&Condence\tNumPad -", ID_VIEW_CONDENCE},
     {"&Default Scale", ID_VIEW_DEFAULTSCALE},
     kSeparator,

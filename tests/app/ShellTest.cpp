@@ -326,7 +326,7 @@ void ShellTest::menusWithDocument()
                           QStringLiteral("&Invert colors")}));
     QCOMPARE(MenuItems(frame, QStringLiteral("&View")),
              (QStringList{QStringLiteral("&Toolbar"), QStringLiteral("&Status Bar"), QStringLiteral("-"),
-                          QStringLiteral("S&tretch\tNumPad +"), QStringLiteral("&Condence\tNumPad -"),
+                          QStringLiteral("St&retch\tNumPad +"), QStringLiteral("&Condence\tNumPad -"),
                           QStringLiteral("&Default Scale"), QStringLiteral("-"), QStringLiteral("Show &Means\tCtrl+M")}));
     QCOMPARE(MenuItems(frame, QStringLiteral("&Window")),
              (QStringList{QStringLiteral("&New Window"), QStringLiteral("&Cascade"), QStringLiteral("&Tile"),

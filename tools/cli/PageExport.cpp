@@ -201,6 +201,10 @@ std::string CPageWriter::Write(const CHMMLook& source, int index, const CPageOpt
     s.surface.GetMemDC()->Flush();
     if (!WriteFile(s.surface, options.format, path))
         return "cannot write " + path;
+    // The page was written with its title and why it has no images.
+    if (const std::string refusal = s.look.m_modelSet.m_models.IsEmpty() ? std::string() : s.look.GridRefusal(0);
+        !refusal.empty())
+        return "grids refused: " + refusal;
     return std::string();
 }
 
