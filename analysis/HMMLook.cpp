@@ -135,6 +135,7 @@ void CHMMLook::PrepareAnalysis()
     UnifyRanges(0, 12);
     UnifyRanges(13, 13);
     UnifyRanges(26, 13);
+    m_computedModel = -1;  // the grids held may belong to a set read before
     ComputeGrid();
 }
 
@@ -183,22 +184,50 @@ int CHMMLook::UnifyRanges(int first, int count)
     return 0;
 }
 
+std::string CHMMLook::GridRefusal(int model) const
+{
+    if (model < 0 || model >= m_modelSet.m_models.GetSize())
+        return "there is no model " + std::to_string(model);
+    if (m_gridSize < 1)
+        return "grid size " + std::to_string(m_gridSize) + " is below 1";
+    const int vecSize = VecSizeOf(m_modelSet);
+    if (m_ranges.GetSize() < 2 * static_cast<std::int64_t>(vecSize))
+        return "the value ranges were never computed";
+    const int gridSize = std::min(m_gridSize, kMaxGridSize);
+    const CHMMModel& m = m_modelSet.m_models[model];
+    if (!TablesFit(m, vecSize, gridSize))
+        return std::to_string(m.m_states.GetSize()) + " states x " + std::to_string(vecSize)
+            + " dimensions x " + std::to_string(gridSize) + " grid points exceed the limit of "
+            + std::to_string(kMaxGridFloats) + " grid values";
+    return std::string();
+}
+
 int CHMMLook::ComputeGrid()
 {
-    if (m_curModel < 0 || m_curModel >= m_modelSet.m_models.GetSize() || m_gridSize < 1)
+    if (m_curModel < 0 || m_curModel >= m_modelSet.m_models.GetSize())
         return -1;
+    if (!GridRefusal(m_curModel).empty()) {
+        // Refused for this model: grids of another model must not stand in
+        // for its own.
+        if (m_computedModel != m_curModel) {
+            m_grids.SetSize(0);
+            m_zeroIdxes.SetSize(0);
+            m_meanIdxes.SetSize(0);
+            m_computedGridSize = 0;
+            m_computedModel = -1;
+        }
+        return -1;
+    }
     const int vecSize = VecSizeOf(m_modelSet);
     const int gridSize = std::min(m_gridSize, kMaxGridSize);
     const CHMMModel& model = m_modelSet.m_models[m_curModel];
-    if (m_ranges.GetSize() < 2 * static_cast<std::int64_t>(vecSize) ||
-        !TablesFit(model, vecSize, gridSize))
-        return -1;
     for (const CHMMState& state : model.m_states)
         for (const CMix& mix : state.m_mixes)
             RequireVectors(mix, vecSize);
 
     m_gridSize = gridSize;
     m_computedGridSize = gridSize;
+    m_computedModel = m_curModel;
     ResizeTables(model, vecSize, gridSize);
     std::vector<float> points(static_cast<std::size_t>(gridSize));
     for (int d = 0; d < vecSize; ++d) {

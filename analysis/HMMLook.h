@@ -8,6 +8,7 @@
 #include "platform/Array.h"
 
 #include <cstdint>
+#include <string>
 
 // Grid sizes are capped here so that the 16-bit index tables always name the
 // right grid point.
@@ -49,11 +50,17 @@ public:
     int UnifyRanges(int first, int count);
     // Grids and index tables of m_curModel at m_gridSize, which is first
     // capped at kMaxGridSize. -1 and nothing changed when there is no such
-    // model, m_gridSize is below 1, the ranges were never computed, a table
-    // would not fit an array or the grids would take more than
-    // kMaxGridFloats floats. A component vector shorter than the vector
-    // size throws before anything changes.
+    // model. -1 also when m_gridSize is below 1, the ranges were never
+    // computed, a table would not fit an array or the grids would take more
+    // than kMaxGridFloats floats (GridRefusal tells which): the grids held
+    // stay when they are m_curModel's, else they are emptied, so that no
+    // other model's grids are ever taken for this one's. A component vector
+    // shorter than the vector size throws before anything changes.
     int ComputeGrid();
+    // Why ComputeGrid refuses the grids of model at m_gridSize, in one line
+    // ("27 states x 39 dimensions x 65536 grid points exceed the limit of
+    // 67108864 grid values"); empty when it computes them.
+    std::string GridRefusal(int model) const;
     // First float of state's grid (nullptr for V = 0), and through gridSize
     // the G the grids were computed with; nullptr (gridSize untouched) for a
     // state outside the grids.
@@ -80,6 +87,7 @@ private:
     void ResizeTables(const CHMMModel& model, int vecSize, int gridSize);
 
     std::int32_t m_computedGridSize = 0;   // G of the grids held
+    std::int32_t m_computedModel = -1;     // model of the grids held; -1 for none
 };
 
 // One-dimensional normal density with the constant 6.28318; no guard, so a

@@ -66,7 +66,7 @@ constexpr MenuItemDef kDocView[] = {
     {"&Toolbar", ID_VIEW_TOOLBAR},
     {"&Status Bar", ID_VIEW_STATUS_BAR},
     kSeparator,
-    {"S&tretch\tNumPad +", ID_VIEW_STRETCH},
+    {"St&retch\tNumPad +", ID_VIEW_STRETCH},  // T is Toolbar's
     {"&Condence\tNumPad -", ID_VIEW_CONDENCE},
     {"&Default Scale", ID_VIEW_DEFAULTSCALE},
     kSeparator,
@@ -74,7 +74,7 @@ constexpr MenuItemDef kDocView[] = {
     kSeparator,
     {"&Next Model\tCtrl+PgDn", ID_VIEW_NEXTMODEL},
     {"Pre&vious Model\tCtrl+PgUp", ID_VIEW_PREVMODEL},
-    {"&Reload\tF5", ID_VIEW_RELOAD},
+    {"Re&load\tF5", ID_VIEW_RELOAD},
 };
 
 constexpr MenuItemDef kDocWindow[] = {

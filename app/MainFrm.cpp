@@ -2,10 +2,12 @@
 
 #include "app/ChildFrm.h"
 #include "app/Commands.h"
+#include "app/KeypadKeys.h"
 #include "app/LockIndicators.h"
 #include "app/PageCommands.h"
 #include "app/Resource.h"
 #include "app/Strings.h"
+#include "app/WindowArrange.h"
 #include "app/WindowMenu.h"
 #include "app/ZorvelApp.h"
 #include "app/ZorvelDoc.h"
@@ -38,6 +40,8 @@ namespace {
 constexpr int kRecentFileCount = 9;
 // Role of a selector entry's plain model name (the text may add " #2").
 constexpr int kNameRole = Qt::UserRole + 1;
+// Entries the model selector's dropped list shows at once.
+constexpr int kSelectorVisibleEntries = 12;
 
 // Text of command id in the menu tables (the first place it appears).
 QString MenuText(int id)
@@ -102,6 +106,8 @@ bool CMainFrame::LoadFrame(int resourceId)
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this,
             [this](QMdiSubWindow* window) { OnSubWindowActivated(window); });
     CreateActions();
+    // Keypad + and - also for real key presses, which the actions' shortcuts miss.
+    new CKeypadKeys(this, [this](int id) { return OnCommand(id); });
     if (!CreateToolBar() || !CreateDialogBar() || !CreateStatusBar())
         return false;
     BuildMenus();
@@ -184,6 +190,11 @@ bool CMainFrame::CreateDialogBar()
     m_selector->setStatusTip(CommandPrompt(IDC_MODEL));
     m_selector->setToolTip(CommandTip(IDC_MODEL));
     m_selector->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
+    // The dropped list shows about a dozen entries with a scroll bar (the
+    // template's 120 units of height), also under styles whose list would
+    // otherwise take the whole height of the screen.
+    m_selector->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
+    m_selector->setMaxVisibleItems(kSelectorVisibleEntries);
     bar->setFixedHeight(std::max(size.height(), m_selector->sizeHint().height() + 2 * origin.height()));
     connect(m_selector, &QComboBox::activated, this, [this](int) { OnSelChangeModel(); });
     m_dialogBar = new QToolBar(QStringLiteral("Model"), this);
@@ -284,12 +295,19 @@ QString CMainFrame::GetMessageText() const
 
 void CMainFrame::AddChildFrame(CChildFrame* frame)
 {
+    // Cascaded from the last window opened, inside the area, three quarters
+    // of its size.
+    QMdiSubWindow* last = nullptr;
+    for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::CreationOrder))
+        if (window != frame && window->isVisible() && !window->isMinimized() && !window->isMaximized())
+            last = window;
     m_mdiArea->addSubWindow(frame);
-    // Like a new MDI child window of the desktop: three quarters of the area.
-    QSize area = m_mdiArea->size();
+    QSize area = m_mdiArea->viewport()->size();
     if (!m_mdiArea->isVisible())
         area = size() - QSize(0, 120);
-    frame->resize(std::max(area.width() * 3 / 4, 300), std::max(area.height() * 3 / 4, 200));
+    const QRect lastRect = last != nullptr ? last->geometry() : QRect();
+    frame->setGeometry(NewWindowGeometry(QRect(QPoint(0, 0), area), last != nullptr ? &lastRect : nullptr,
+                                         CascadeStep(m_mdiArea)));
     frame->show();
     m_mdiArea->setActiveSubWindow(frame);
     // While this window is hidden the area does not report the activation;
@@ -424,9 +442,7 @@ void CMainFrame::OnSelChangeModel()
     SetMessageText(QStringLiteral("Selected: %1").arg(m_selector->itemText(pos)));
     const int model = m_selector->itemData(pos).toInt();
     if (m_selectorView != nullptr && dynamic_cast<CZorvelDoc*>(m_selectorView->GetDocument()) != nullptr) {
-        m_selectorView->m_selModel = model;
-        m_selectorView->Invalidate();
-        m_selectorView->MarkRedraw();
+        m_selectorView->SelectModel(model);
         if (m_pageCommands != nullptr)
             m_pageCommands->OnModelChosen(m_selectorView);
     }
@@ -504,8 +520,8 @@ bool CMainFrame::OnFrameCommand(int id)
     switch (id) {
     case ID_VIEW_TOOLBAR: m_toolBar->setVisible(!m_toolBar->isVisibleTo(this)); break;
     case ID_VIEW_STATUS_BAR: statusBar()->setVisible(!statusBar()->isVisibleTo(this)); break;
-    case ID_WINDOW_CASCADE: m_mdiArea->cascadeSubWindows(); break;
-    case ID_WINDOW_TILE_HORZ: m_mdiArea->tileSubWindows(); break;
+    case ID_WINDOW_CASCADE: CascadeWindows(m_mdiArea); break;
+    case ID_WINDOW_TILE_HORZ: TileHorizontally(m_mdiArea); break;
     case ID_WINDOW_ARRANGE: ArrangeIcons(); break;
     case ID_APP_EXIT: close(); break;
     default: return false;

@@ -268,9 +268,7 @@ void CPageCommands::OnModelChosen(CZorvelView* view)
         const int index = FindModelByName(other->GetLook()->m_modelSet, key.name, key.occurrence);
         if (index < 0 || index == other->m_selModel)
             continue;
-        other->m_selModel = index;
-        other->MarkRedraw();
-        other->Invalidate();
+        other->SelectModel(index);
     }
     m_following = false;
 }

@@ -17,15 +17,28 @@ constexpr int kGroupGap = 5;       // from one group's top to the next: G + 5
 constexpr int kLegendWidth = 10;   // ramp band after each image
 const char* const kWidthSample = "0000000";
 
-// The model that a page of settings shows: the chosen one when it exists,
-// else the look's current one; nullptr when neither exists.
-const CHMMModel* PageModel(const CHMMLook& look, int selModel)
+// Index of the model that a page of settings shows: the chosen one when it
+// exists, else the look's current one; -1 when neither exists.
+int PageModelIndex(const CHMMLook& look, int selModel)
 {
     const int count = look.m_modelSet.m_models.GetSize();
     int index = look.m_curModel;
     if (selModel >= 0 && selModel < count)
         index = selModel;
-    return index >= 0 && index < count ? &look.m_modelSet.m_models[index] : nullptr;
+    return index >= 0 && index < count ? index : -1;
+}
+
+// That model, or nullptr.
+const CHMMModel* PageModel(const CHMMLook& look, int selModel)
+{
+    const int index = PageModelIndex(look, selModel);
+    return index >= 0 ? &look.m_modelSet.m_models[index] : nullptr;
+}
+
+// The line under the title of a page whose grids the analysis refused.
+std::string RefusalLine(const CHMMLook& look, int index)
+{
+    return "   No images: " + look.GridRefusal(index) + ".";
 }
 
 int GroupDims(const CHMMLook& look, const CPageSettings& settings)
@@ -116,11 +129,22 @@ int SurfaceWidth(const CDIBSurface* surface)
     return bytesPerPixel > 0 ? surface->GetRowBytes() / bytesPerPixel : 0;
 }
 
+// True when an image of width x height at (x, y) on the surface (page
+// position less the scroll position) shows in the visible part of it.
+bool ImageSeen(const CDIBSurface* surface, const CPagePlacement& placement, long long x,
+               long long y, long long width, long long height)
+{
+    const long long right = std::min<long long>(placement.m_visible.right, SurfaceWidth(surface));
+    const long long bottom = std::min<long long>(placement.m_visible.bottom, surface->GetHeight());
+    return x < right && y < bottom && x + width > std::max(placement.m_visible.left, 0)
+        && y + height > std::max(placement.m_visible.top, 0);
+}
+
 // Paints the images of one group, one per state. False when a state's grid
 // cannot be had: the drawing stops there.
 bool PaintGroup(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& painter,
-                CDIBSurface* surface, int group, int dims, int states, int width, int band,
-                int* gridSize)
+                CDIBSurface* surface, const CPagePlacement& placement, int group, int dims,
+                int states, int width, int band, int* gridSize)
 {
     const int first = group * dims;
     for (int st = 0; st < states; ++st) {
@@ -129,19 +153,23 @@ bool PaintGroup(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& 
             return false;
         if (dims < 1)
             continue;  // the painter refuses an empty block
-        const long long originX =
-            width + static_cast<long long>(st) * (settings.m_dimWidth * dims + kLegendWidth);
-        const int originY = GroupTop(group, *gridSize, band);
-        // An image that starts beyond the surface's right or bottom edge
-        // shows nothing; preparing it would only cost time (a model of many
-        // states would prepare thousands of hidden images per drawing).
-        if (originX >= SurfaceWidth(surface) || originY >= surface->GetHeight())
+        const long long originX = width - static_cast<long long>(placement.m_scroll.x)
+            + static_cast<long long>(st) * (settings.m_dimWidth * dims + kLegendWidth);
+        const long long originY =
+            GroupTop(group, *gridSize, band) - static_cast<long long>(placement.m_scroll.y);
+        // An image outside the seen part of the surface shows nothing;
+        // preparing it would only cost time (a model of many states would
+        // prepare thousands of hidden images per drawing). Its separator line
+        // lies one row below it.
+        if (!ImageSeen(surface, placement, originX, originY,
+                       static_cast<long long>(settings.m_dimWidth) * dims + kLegendWidth,
+                       static_cast<long long>(*gridSize) + 1))
             continue;
         painter.AttachSurface(surface);
         painter.m_stripWidth = settings.m_dimWidth;
         painter.m_legendWidth = kLegendWidth;
         painter.m_originX = static_cast<int>(originX);
-        painter.m_originY = originY;
+        painter.m_originY = static_cast<int>(originY);
         const float* block = grid + static_cast<std::ptrdiff_t>(first) * *gridSize;
         if (painter.SetGrid(block, dims, *gridSize, &look, st, first) == 0)
             painter.Paint();
@@ -152,26 +180,49 @@ bool PaintGroup(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& 
 }  // namespace
 
 void DrawPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& painter,
-              CDIBSurface* surface, CDC* dc, const CRect& updateRect)
+              CDIBSurface* surface, CDC* dc, const CRect& updateRect,
+              const CPagePlacement& placement)
 {
     if (dc == nullptr)
         return;
     dc->FillSolidRect(updateRect, settings.m_backColor);
     dc->Flush();
     dc->SetBkMode(TRANSPARENT);
-    DrawModelPage(look, settings, painter, surface, dc);
+    DrawModelPage(look, settings, painter, surface, dc, placement);
 }
 
 void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& painter,
-                   CDIBSurface* surface, CDC* dc)
+                   CDIBSurface* surface, CDC* dc, const CPagePlacement& placement)
 {
     if (surface == nullptr || dc == nullptr)
         return;
+    // The text goes through dc moved by the scroll position; the images are
+    // placed by PaintGroup.
+    QPainter* text = dc->GetPainter();
+    struct Shift {
+        QPainter* painter;
+        ~Shift()
+        {
+            if (painter != nullptr)
+                painter->restore();
+        }
+    } shift{text};
+    if (text != nullptr) {
+        text->save();
+        text->translate(-placement.m_scroll.x, -placement.m_scroll.y);
+    }
     const int models = look.m_modelSet.m_models.GetSize();
     if (settings.m_selModel >= 0 && settings.m_selModel < models)
         look.m_curModel = settings.m_selModel;
-    look.ComputeGrid();
+    const int computed = look.ComputeGrid();
     const CHMMModel* model = PageModel(look, look.m_curModel);
+    if (model != nullptr && computed != 0) {
+        // Grids refused (too many values): the title and why, no images.
+        dc->SetTextColor(settings.m_textColor);
+        dc->TextOut(0, 0, PageTitle(model));
+        dc->TextOut(0, kTitleHeight, RefusalLine(look, look.m_curModel));
+        return;
+    }
 
     const int dims = GroupDims(look, settings);
     const int width = dc->GetTextExtent(kWidthSample).cx;
@@ -190,11 +241,12 @@ void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainte
             look.GetStateGrid(0, &gridSize);
             const CPageLayout layout = MakePageLayout(look, settings, gridSize, dc);
             DrawPageAnnotations(*model, layout, dc, dc->GetTextExtent(PageTitle(model)).cx,
-                                SurfaceWidth(surface));
+                                placement.m_scroll.x + static_cast<long long>(SurfaceWidth(surface)));
             dc->Flush();
         }
         for (int gi = 0; gi < settings.m_groupCount; ++gi) {
-            if (!PaintGroup(look, settings, painter, surface, gi, dims, states, width, band, &gridSize))
+            if (!PaintGroup(look, settings, painter, surface, placement, gi, dims, states, width,
+                            band, &gridSize))
                 return;
             if (dims > 0)
                 DrawGroupLabels(look, dc, GroupTop(gi, gridSize, band), gridSize, gi * dims,
@@ -211,6 +263,11 @@ CSize ModelPageExtent(const CHMMLook& look, const CPageSettings& settings, CDC* 
     const CHMMModel* model = PageModel(look, settings.m_selModel);
     const CSize title = dc->GetTextExtent(PageTitle(model));
     CSize extent = title;
+    const int index = PageModelIndex(look, settings.m_selModel);
+    if (model != nullptr && !look.GridRefusal(index).empty()) {
+        const CSize line = dc->GetTextExtent(RefusalLine(look, index));
+        return CSize{std::max(title.cx, line.cx), kTitleHeight + line.cy};
+    }
     const int dims = GroupDims(look, settings);
     if (model == nullptr || dims < 1 || settings.m_groupCount < 1)
         return extent;

@@ -23,16 +23,28 @@ struct CPageSettings {
     bool m_annotations = false;
 };
 
+// Where a drawing puts the page on its surface: the page point that lands
+// on the surface's top-left corner (a view's scroll position), and the
+// surface rectangle that is seen. Images wholly outside that rectangle are
+// not prepared. The default puts the page's corner at the surface's corner
+// and sees the whole surface (printing, export).
+struct CPagePlacement {
+    CPoint m_scroll;
+    CRect m_visible{0, 0, 0x7fffffff, 0x7fffffff};
+};
+
 // The view's OnDraw body: fills updateRect with the background colour,
 // flushes, sets a transparent background and draws the page.
 void DrawPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& painter,
-              CDIBSurface* surface, CDC* dc, const CRect& updateRect);
+              CDIBSurface* surface, CDC* dc, const CRect& updateRect,
+              const CPagePlacement& placement = {});
 
-// Draws the whole page: recomputes the grids of the chosen model, paints the
+// Draws the page: recomputes the grids of the chosen model, paints the
 // images straight into surface, and writes labels and title through dc
-// (which must draw into the same surface). Nothing without a surface.
+// (which must draw into the same surface), all moved up and left by the
+// placement's scroll position. Nothing without a surface.
 void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& painter,
-                   CDIBSurface* surface, CDC* dc);
+                   CDIBSurface* surface, CDC* dc, const CPagePlacement& placement = {});
 
 // The size in pixels that a page of the look's current grid size needs
 // (title, images, ramp bands, labels, annotations), measured with dc's font.

@@ -13,11 +13,11 @@ constexpr int kLabelGap = 6;
 
 // The state labels in the title row.
 void DrawStateLabels(const CHMMModel& model, const CPageLayout& layout, CDC* dc, int titleRight,
-                     int surfaceWidth)
+                     long long right)
 {
     for (int st = 0; st < layout.m_states; ++st) {
         const long long left = layout.ImageLeft(st);
-        if (left >= surfaceWidth)
+        if (left >= right)
             break;
         const long long columnEnd = left + layout.ImageWidth() + kPageLegendWidth;
         const long long x = std::max<long long>(left, titleRight + kLabelGap);
@@ -32,7 +32,7 @@ void DrawStateLabels(const CHMMModel& model, const CPageLayout& layout, CDC* dc,
 }
 
 // The dimension indices of every strip, centred under it in the group's band.
-void DrawDimensionIndices(const CPageLayout& layout, CDC* dc, int surfaceWidth)
+void DrawDimensionIndices(const CPageLayout& layout, CDC* dc, long long right)
 {
     if (layout.m_dims < 1 || layout.m_dimWidth < 1)
         return;
@@ -46,13 +46,13 @@ void DrawDimensionIndices(const CPageLayout& layout, CDC* dc, int surfaceWidth)
             return;
         for (int st = 0; st < layout.m_states; ++st) {
             const long long left = layout.ImageLeft(st);
-            if (left >= surfaceWidth)
+            if (left >= right)
                 break;
             for (int c = 0; c < layout.m_dims; c += every) {
                 const std::string text = std::to_string(gi * layout.m_dims + c);
                 const long long x = left + static_cast<long long>(c) * layout.m_dimWidth
                     + (layout.m_dimWidth - dc->GetTextExtent(text).cx) / 2;
-                if (x >= surfaceWidth)
+                if (x >= right)
                     break;
                 dc->TextOut(static_cast<int>(x), static_cast<int>(y), text);
             }
@@ -78,10 +78,10 @@ std::string StateLabel(const CHMMModel& model, int state, bool shortForm)
 }
 
 void DrawPageAnnotations(const CHMMModel& model, const CPageLayout& layout, CDC* dc, int titleRight,
-                         int surfaceWidth)
+                         long long right)
 {
     if (dc == nullptr)
         return;
-    DrawStateLabels(model, layout, dc, titleRight, surfaceWidth);
-    DrawDimensionIndices(layout, dc, surfaceWidth);
+    DrawStateLabels(model, layout, dc, titleRight, right);
+    DrawDimensionIndices(layout, dc, right);
 }

@@ -43,6 +43,12 @@ struct CPageRenderer::CState {
 
 CPageRenderer::CPageRenderer() : m_state(std::make_unique<CState>()) {}
 
+std::string CPageRenderer::Refusal() const
+{
+    const CHMMLook& look = m_state->look;
+    return look.m_modelSet.m_models.IsEmpty() ? std::string() : look.GridRefusal(0);
+}
+
 CPageRenderer::~CPageRenderer() = default;
 
 CDIBSurface* CPageRenderer::Draw(const CHMMLook& source, int index,

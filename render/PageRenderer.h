@@ -39,6 +39,10 @@ public:
     std::string Write(const CHMMLook& source, int index, const CPageSettings& settings, int width,
                       int height, EPageFormat format, const std::string& path);
 
+    // Why the last page drawn shows no images (its grids were refused); empty
+    // when it shows them.
+    std::string Refusal() const;
+
 private:
     struct CState;
     std::unique_ptr<CState> m_state;

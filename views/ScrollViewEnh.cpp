@@ -4,7 +4,10 @@
 #include "platform/docview/Seams.h"
 #include "render/DIB.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QWheelEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
@@ -28,6 +31,7 @@ namespace {
 constexpr int kMaxDeviceExtent = 32767;
 constexpr int kPaintWaitSleeps = 21;
 constexpr int kPaintWaitMs = 55;
+constexpr int kWheelNotch = 120;  // angle delta of one wheel notch
 
 // Makes the shared surface at the primary screen's size; false when no
 // screen is known or the surface cannot be made.
@@ -446,14 +450,64 @@ void CScrollViewEnh::resizeEvent(QResizeEvent* event)
 
 void CScrollViewEnh::wheelEvent(QWheelEvent* event)
 {
-    // The wheel scrolls nothing here; the parent may use it.
-    event->ignore();
+    // Vertical wheel: up and down; Shift turns it into the horizontal wheel.
+    QPoint pixels = event->pixelDelta();
+    QPoint angle = event->angleDelta();
+    if (event->modifiers().testFlag(Qt::ShiftModifier)) {
+        pixels = pixels.transposed();
+        angle = angle.transposed();
+    }
+    CSize change;
+    if (!pixels.isNull()) {
+        // A touchpad moves the page by as many pixels as it reports.
+        change = CSize{-pixels.x(), -pixels.y()};
+    } else {
+        // A wheel notch (120 eighths of a degree) scrolls the desktop's
+        // number of lines; finer wheels add up until they make a notch.
+        m_wheelRest += angle;
+        const QPoint notches(m_wheelRest.x() / kWheelNotch, m_wheelRest.y() / kWheelNotch);
+        m_wheelRest -= notches * kWheelNotch;
+        const int lines = std::max(1, QApplication::wheelScrollLines());
+        change = CSize{-notches.x() * lines * std::max(1, m_lineDev.cx),
+                       -notches.y() * lines * std::max(1, m_lineDev.cy)};
+    }
+    if (change.cx != 0 || change.cy != 0)
+        OnScrollBy(change, true);
+    event->accept();
 }
 
 void CScrollViewEnh::keyPressEvent(QKeyEvent* event)
 {
-    // Keys do not scroll the view; they go on to the frame's shortcuts.
-    event->ignore();
+    // The arrow keys scroll by a line, Page Up and Page Down by a page, Home
+    // and End to the top and the bottom (with Ctrl also to the left and the
+    // right edge). Other keys go on to the frame's shortcuts.
+    constexpr unsigned int kNone = 0xFF;
+    const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
+    unsigned int horizontal = kNone;
+    unsigned int vertical = kNone;
+    switch (event->key()) {
+    case Qt::Key_Up: vertical = SB_LINEUP; break;
+    case Qt::Key_Down: vertical = SB_LINEDOWN; break;
+    case Qt::Key_Left: horizontal = SB_LINEUP; break;
+    case Qt::Key_Right: horizontal = SB_LINEDOWN; break;
+    case Qt::Key_PageUp: vertical = SB_PAGEUP; break;
+    case Qt::Key_PageDown: vertical = SB_PAGEDOWN; break;
+    case Qt::Key_Home:
+        vertical = SB_TOP;
+        horizontal = ctrl ? SB_TOP : kNone;
+        break;
+    case Qt::Key_End:
+        vertical = SB_BOTTOM;
+        horizontal = ctrl ? SB_BOTTOM : kNone;
+        break;
+    default: event->ignore(); return;
+    }
+    if (event->modifiers().testFlag(Qt::AltModifier)) {
+        event->ignore();
+        return;
+    }
+    OnScroll(horizontal | (vertical << 8), 0, true);
+    event->accept();
 }
 
 void CScrollViewEnh::OnInitialUpdate()

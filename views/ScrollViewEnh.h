@@ -10,10 +10,16 @@
 // The scroll bars follow a total size that the derived view declares, with
 // page and line steps. Totals above 32767 pixels are clamped to 32767 and the
 // scroll position is scaled back to logical units. Scrolling never moves
-// pixels: it invalidates the client area and the next paint draws it.
+// pixels: it invalidates the client area and the next paint draws it. The
+// wheel scrolls vertically (with Shift horizontally) by the desktop's number
+// of lines per notch; the arrow keys scroll by a line, Page Up and Page Down
+// by a page, Home and End to the top and bottom (Ctrl+Home and Ctrl+End to
+// the corners).
 #pragma once
 
 #include "platform/docview/DocView.h"
+
+#include <QPoint>
 
 class CDIBSurface;
 class QPainter;
@@ -127,6 +133,7 @@ protected:
     CSize m_pageDev;              // track-click step, pixels
     CSize m_lineDev;              // arrow-click step, pixels
     bool m_insideUpdate = false;  // UpdateBars is running
+    QPoint m_wheelRest;           // wheel turns not yet scrolled (less than a notch)
 
 private:
     CSize GetScrollBarSizes() const;

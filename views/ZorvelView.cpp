@@ -9,12 +9,14 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStatusTipEvent>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -27,6 +29,14 @@ constexpr int kDefaultGridSize = 256;
 // A printed page is drawn at most this many pixels wide and high; larger
 // pages (huge grid sizes) are cut at that size.
 constexpr int kMaxPrintExtent = 16384;
+// Vertical line step of the page (arrow keys, wheel), pixels; across, a line
+// is one strip.
+constexpr int kLineHeight = 20;
+// Smallest text size of a printed page, points, as far as the title band
+// allows (kTitleBand).
+constexpr double kPrintTextPoints = 8.0;
+// Rows above the first group's images, where the title is written.
+constexpr int kTitleBand = 17;
 // Width of every colour channel of a COLORREF.
 constexpr COLORREF kColorBits = 0x00ffffff;
 
@@ -54,7 +64,56 @@ CHMMLook* CZorvelView::GetLook() const
 void CZorvelView::OnInitialUpdate()
 {
     CScrollViewEnh::OnInitialUpdate();
-    SetScrollSizes(MM_TEXT, CSize{100, 100});
+    UpdateScrollSizes();
+}
+
+CSize CZorvelView::PageExtent() const
+{
+    const CHMMLook* look = GetLook();
+    if (look == nullptr)
+        return CSize{};
+    // The page is measured with the font that the surface's context draws
+    // it in.
+    if (g_pSharedSurface != nullptr && g_pSharedSurface->GetMemDC() != nullptr)
+        return ModelPageExtent(*look, *this, g_pSharedSurface->GetMemDC());
+    CDIBSurface measure;
+    if (!measure.Create(1, 1, nullptr, 32))
+        return CSize{};
+    return ModelPageExtent(*look, *this, measure.GetMemDC());
+}
+
+void CZorvelView::UpdateScrollSizes()
+{
+    const QSize client = viewport()->size();
+    SetScrollSizes(MM_TEXT, PageExtent(), CSize{client.width(), client.height()},
+                   CSize{std::max(1, m_dimWidth), kLineHeight});
+}
+
+void CZorvelView::SelectModel(int model)
+{
+    m_selModel = model;
+    UpdateScrollSizes();
+    Invalidate();
+    MarkRedraw();
+}
+
+CPoint CZorvelView::PagePosition() const
+{
+    const CPoint bars = GetDeviceScrollPosition();
+    const QSize client = viewport()->size();
+    const auto spread = [](int position, int total, int counted, int shown) {
+        if (total == counted || counted <= shown)
+            return position;
+        return static_cast<int>(static_cast<long long>(position) * (total - shown) / (counted - shown));
+    };
+    return CPoint{spread(bars.x, m_totalLog.cx, m_totalDev.cx, client.width()),
+                  spread(bars.y, m_totalLog.cy, m_totalDev.cy, client.height())};
+}
+
+void CZorvelView::OnSize()
+{
+    CScrollViewEnh::OnSize();
+    UpdateScrollSizes();
 }
 
 void CZorvelView::OnActivateView(bool activate, CView* activated, CView* deactivated)
@@ -67,6 +126,7 @@ void CZorvelView::OnActivateView(bool activate, CView* activated, CView* deactiv
 void CZorvelView::OnUpdate(CView* sender, long hint, void* hintObject)
 {
     MarkRedraw();
+    UpdateScrollSizes();
     CScrollViewEnh::OnUpdate(sender, hint, hintObject);
 }
 
@@ -77,7 +137,9 @@ void CZorvelView::OnDraw(CDC* dc)
         dc->FillSolidRect(m_updateRect, m_backColor);
         return;
     }
-    DrawPage(*look, *this, m_painter, g_pSharedSurface, dc, m_updateRect);
+    const QSize client = viewport()->size();
+    const CPagePlacement placement{PagePosition(), CRect{0, 0, client.width(), client.height()}};
+    DrawPage(*look, *this, m_painter, g_pSharedSurface, dc, m_updateRect, placement);
 }
 
 // ---- printing -------------------------------------------------------------------
@@ -91,35 +153,117 @@ void CZorvelView::OnBeginPrinting(CDC* /*dc*/, CPrintInfo* /*info*/) {}
 
 void CZorvelView::OnEndPrinting(CDC* /*dc*/, CPrintInfo* /*info*/) {}
 
+namespace {
+
+// The printed page's settings: the view's, in the inverted colours (dark
+// densities and black text on white paper) whatever the screen shows.
+CPageSettings PrintSettings(const CPageSettings& view)
+{
+    CPageSettings settings = view;
+    settings.m_inverted = true;
+    settings.m_textColor = RGB(0, 0, 0);
+    settings.m_backColor = RGB(255, 255, 255);
+    return settings;
+}
+
+// The page's font at pixel size px (the screen's font otherwise).
+QFont PageFont(int px)
+{
+    QFont font = CDC::DefaultFont();
+    font.setPixelSize(px);
+    return font;
+}
+
+// The page's extent with font, measured as a surface measures it.
+CSize PrintExtent(const CHMMLook& look, const CPageSettings& settings, const QFont& font)
+{
+    CDIBSurface probe;
+    if (!probe.Create(1, 1, nullptr, 32))
+        return CSize{};
+    CDC* dc = probe.GetMemDC();
+    dc->SelectFont(font);
+    return ModelPageExtent(look, settings, dc);
+}
+
+// Scale that fits extent into area, keeping its proportions; 0 for none.
+double FitScale(const CRect& area, CSize extent)
+{
+    if (extent.cx < 1 || extent.cy < 1)
+        return 0;
+    return std::min(double(area.Width()) / extent.cx, double(area.Height()) / extent.cy);
+}
+
+// The page font for a page fitted into area on a device of dpi dots per
+// inch: the screen's 11 pixels, larger where the page is made so small that
+// its text would print below kPrintTextPoints, up to the largest size whose
+// line still fits the title's band above the images.
+QFont PrintFont(const CHMMLook& look, const CPageSettings& settings, const CRect& area, double dpi)
+{
+    const int screenPx = CDC::DefaultFont().pixelSize();
+    int px = screenPx;
+    for (int round = 0; round < 3; ++round) {
+        const double scale = FitScale(area, PrintExtent(look, settings, PageFont(px)));
+        if (scale <= 0)
+            break;
+        const int wanted = static_cast<int>(std::ceil(kPrintTextPoints / 72.0 * dpi / scale));
+        int fits = px;
+        while (fits < wanted && QFontMetrics(PageFont(fits + 1)).height() <= kTitleBand)
+            ++fits;
+        if (fits == px)
+            break;
+        px = fits;
+    }
+    return PageFont(px);
+}
+
+}  // namespace
+
 void CZorvelView::OnPrint(CDC* dc, CPrintInfo* info)
 {
     CHMMLook* look = GetLook();
     QPainter* target = dc ? dc->GetPainter() : nullptr;
     if (!look || !target)
         return;
-
-    // Measure with a context like the surface's, so that the page's text
-    // takes the same room as on the screen.
-    CDIBSurface page;
-    if (!page.Create(1, 1, nullptr, 32))
-        return;
-    CSize extent = ModelPageExtent(*look, *this, page.GetMemDC());
+    const CPageSettings settings = PrintSettings(*this);
+    const CRect& area = info->m_rectDraw;
+    const QFont font = PrintFont(*look, settings, area, dc->GetDevice()->logicalDpiY());
+    CSize extent = PrintExtent(*look, settings, font);
     extent.cx = std::clamp(extent.cx, 1, kMaxPrintExtent);
     extent.cy = std::clamp(extent.cy, 1, kMaxPrintExtent);
-    if (!page.Create(extent.cx, extent.cy, nullptr, 32))
-        return;
-    CDC* pageDC = page.GetMemDC();
-    DrawPage(*look, *this, m_painter, &page, pageDC, CRect{0, 0, extent.cx, extent.cy});
-    pageDC->Flush();
-
-    const CRect& area = info->m_rectDraw;
-    const double scale = std::min(double(area.Width()) / extent.cx, double(area.Height()) / extent.cy);
+    const double scale = FitScale(area, extent);
     if (scale <= 0)
         return;
+
+    // The images go into a surface of the page's own, one pixel per page
+    // pixel, laid out by a context that measures the text but draws none.
+    // The shared surface and its owner are left alone.
+    CDIBSurface page;
+    if (!page.Create(extent.cx, extent.cy, nullptr, 32))
+        return;
+    page.GetMemDC()->FillSolidRect(CRect{0, 0, extent.cx, extent.cy}, settings.m_backColor);
+    page.GetMemDC()->Flush();
+    {
+        CDC measuring(nullptr);
+        measuring.SelectFont(font);
+        DrawModelPage(*look, settings, m_painter, &page, &measuring);
+    }
+
     target->save();
     target->translate(area.left, area.top);
     target->scale(scale, scale);
-    page.BlitTo(target, 0, 0, extent.cx, extent.cy, 0, 0);
+    // Every page pixel a sharp square of the printer's pixels, kept exact
+    // (a PDF gets the image without lossy compression).
+    target->setRenderHint(QPainter::LosslessImageRendering, true);
+    target->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    target->drawImage(QRect(0, 0, extent.cx, extent.cy), page.ToImage());
+    // Then the same layout once more for its text alone, as text on the
+    // printer: no image is seen, so none is prepared.
+    const QFont kept = dc->SelectFont(font);
+    dc->SetBkMode(TRANSPARENT);
+    CPagePlacement textOnly;
+    textOnly.m_visible = CRect{};
+    DrawModelPage(*look, settings, m_painter, &page, dc, textOnly);
+    dc->SelectFont(kept);
     target->restore();
 }
 
@@ -131,12 +275,22 @@ void CZorvelView::ScaleGrid(float factor)
     if (!look)
         return;
     int n = 0;
-    look->GetStateGrid(0, &n);
+    // Grids refused for being too large are empty: the size asked for is
+    // then the one to scale, so that Condence can bring them back.
+    if (look->GetStateGrid(0, &n) == nullptr && look->m_curModel >= 0
+        && look->m_curModel < look->m_modelSet.m_models.GetSize()
+        && !look->GridRefusal(look->m_curModel).empty())
+        n = look->m_gridSize;
     if (factor == 0) {
         n = kDefaultGridSize;
     } else {
         const double product = std::min(static_cast<double>(factor) * n, double(INT_MAX));
+        const int old = n;
         n = static_cast<int>(product);
+        // Stretch always grows: below 21 points the truncated product would
+        // give the same size back.
+        if (factor > 1 && old > 0 && n <= old && old < INT_MAX)
+            n = old + 1;
         if (n <= 0)
             return;
     }

@@ -29,37 +29,60 @@ public:
     // The document's look, or nullptr without a look document.
     CHMMLook* GetLook() const;
 
-    // The base's initial update, then a total of 100 x 100 with default steps
-    // (pages 10 x 10, lines 1 x 1).
+    // The base's initial update, then the page's scroll sizes.
     void OnInitialUpdate() override;
     // Tells the model selector host (this view when activated, none when
     // deactivated), then the base's activation.
     void OnActivateView(bool activate, CView* activated, CView* deactivated) override;
-    // Marks a redraw, then invalidates: a document-wide change (such as a new
-    // grid size) is never shown from an old picture.
+    // Marks a redraw, renews the scroll sizes, then invalidates: a
+    // document-wide change (such as a new grid size) is never shown from an
+    // old picture.
     void OnUpdate(CView* sender, long hint, void* hintObject) override;
-    // Fills m_updateRect with the background colour and draws the page into
-    // the shared surface. Without a look only the background.
+    // Fills m_updateRect with the background colour and draws the part of
+    // the page at the scroll position into the shared surface, preparing
+    // only the images that show in the client area. Without a look only the
+    // background.
     void OnDraw(CDC* dc) override;
+
+    // Size in pixels of the page of this view's model at the look's grid
+    // size (ModelPageExtent, measured as the shared surface measures); 0 x 0
+    // without a look.
+    CSize PageExtent() const;
+    // Declares the page extent as the scroll total, with a page step of the
+    // client area and line steps of one strip across and 20 pixels down. The
+    // scroll position stays where it was, clamped to the new limits.
+    void UpdateScrollSizes();
+    // Shows model (the selector's choice): renews the scroll sizes, marks a
+    // redraw and invalidates.
+    void SelectModel(int model);
+    // The page point drawn at the client area's top-left corner: the scroll
+    // position, except that on a page longer than the bars count (32767
+    // pixels) the bars' range is spread over the whole page, so that the
+    // bars' ends show the page's ends.
+    CPoint PagePosition() const;
 
     // The print dialog (nothing else is prepared: one page).
     bool OnPreparePrinting(CPrintInfo* info) override;
     void OnBeginPrinting(CDC* dc, CPrintInfo* info) override;
     void OnEndPrinting(CDC* dc, CPrintInfo* info) override;
-    // Draws the page into a surface of its own and puts it on the printed
-    // page scaled to fit, keeping its proportions. The shared surface and its
-    // owner are left alone.
+    // Prints the whole page, fitted to the page's area keeping its
+    // proportions, in the inverted colours (dark on white paper): the images
+    // as one lossless raster of the page's pixels, the text and labels as
+    // text, at least 8 points where the title's band allows. The shared
+    // surface and its owner are left alone.
     void OnPrint(CDC* dc, CPrintInfo* info) override;
 
     // Multiplies the look's grid size by factor (0: back to 256), truncated;
-    // with no state 0 in the current grids the size counts as 0. A result of
-    // 0 or less changes nothing. Else recomputes the grids and redraws every
-    // view of the document.
+    // a factor above 1 grows the size by at least one point. With no state 0
+    // in the current grids the size counts as 0. A result of 0 or less
+    // changes nothing. Else recomputes the grids and redraws every view of
+    // the document.
     void ScaleGrid(float factor);
 
     // Edit > Invert colors: flips text, background and image colours.
     void OnEditInvertColors();
-    // View > Stretch: grid size times 1.05 (single precision), truncated.
+    // View > Stretch: grid size times 1.05 (single precision), truncated;
+    // at least one point more.
     void OnViewStretch();
     // View > Condence: grid size times 0.95 (single precision); never below 1.
     void OnViewCondence();
@@ -77,9 +100,9 @@ public:
     QString ReadoutAt(CPoint point);
     // The readout under the mouse now, as the status bar shows it.
     const QString& GetReadout() const { return m_readout; }
-    // Where the page's top-left corner lies, scrolled, relative to the client
-    // area's: (0, 0), since the page does not move with the scroll bars.
-    CPoint PageScrollOffset() const { return CPoint{}; }
+    // The page point at the client area's top-left corner: the scroll
+    // position the page is drawn at.
+    CPoint PageScrollOffset() const { return PagePosition(); }
 
     CHmmProbPainter m_painter;
 
@@ -87,6 +110,8 @@ protected:
     // The readout follows the mouse; leaving the view ends it.
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // The base's, then the scroll sizes for the new client area.
+    void OnSize() override;
 
 private:
     // Marks a redraw, invalidates and tells every view of the document.

@@ -310,6 +310,49 @@ TEST(ComputeGrid, GridsOfManyAnnouncedStatesBeyondTheBoundAreRefused)
     EXPECT_EQ(look.m_grids.GetSize(), states);
 }
 
+// A model whose grids are refused used to keep the previous model's grids,
+// which the page then drew under its name: another model's grids are
+// emptied, and the refusal says why.
+TEST(ComputeGrid, RefusalForAnotherModelEmptiesTheGrids)
+{
+    CHMMLook look;
+    look.m_modelSet.m_vecSize = 39;
+    AddTestModel(look.m_modelSet, {{UniformMix(39, 0.0f, 1.0f)}, {UniformMix(39, 1.0f, 1.0f)}});
+    const int big = AddTestModel(look.m_modelSet, {{UniformMix(39, 0.0f, 1.0f)}});
+    const int states = static_cast<int>(kMaxGridFloats / (39 * 256)) + 1;
+    look.m_modelSet.m_models[big].SetNumStates(states);
+    look.PrepareAnalysis();
+    ASSERT_EQ(look.m_grids.GetSize(), 2);
+    EXPECT_EQ(look.GridRefusal(0), "");
+
+    look.m_curModel = big;
+    EXPECT_EQ(look.ComputeGrid(), -1);
+    EXPECT_EQ(look.m_grids.GetSize(), 0);
+    EXPECT_EQ(look.m_zeroIdxes.GetSize(), 0);
+    EXPECT_EQ(look.m_meanIdxes.GetSize(), 0);
+    int gridSize = 77;
+    EXPECT_EQ(look.GetStateGrid(0, &gridSize), nullptr);
+    EXPECT_EQ(look.GridRefusal(big), std::to_string(states) +
+              " states x 39 dimensions x 256 grid points exceed the limit of 67108864 grid values");
+
+    // Back to the first model: computed again.
+    look.m_curModel = 0;
+    ASSERT_EQ(look.ComputeGrid(), 0);
+    EXPECT_EQ(look.m_grids.GetSize(), 2);
+}
+
+TEST(ComputeGrid, RefusalTexts)
+{
+    CHMMLook look;
+    look.m_modelSet.m_vecSize = 1;
+    AddTestModel(look.m_modelSet, {{Mix1(0.0f, 1.0f)}});
+    EXPECT_EQ(look.GridRefusal(0), "the value ranges were never computed");
+    EXPECT_EQ(look.GridRefusal(1), "there is no model 1");
+    look.PrepareAnalysis();
+    look.m_gridSize = 0;
+    EXPECT_EQ(look.GridRefusal(0), "grid size 0 is below 1");
+}
+
 TEST(ComputeGrid, EmptySetHasNoCurrentModel)
 {
     CHMMLook look;

@@ -327,10 +327,10 @@ void ShellTest::menusWithDocument()
                           QStringLiteral("&Invert colors")}));
     QCOMPARE(MenuItems(frame, QStringLiteral("&View")),
              (QStringList{QStringLiteral("&Toolbar"), QStringLiteral("&Status Bar"), QStringLiteral("-"),
-                          QStringLiteral("S&tretch\tNumPad +"), QStringLiteral("&Condence\tNumPad -"),
+                          QStringLiteral("St&retch\tNumPad +"), QStringLiteral("&Condence\tNumPad -"),
                           QStringLiteral("&Default Scale"), QStringLiteral("-"), QStringLiteral("Show &Means\tCtrl+M"),
                           QStringLiteral("-"), QStringLiteral("&Next Model\tCtrl+PgDn"),
-                          QStringLiteral("Pre&vious Model\tCtrl+PgUp"), QStringLiteral("&Reload\tF5")}));
+                          QStringLiteral("Pre&vious Model\tCtrl+PgUp"), QStringLiteral("Re&load\tF5")}));
     QCOMPARE(MenuItems(frame, QStringLiteral("&Window")),
              (QStringList{QStringLiteral("&New Window"), QStringLiteral("&Cascade"), QStringLiteral("&Tile"),
                           QStringLiteral("&Arrange Icons"), QStringLiteral("-"), QStringLiteral("&Link Models")}));

@@ -267,3 +267,47 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace
+
+// Model "long" has 520 states over 2 dimensions: at 65536 grid points its
+// grids would take 68 M values, beyond kMaxGridFloats; model "a" fits.
+std::string LongModelText()
+{
+    std::string text = "~o\n<STREAMINFO> 1 2\n<VECSIZE> 2<NULLD><MFCC><DIAGC>\n"
+                       "~h \"a\"\n<BEGINHMM>\n<NUMSTATES> 3\n<STATE> 2\n<MEAN> 2\n 0 0.25\n"
+                       "<VARIANCE> 2\n 0.25 0.0625\n<ENDHMM>\n"
+                       "~h \"long\"\n<BEGINHMM>\n<NUMSTATES> 522\n";
+    for (int s = 2; s < 522; ++s)
+        text += "<STATE> " + std::to_string(s) + "\n<MEAN> 2\n 0.5 0.5\n<VARIANCE> 2\n 0.01 0.01\n";
+    return text + "<ENDHMM>\n";
+}
+
+// Refused grids were once answered with the previous model's grids and
+// status 0; now nothing of them is written and the status is 1.
+TEST_F(GridCliTest, RefusedGridsAreReportedWithStatusOne)
+{
+    const std::string file = Write("long", LongModelText());
+    const std::string reason =
+        "model 1 (long): grids refused: 520 states x 2 dimensions x 65536 grid points exceed the limit "
+        "of 67108864 grid values";
+
+    const CliRun fits = Grid(file + " --model a --grid 65536");
+    EXPECT_EQ(fits.status, 0) << fits.err;
+    const CliRun grid = Grid(file + " --model long --grid 65536");
+    EXPECT_EQ(grid.status, 1);
+    EXPECT_EQ(grid.out, "");
+    EXPECT_NE(grid.err.find(reason), std::string::npos) << grid.err;
+    const CliRun smaller = Grid(file + " --model long --grid 64000");
+    EXPECT_EQ(smaller.status, 0) << smaller.err;
+
+    // page: the file is written (title and reason, no images), the reason
+    // goes to stderr, status 1; with --all the other page is still written.
+    const CliRun page = RunCli("page " + file + " --model long --grid 65536 -o " + (m_dir / "long.png").string(), m_dir);
+    EXPECT_EQ(page.status, 1);
+    EXPECT_NE(page.err.find(reason), std::string::npos) << page.err;
+    EXPECT_TRUE(fs::exists(m_dir / "long.png"));
+    const CliRun all = RunCli("page " + file + " --all --grid 65536 -o " + (m_dir / "pages").string(), m_dir);
+    EXPECT_EQ(all.status, 1);
+    EXPECT_NE(all.err.find(reason), std::string::npos) << all.err;
+    EXPECT_TRUE(fs::exists(m_dir / "pages" / "000_a.png"));
+    EXPECT_TRUE(fs::exists(m_dir / "pages" / "001_long.png"));
+}

@@ -5,6 +5,8 @@
 #include "render/DIB.h"
 #include "views/ScrollViewEnh.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -95,7 +97,9 @@ private Q_SLOTS:
     void lineUpAtZeroDoesNothing();
     void scrollWithoutDoScrollChangesNothing();
     void barActionsGoThroughOnScroll();
-    void wheelScrollsNothing();
+    void wheelAndKeysScroll_data();
+    void wheelAndKeysScroll();
+    void otherKeysGoOn();
     void resizeMarksRedraw();
     void ownerDrawsOnlyWhenStale_data();
     void ownerDrawsOnlyWhenStale();
@@ -336,20 +340,78 @@ void ScrollViewEnhTest::barActionsGoThroughOnScroll()
     QCOMPARE(view.GetDeviceScrollPosition().y, view.verticalScrollBar()->maximum());
 }
 
-void ScrollViewEnhTest::wheelScrollsNothing()
+void ScrollViewEnhTest::wheelAndKeysScroll_data()
 {
+    QTest::addColumn<int>("key");  // 0 for the wheel
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QPoint>("wheel");
+    QTest::addColumn<QPoint>("expected");
+    // Total 750 x 512 in a client of 300 x 200 less the bars; lines 7 x 5,
+    // pages 75 x 51; the view starts at (50, 50).
+    const int lines = QApplication::wheelScrollLines();
+    QTest::newRow("wheel down") << 0 << 0 << QPoint(0, -120) << QPoint(50, 50 + 5 * lines);
+    QTest::newRow("wheel up to the top") << 0 << 0 << QPoint(0, 1200) << QPoint(50, 0);
+    QTest::newRow("half a notch waits") << 0 << 0 << QPoint(0, -60) << QPoint(50, 50);
+    QTest::newRow("shift+wheel goes across") << 0 << int(Qt::ShiftModifier) << QPoint(0, -120)
+                                            << QPoint(50 + 7 * lines, 50);
+    QTest::newRow("horizontal wheel") << 0 << 0 << QPoint(120, 0) << QPoint(50 - 7 * lines, 50);
+    QTest::newRow("down arrow") << int(Qt::Key_Down) << 0 << QPoint() << QPoint(50, 55);
+    QTest::newRow("up arrow") << int(Qt::Key_Up) << 0 << QPoint() << QPoint(50, 45);
+    QTest::newRow("left arrow") << int(Qt::Key_Left) << 0 << QPoint() << QPoint(43, 50);
+    QTest::newRow("right arrow") << int(Qt::Key_Right) << 0 << QPoint() << QPoint(57, 50);
+    QTest::newRow("page down") << int(Qt::Key_PageDown) << 0 << QPoint() << QPoint(50, 101);
+    QTest::newRow("page up") << int(Qt::Key_PageUp) << 0 << QPoint() << QPoint(50, 0);
+    QTest::newRow("home") << int(Qt::Key_Home) << 0 << QPoint() << QPoint(50, 0);
+    QTest::newRow("end") << int(Qt::Key_End) << 0 << QPoint() << QPoint(50, -1);
+    QTest::newRow("ctrl+home") << int(Qt::Key_Home) << int(Qt::ControlModifier) << QPoint()
+                               << QPoint(0, 0);
+    QTest::newRow("ctrl+end") << int(Qt::Key_End) << int(Qt::ControlModifier) << QPoint()
+                              << QPoint(-1, -1);
+}
+
+void ScrollViewEnhTest::wheelAndKeysScroll()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QPoint, wheel);
+    QFETCH(QPoint, expected);
     CTestScrollView view;
     ShowView(view, 300, 200);
     view.SetScrollSizes(MM_TEXT, CSize{750, 512});
     view.ScrollToDevicePosition(CPoint{50, 50});
     PaintInto(view, ClientRect(view));
-    for (const QPoint delta : {QPoint(0, -120), QPoint(0, 120), QPoint(-120, 0)}) {
-        QWheelEvent wheel(QPointF(20, 20), view.viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
-                          delta, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(view.viewport(), &wheel);
-    }
-    QCOMPARE(view.GetDeviceScrollPosition(), (CPoint{50, 50}));
     QVERIFY(!view.IsRedrawNeeded());
+    const int draws = view.m_draws;
+    const auto mods = Qt::KeyboardModifiers(modifiers);
+    if (key == 0) {
+        QWheelEvent event(QPointF(20, 20), view.viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
+                          wheel, Qt::NoButton, mods, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view.viewport(), &event);
+    } else {
+        QKeyEvent event(QEvent::KeyPress, key, mods);
+        QCoreApplication::sendEvent(&view, &event);
+        QVERIFY(event.isAccepted());
+    }
+    // -1: the bar's limit.
+    const CPoint want{expected.x() < 0 ? view.horizontalScrollBar()->maximum() : expected.x(),
+                      expected.y() < 0 ? view.verticalScrollBar()->maximum() : expected.y()};
+    QCOMPARE(view.GetDeviceScrollPosition(), want);
+    // A new position is drawn at once (keys) or at the next paint (wheel).
+    QCOMPARE(view.IsRedrawNeeded() || view.m_draws > draws, want != (CPoint{50, 50}));
+}
+
+void ScrollViewEnhTest::otherKeysGoOn()
+{
+    CTestScrollView view;
+    ShowView(view, 300, 200);
+    view.SetScrollSizes(MM_TEXT, CSize{750, 512});
+    for (const QKeyCombination key : {QKeyCombination(Qt::KeypadModifier, Qt::Key_Plus),
+                                      QKeyCombination(Qt::Key_Plus), QKeyCombination(Qt::ALT, Qt::Key_Down)}) {
+        QKeyEvent event(QEvent::KeyPress, key.key(), key.keyboardModifiers());
+        QCoreApplication::sendEvent(&view, &event);
+        QVERIFY(!event.isAccepted());
+    }
+    QCOMPARE(view.GetDeviceScrollPosition(), (CPoint{0, 0}));
 }
 
 void ScrollViewEnhTest::resizeMarksRedraw()

@@ -4,18 +4,24 @@
 #include "TestLook.h"
 
 #include "render/DIB.h"
+#include "render/ModelPage.h"
+#include "render/ProbPainter.h"
 #include "views/ModelSelectorHost.h"
 #include "views/ZorvelView.h"
 
 #include <QAction>
 #include <QPainter>
 #include <QPrinter>
+#include <QScrollBar>
+#include <QPageSize>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -74,9 +80,15 @@ class ZorvelViewTest : public QObject {
 private Q_SLOTS:
     void init();
     void defaultsAndInitialUpdate();
+    void scrollSizesFollowThePage_data();
+    void scrollSizesFollowThePage();
+    void scrollPositionClampedAcrossScaling();
+    void scrolledViewShowsThatPartOfThePage_data();
+    void scrolledViewShowsThatPartOfThePage();
+    void refusedGridsShowTitleAndReason();
     void gridSizeSequences_data();
     void gridSizeSequences();
-    void stretchBelow21KeepsSizeButRedraws();
+    void stretchBelow21GrowsByOne();
     void scaleWithoutStates();
     void invertTwiceRestoresColours();
     void showMeansTogglesCheckAndPicture();
@@ -115,16 +127,191 @@ void ZorvelViewTest::defaultsAndInitialUpdate()
     QVERIFY(!view.m_inverted);
     QVERIFY(view.m_showMeans);
 
+    // Without a document there is no page: no bars.
     ShowView(view, 300, 200);
     view.OnInitialUpdate();
-    QCOMPARE(view.GetTotalSize(), (CSize{100, 100}));
-    QCOMPARE(view.GetPageSize(), (CSize{10, 10}));
-    QCOMPARE(view.GetLineSize(), (CSize{1, 1}));
+    QCOMPARE(view.GetTotalSize(), (CSize{0, 0}));
     QVERIFY(!view.HasScrollBar(Qt::Horizontal));
     QVERIFY(!view.HasScrollBar(Qt::Vertical));
-    view.resize(80, 60);
+}
+
+// A page of S states at grid size G: "0000000" (49 pixels) of labels, then
+// per state 13 strips of 30 pixels and a 10-pixel ramp band; the title's 17
+// rows, three groups G + 5 apart, and the last separator line.
+CSize ExpectedExtent(int states, int gridSize)
+{
+    return CSize{49 + states * 400, 17 + 2 * (gridSize + 5) + gridSize + 1};
+}
+
+void ZorvelViewTest::scrollSizesFollowThePage_data()
+{
+    QTest::addColumn<int>("gridSize");
+    QTest::newRow("default 256") << 256;
+    QTest::newRow("condenced to 11") << 11;
+    QTest::newRow("stretched to 1000") << 1000;
+    QTest::newRow("finer than the 32767 bar limit") << 12000;
+}
+
+void ZorvelViewTest::scrollSizesFollowThePage()
+{
+    QFETCH(int, gridSize);
+    CTestLookDocument* doc = NewDocument({{"aa", 3}, {"word", 16}});
+    doc->m_look.m_gridSize = gridSize;
+    QCOMPARE(doc->m_look.ComputeGrid(), 0);
+    CZorvelView view;
+    view.m_annotations = false;  // the bare page's geometry
+    doc->AddView(&view);
+    ShowView(view, 600, 400);
+    view.OnInitialUpdate();
+    QCOMPARE(view.GetTotalSize(), ExpectedExtent(3, gridSize));
+    QCOMPARE(view.GetTotalSize(), view.PageExtent());
     QVERIFY(view.HasScrollBar(Qt::Horizontal));
-    QVERIFY(view.HasScrollBar(Qt::Vertical));
+    QCOMPARE(view.HasScrollBar(Qt::Vertical), ExpectedExtent(3, gridSize).cy > 400 - 20);
+    // Page steps of the client area, line steps of a strip and 20 pixels.
+    QCOMPARE(view.GetPageSize().cx, view.viewport()->width());
+    QCOMPARE(view.GetLineSize(), (CSize{30, 20}));
+
+    // Renewed for a new grid size (in every view of the document) and for
+    // another model.
+    view.OnViewStretch();
+    const int stretched = doc->m_look.m_gridSize;
+    QCOMPARE(view.GetTotalSize(), ExpectedExtent(3, stretched));
+    view.SelectModel(1);
+    QCOMPARE(view.GetTotalSize(), ExpectedExtent(16, stretched));
+    const CSize dev = view.GetTotalDeviceSize();
+    QCOMPARE(dev.cy, std::min(ExpectedExtent(16, stretched).cy, 32767));
+    // The bars' ends show the page's ends, also where the page is longer
+    // than the bars count.
+    QVERIFY(view.OnScroll(SB_BOTTOM | (SB_BOTTOM << 8), 0));
+    const QSize client = view.viewport()->size();
+    QCOMPARE(view.PagePosition(), (CPoint{ExpectedExtent(16, stretched).cx - client.width(),
+                                          std::max(0, ExpectedExtent(16, stretched).cy - client.height())}));
+    QVERIFY(view.OnScroll(SB_TOP | (SB_TOP << 8), 0));
+    QCOMPARE(view.PagePosition(), (CPoint{0, 0}));
+}
+
+void ZorvelViewTest::scrollPositionClampedAcrossScaling()
+{
+    CTestLookDocument* doc = NewDocument({{"aa", 3}});
+    CZorvelView view;
+    view.m_annotations = false;  // the bare page's geometry
+    doc->AddView(&view);
+    ShowView(view, 600, 400);
+    view.OnInitialUpdate();
+    const int clientHeight = view.viewport()->height();
+    QVERIFY(view.OnScroll(SB_BOTTOM | (SB_BOTTOM << 8), 0));
+    const CPoint bottom = view.GetScrollPosition();
+    QCOMPARE(bottom.y, ExpectedExtent(3, 256).cy - clientHeight);
+    QVERIFY(bottom.x > 0);
+
+    // Stretch keeps the position (the page grew under it).
+    view.OnViewStretch();
+    QCOMPARE(view.GetScrollPosition(), bottom);
+    // Condence shrinks the page under the position: it is clamped to the
+    // new bottom, the horizontal one stays.
+    for (int i = 0; i < 6; ++i)
+        view.OnViewCondence();
+    const int g = doc->m_look.m_gridSize;
+    QCOMPARE(view.GetScrollPosition(), (CPoint{bottom.x, ExpectedExtent(3, g).cy - clientHeight}));
+    // A page that fits the client area goes back to the top.
+    doc->m_look.m_gridSize = 20;
+    QCOMPARE(doc->m_look.ComputeGrid(), 0);
+    view.OnViewCondence();
+    QVERIFY(ExpectedExtent(3, doc->m_look.m_gridSize).cy < clientHeight);
+    // Without the vertical bar the client is wider: x is clamped too.
+    QVERIFY(!view.HasScrollBar(Qt::Vertical));
+    QCOMPARE(view.GetScrollPosition(), (CPoint{view.horizontalScrollBar()->maximum(), 0}));
+    QCOMPARE(view.horizontalScrollBar()->maximum(), ExpectedExtent(3, 19).cx - view.viewport()->width());
+}
+
+// The page drawn whole onto its own surface, as printing and export draw it.
+QImage WholePage(CZorvelView& view)
+{
+    CHMMLook* look = view.GetLook();
+    const CSize extent = view.PageExtent();
+    CDIBSurface page;
+    if (!page.Create(extent.cx, extent.cy, nullptr, 32))
+        return {};
+    CHmmProbPainter painter;
+    DrawPage(*look, view, painter, &page, page.GetMemDC(), CRect{0, 0, extent.cx, extent.cy});
+    page.GetMemDC()->Flush();
+    QImage image(extent.cx, extent.cy, QImage::Format_RGB32);
+    QPainter target(&image);
+    page.BlitTo(&target, 0, 0, extent.cx, extent.cy, 0, 0);
+    return image;
+}
+
+void ZorvelViewTest::scrolledViewShowsThatPartOfThePage_data()
+{
+    QTest::addColumn<int>("states");
+    QTest::addColumn<QPoint>("position");  // -1: the scroll limit
+    QTest::newRow("three states, middle") << 3 << QPoint(217, 131);
+    QTest::newRow("three states, bottom right") << 3 << QPoint(-1, -1);
+    // Wider than the shared surface: the last states lie beyond its edge
+    // on the page but are drawn into it at the scroll position.
+    QTest::newRow("sixteen states, right edge") << 16 << QPoint(-1, 0);
+    QTest::newRow("sixteen states, state 9") << 16 << QPoint(49 + 8 * 400 + 5, 40);
+}
+
+void ZorvelViewTest::scrolledViewShowsThatPartOfThePage()
+{
+    QFETCH(int, states);
+    QFETCH(QPoint, position);
+    CTestLookDocument* doc = NewDocument({{"aa", states}});
+    CTestModelView view;
+    doc->AddView(&view);
+    ShowView(view, 600, 400);
+    view.OnInitialUpdate();
+    const CPoint target{position.x() < 0 ? view.horizontalScrollBar()->maximum() : position.x(),
+                        position.y() < 0 ? view.verticalScrollBar()->maximum() : position.y()};
+    view.ScrollToDevicePosition(target);
+    QCOMPARE(view.GetScrollPosition(), target);
+    const QImage shown = PaintClient(view);
+    const QImage page = WholePage(view);
+    QCOMPARE(shown, page.copy(target.x, target.y, shown.width(), shown.height()));
+}
+
+// Whether row y of image has a pixel other than black (text on the page).
+bool RowHasText(const QImage& image, int y)
+{
+    for (int x = 0; x < image.width(); ++x)
+        if (image.pixel(x, y) != qRgb(0, 0, 0))
+            return true;
+    return false;
+}
+
+void ZorvelViewTest::refusedGridsShowTitleAndReason()
+{
+    // The second model's grids at 256 points would exceed kMaxGridFloats.
+    const int states = static_cast<int>(kMaxGridFloats / (39 * 256)) + 1;
+    CTestLookDocument* doc = NewDocument({{"aa", 2}, {"big", states}});
+    CZorvelView view;
+    doc->AddView(&view);
+    ShowView(view, 600, 400);
+    view.OnInitialUpdate();
+    QVERIFY(view.HasScrollBar(Qt::Horizontal));
+    view.SelectModel(1);
+    const QImage shown = PaintClient(view);
+    // No grids of the first model stand in for the second's.
+    QCOMPARE(doc->m_look.m_grids.GetSize(), 0);
+    int coloured = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            coloured += IsImageColour(shown.pixel(x, y)) ? 1 : 0;
+    QCOMPARE(coloured, 0);
+    // The title, and one line under it saying why; the page is only that.
+    QVERIFY(RowHasText(shown, 8));
+    QVERIFY(RowHasText(shown, 17 + 6));
+    QVERIFY(!RowHasText(shown, 17 + 20));
+    const CSize extent = view.GetTotalSize();
+    QVERIFY(extent.cy < 40);
+    QVERIFY(!view.HasScrollBar(Qt::Vertical));
+
+    // Stretch and Condence scale the size asked for (the grids are empty);
+    // still refused at 268.
+    view.OnViewStretch();
+    QCOMPARE(doc->m_look.m_gridSize, 268);
+    QCOMPARE(doc->m_look.m_grids.GetSize(), 0);
 }
 
 void ZorvelViewTest::gridSizeSequences_data()
@@ -136,7 +323,9 @@ void ZorvelViewTest::gridSizeSequences_data()
     QTest::newRow("condence from 256") << 256 << 1 << QList<int>{243, 230, 218, 207};
     QTest::newRow("default scale from 309") << 309 << 2 << QList<int>{256, 256};
     QTest::newRow("stretch at 100 gives 104") << 100 << 0 << QList<int>{104};
-    QTest::newRow("stretch at 20 stays") << 20 << 0 << QList<int>{20, 20};
+    QTest::newRow("stretch at 20 grows by one") << 20 << 0 << QList<int>{21, 22};
+    QTest::newRow("stretch at 11 gives 12") << 11 << 0 << QList<int>{12, 13};
+    QTest::newRow("stretch at 1 gives 2") << 1 << 0 << QList<int>{2, 3, 4};
     QTest::newRow("stretch at 21 gives 22") << 21 << 0 << QList<int>{22};
     QTest::newRow("condence at 20 gives 18") << 20 << 1 << QList<int>{18};
     QTest::newRow("condence never below 1") << 5 << 1 << QList<int>{4, 3, 2, 1, 1};
@@ -163,7 +352,7 @@ void ZorvelViewTest::gridSizeSequences()
     }
 }
 
-void ZorvelViewTest::stretchBelow21KeepsSizeButRedraws()
+void ZorvelViewTest::stretchBelow21GrowsByOne()
 {
     CTestLookDocument* doc = NewDocument({{"aa", 1}});
     CTestModelView view;
@@ -175,7 +364,7 @@ void ZorvelViewTest::stretchBelow21KeepsSizeButRedraws()
         PaintClient(view);
         QVERIFY(!view.IsRedrawNeeded());
         view.OnViewStretch();
-        QCOMPARE(doc->m_look.m_gridSize, n);
+        QCOMPARE(doc->m_look.m_gridSize, n + 1);
         QVERIFY(view.IsRedrawNeeded());
     }
 }
@@ -317,37 +506,85 @@ void ZorvelViewTest::activationReportsToSelectorHost()
     QCOMPARE(host.m_calls, (std::vector<CZorvelView*>{&view, nullptr}));
 }
 
+// How many pixels of image are not white (text on white paper).
+int TextPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += image.pixel(x, y) != qRgb(255, 255, 255) ? 1 : 0;
+    return count;
+}
+
 void ZorvelViewTest::printedPageMatchesScreen()
 {
-    // Printed at scale 1 the page is the picture the screen shows.
+    // Printed at scale 1 the page is the picture that the screen shows in the
+    // inverted colours, whatever colours the view has.
     CTestLookDocument* doc = NewDocument({{"aa", 2}});
     CZorvelView view;
+    view.m_annotations = false;  // the bare page's geometry
     doc->AddView(&view);
     ShowView(view, 700, 500);
+    view.OnEditInvertColors();
     const QImage screen = PaintClient(view);
 
     QImage probe(1, 1, QImage::Format_RGB32);
     CDC probeDC(&probe);
     const CSize extent = ModelPageExtent(doc->m_look, view, &probeDC);
     QVERIFY(extent.cx > 700 && extent.cy > 500);
-    QImage printed(extent.cx, extent.cy, QImage::Format_RGB32);
-    printed.fill(Qt::magenta);
-    {
-        CDC dc(&printed);
-        CPrintInfo info;
-        info.m_rectDraw = CRect{0, 0, extent.cx, extent.cy};
-        view.OnPrint(&dc, &info);
+    for (bool viewInverted : {true, false}) {
+        if (view.m_inverted != viewInverted)
+            view.OnEditInvertColors();
+        QImage printed(extent.cx, extent.cy, QImage::Format_RGB32);
+        printed.fill(Qt::magenta);
+        {
+            CDC dc(&printed);
+            CPrintInfo info;
+            info.m_rectDraw = CRect{0, 0, extent.cx, extent.cy};
+            view.OnPrint(&dc, &info);
+        }
+        // The images and lines pixel for pixel; the text (left of the
+        // images and in the title's band) is antialiased differently on the
+        // surface, whose rows run bottom-up.
+        const QRect images(49, 17, screen.width() - 49, screen.height() - 17);
+        QCOMPARE(printed.copy(images), screen.copy(images));
+        const int printedText = TextPixels(printed.copy(0, 0, 49, screen.height()));
+        const int screenText = TextPixels(screen.copy(0, 0, 49, screen.height()));
+        QVERIFY(screenText > 100);
+        QVERIFY(qAbs(printedText - screenText) <= screenText / 20);
+        QCOMPARE(printed.pixel(extent.cx - 1, extent.cy - 1), qRgb(255, 255, 255));
     }
-    QCOMPARE(printed.copy(0, 0, 700, 500), screen);
-    QVERIFY(printed.pixel(extent.cx - 1, extent.cy - 1) != QColor(Qt::magenta).rgb());
 }
+
+namespace {
+
+// Runs a poppler tool; its standard output, or none when it failed.
+std::optional<QByteArray> RunTool(const QString& tool, const QStringList& args)
+{
+    QProcess process;
+    process.start(tool, args);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return std::nullopt;
+    return process.readAllStandardOutput();
+}
+
+// The images' colours inverted: the ramp band and separator lines come out
+// blue on the white paper.
+bool IsInvertedImageColour(QRgb p)
+{
+    return qBlue(p) > qRed(p) + 60 && qBlue(p) > qGreen(p) + 30;
+}
+
+}  // namespace
 
 void ZorvelViewTest::printToPdfHoldsImages()
 {
     const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
-    if (pdftoppm.isEmpty())
-        QSKIP("pdftoppm (poppler-utils) is not installed");
-    CTestLookDocument* doc = NewDocument({{"aa", 1}, {"bb", 3}});
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    const QString pdfimages = QStandardPaths::findExecutable(QStringLiteral("pdfimages"));
+    if (pdftoppm.isEmpty() || pdftotext.isEmpty() || pdfimages.isEmpty())
+        QSKIP("pdftoppm, pdftotext and pdfimages (poppler-utils) are not installed");
+    CTestLookDocument* doc = NewDocument({{"aa", 1}, {"bb", 2}});
     CTestModelView shown;
     CTestModelView printedView;
     doc->AddView(&shown);
@@ -358,8 +595,9 @@ void ZorvelViewTest::printToPdfHoldsImages()
     const int shownDraws = shown.m_draws;
 
     QTemporaryDir dir;
-    QPrinter printer;
+    QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setOutputFileName(dir.filePath(QStringLiteral("page.pdf")));
     printedView.m_selModel = 1;
     QVERIFY(printedView.PrintTo(&printer));
@@ -371,29 +609,53 @@ void ZorvelViewTest::printToPdfHoldsImages()
     QCOMPARE(shown.m_draws, shownDraws);
     QCOMPARE(printedView.m_draws, 0);
 
-    QProcess raster;
-    raster.start(pdftoppm, {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"),
-                            QStringLiteral("-singlefile"), printer.outputFileName(),
-                            dir.filePath(QStringLiteral("page"))});
-    QVERIFY(raster.waitForFinished(30000));
-    QCOMPARE(raster.exitCode(), 0);
+    // The text is text, at a legible size: the title's words are at least
+    // 8 points high (on A4 the page is about 0.65 points per pixel, where
+    // the screen's 11-pixel text would be 7 points).
+    const QString words = QString::fromUtf8(RunTool(pdftotext, {QStringLiteral("-bbox"), printer.outputFileName(),
+                                                                QStringLiteral("-")})
+                                                .value_or(QByteArray()));
+    const QRegularExpression title(QStringLiteral(
+        "<word xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">bb</word>"));
+    const QRegularExpressionMatch match = title.match(words);
+    QVERIFY2(match.hasMatch(), qPrintable(words.left(2000)));
+    QVERIFY(match.captured(2).toDouble() - match.captured(1).toDouble() >= 8.0);
+    QVERIFY(words.contains(QStringLiteral(">mixes)</word>")));
+
+    // One image, kept lossless (not JPEG), not smoothed.
+    const QStringList images = QString::fromUtf8(RunTool(pdfimages, {QStringLiteral("-list"),
+                                                                     printer.outputFileName()})
+                                                     .value_or(QByteArray()))
+                                   .split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(images.size(), 3);  // two header lines and the image
+    const QStringList fields = images[2].simplified().split(u' ');
+    QCOMPARE(fields[2], QStringLiteral("image"));
+    QVERIFY2(fields[8] != QStringLiteral("jpeg"), qPrintable(images[2]));
+    QCOMPARE(fields[9], QStringLiteral("no"));
+
+    const std::optional<QByteArray> raster = RunTool(pdftoppm, {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"),
+                                                 QStringLiteral("-singlefile"), printer.outputFileName(),
+                                                 dir.filePath(QStringLiteral("page"))});
+    QVERIFY(raster.has_value());
     const QImage page = QImage(dir.filePath(QStringLiteral("page.png"))).convertToFormat(QImage::Format_RGB32);
     QVERIFY(!page.isNull());
-
     int coloured = 0;
+    int black = 0;
     int left = page.width();
     int right = -1;
     for (int y = 0; y < page.height(); ++y) {
         for (int x = 0; x < page.width(); ++x) {
             const QRgb p = page.pixel(x, y);
-            coloured += IsImageColour(p) ? 1 : 0;
-            if (qGray(p) < 40) {  // the page's black background
+            coloured += IsInvertedImageColour(p) ? 1 : 0;
+            black += qGray(p) < 40 ? 1 : 0;
+            if (qGray(p) < 200) {  // densities and text; the paper stays white
                 left = std::min(left, x);
                 right = std::max(right, x);
             }
         }
     }
     QVERIFY2(coloured > 50, "the state images reach the printed page");
+    QVERIFY2(black < page.width() * page.height() / 4, "white paper, not a black block");
     QVERIFY2(right - left > page.width() * 3 / 4, "the page is scaled to fit the paper");
 }
 

@@ -146,6 +146,9 @@ std::string CPageWriter::Write(const CHMMLook& source, int index, const CPageOpt
         return error + "; use --size";
     if (!WritePageFile(*page, options.format, path))
         return "cannot write " + path;
+    // The page was written with its title and why it has no images.
+    if (const std::string refusal = m_renderer->Refusal(); !refusal.empty())
+        return "grids refused: " + refusal;
     return std::string();
 }
 

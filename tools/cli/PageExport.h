@@ -32,7 +32,9 @@ public:
     // Draws the page of model index of source (read only; its grid size is
     // the page's) as the view does and writes it to path. An empty string on
     // success, else why it failed ("cannot write PATH", "a W x H page cannot
-    // be made; use --size"). The analysis' invalid-argument error passes.
+    // be made; use --size", or "grids refused: ..." when the grids would be
+    // too large, after a page with the title and that reason was written).
+    // The analysis' invalid-argument error passes.
     std::string Write(const CHMMLook& source, int index, const CPageOptions& options,
                       const std::string& path);
 

@@ -25,7 +25,9 @@ const char kGridUsage[] =
     "most 65536) and writes them as JSON on stdout:\n"
     "{\"result\", \"vecSize\", \"curModel\", \"gridSize\", \"ranges\": [low, high per\n"
     "dimension], \"states\": [{\"numMixes\", \"zeroIdx\": [per dimension],\n"
-    "\"meanIdx\": [entry d*K+k], \"grid\": [entry d*G+g]}]}\n";
+    "\"meanIdx\": [entry d*K+k], \"grid\": [entry d*G+g]}]}\n"
+    "Grids that would take more values than the viewer allows are refused:\n"
+    "nothing is written on stdout, the reason goes to stderr and the status is 1.\n";
 
 struct GridArgs {
     const char* file = nullptr;
@@ -130,7 +132,12 @@ int RunGrid(int argc, char** argv)
             look.m_curModel = 0;
         }
         look.m_gridSize = args.gridSize;
-        look.ComputeGrid();
+        if (look.ComputeGrid() != 0 && look.m_curModel < look.m_modelSet.m_models.GetSize()) {
+            std::fprintf(stderr, "zorvel-cli: %s: model %d (%s): grids refused: %s\n", args.file,
+                         look.m_curModel, look.m_modelSet.m_models[look.m_curModel].m_name.c_str(),
+                         look.GridRefusal(look.m_curModel).c_str());
+            return kExitReadError;
+        }
     } catch (const CInvalidArgException& e) {
         std::fprintf(stderr, "zorvel-cli: %s: analysis failed: %s\n", args.file, e.what());
         return kExitReadError;

@@ -41,7 +41,9 @@ const char kPageUsage[] =
     "PNG otherwise. With --all, OUT is a folder and one file per model is\n"
     "written into it, named like 007_aa.png (PNG unless --format bmp), by N\n"
     "threads at once (default: one per processor core); a page that fails is\n"
-    "reported with its model, the others are still written and the status is 1.\n";
+    "reported with its model, the others are still written and the status is 1.\n"
+    "A model whose grids would take more values than the viewer allows gets a\n"
+    "page with its title and the reason, which also goes to stderr; status 1.\n";
 
 constexpr int kMaxSide = kMaxPageSide;  // larger pages need --size
 constexpr int kMaxJobs = 256;
@@ -222,6 +224,11 @@ int Render(CHMMLook& look, const PageArgs& args, int loadStatus)
     }
     CPageWriter writer;
     const std::string error = writer.Write(look, index, PageOptions(args), args.out);
+    if (index < look.m_modelSet.m_models.GetSize() && !look.GridRefusal(index).empty()) {
+        std::fprintf(stderr, "zorvel-cli page: model %d (%s): %s\n", index,
+                     look.m_modelSet.m_models[index].m_name.c_str(), error.c_str());
+        return kExitReadError;
+    }
     if (!error.empty()) {
         std::fprintf(stderr, "zorvel-cli page: %s\n", error.c_str());
         return kExitUsage;

@@ -1,0 +1,196 @@
+// The document windows inside the main window: where new windows open, Tile
+// and Cascade, the model selector's dropped list, and the menus' mnemonics.
+#include "ShellFixture.h"
+
+#include "app/Commands.h"
+#include "app/MainFrm.h"
+#include "app/Resource.h"
+#include "app/WindowArrange.h"
+#include "app/ZorvelApp.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QTest>
+
+#include <set>
+
+namespace {
+
+// The area's windows in the order they were opened, and their geometries.
+QList<QRect> Geometries(const CMainFrame* frame)
+{
+    QList<QRect> rects;
+    for (const QMdiSubWindow* window : frame->MdiArea()->subWindowList(QMdiArea::CreationOrder))
+        rects.append(window->geometry());
+    return rects;
+}
+
+QRect AreaRect(const CMainFrame* frame)
+{
+    return QRect(QPoint(0, 0), frame->MdiArea()->viewport()->size());
+}
+
+// The mnemonic letter of a menu text ("S&tatus" gives 't'), or 0.
+QChar Mnemonic(const char* text)
+{
+    const QString s = QString::fromUtf8(text);
+    for (qsizetype i = 0; i + 1 < s.size(); ++i) {
+        if (s[i] == u'&' && s[i + 1] != u'&')
+            return s[i + 1].toLower();
+        if (s[i] == u'&')
+            ++i;
+    }
+    return QChar();
+}
+
+}  // namespace
+
+class WindowsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void newWindowsCascadeInsideTheArea();
+    void tileStacksFullWidthWindows();
+    void cascadeKeepsWindowsLarge();
+    void newWindowGeometry_data();
+    void newWindowGeometry();
+    void selectorListShowsAboutADozen();
+    void mnemonicsUniqueWithinEachMenu();
+};
+
+void WindowsTest::newWindowsCascadeInsideTheArea()
+{
+    CShellFixture fixture;
+    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText({QStringLiteral("aa")}));
+    CZorvelApp app;
+    QVERIFY(app.InitInstance({QStringLiteral("--load"), defs}));
+    CMainFrame* frame = app.GetMainFrame();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    QVERIFY(frame->OnCommand(ID_WINDOW_NEW));
+    QVERIFY(frame->OnCommand(ID_WINDOW_NEW));
+    const QList<QRect> rects = Geometries(frame);
+    QCOMPARE(rects.size(), 3);
+    const QRect area = AreaRect(frame);
+    const int step = CascadeStep(frame->MdiArea());
+    for (int i = 0; i < rects.size(); ++i) {
+        QVERIFY2(area.contains(rects[i]), qPrintable(QStringLiteral("window %1 leaves the area").arg(i)));
+        // A useful size: most of the area.
+        QVERIFY(rects[i].width() >= area.width() * 2 / 3 && rects[i].height() >= area.height() * 2 / 3);
+        if (i > 0)
+            QCOMPARE(rects[i].topLeft(), rects[i - 1].topLeft() + QPoint(step, step));
+    }
+}
+
+void WindowsTest::tileStacksFullWidthWindows()
+{
+    CShellFixture fixture;
+    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText({QStringLiteral("aa")}));
+    CZorvelApp app;
+    QVERIFY(app.InitInstance({QStringLiteral("--load"), defs}));
+    CMainFrame* frame = app.GetMainFrame();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    QVERIFY(frame->OnCommand(ID_WINDOW_NEW));
+    QVERIFY(frame->OnCommand(ID_WINDOW_NEW));
+    frame->MdiArea()->subWindowList().front()->showMaximized();
+    QVERIFY(frame->OnCommand(ID_WINDOW_TILE_HORZ));
+    const QList<QRect> rects = Geometries(frame);
+    const QRect area = AreaRect(frame);
+    int top = 0;
+    for (const QRect& r : rects) {
+        QCOMPARE(r.left(), 0);
+        QCOMPARE(r.width(), area.width());
+        QCOMPARE(r.top(), top);
+        QVERIFY(qAbs(r.height() - area.height() / 3) <= 1);
+        top = r.bottom() + 1;
+    }
+    QCOMPARE(top, area.height());
+}
+
+void WindowsTest::cascadeKeepsWindowsLarge()
+{
+    CShellFixture fixture;
+    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText({QStringLiteral("aa")}));
+    CZorvelApp app;
+    QVERIFY(app.InitInstance({QStringLiteral("--load"), defs}));
+    CMainFrame* frame = app.GetMainFrame();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    QVERIFY(frame->OnCommand(ID_WINDOW_NEW));
+    QVERIFY(frame->OnCommand(ID_WINDOW_TILE_HORZ));
+    QVERIFY(frame->OnCommand(ID_WINDOW_CASCADE));
+    const QList<QRect> rects = Geometries(frame);
+    const QRect area = AreaRect(frame);
+    const int step = CascadeStep(frame->MdiArea());
+    QCOMPARE(rects[0], QRect(0, 0, area.width() - step, area.height() - step));
+    QCOMPARE(rects[1], QRect(step, step, area.width() - step, area.height() - step));
+}
+
+void WindowsTest::newWindowGeometry_data()
+{
+    QTest::addColumn<QRect>("last");  // null: no window before
+    QTest::addColumn<QRect>("expected");
+    const QRect area(0, 0, 1000, 600);
+    QTest::newRow("first window") << QRect() << QRect(0, 0, 750, 450);
+    QTest::newRow("one step from the last") << QRect(0, 0, 750, 450) << QRect(24, 24, 750, 450);
+    QTest::newRow("back to the corner when out of room") << QRect(240, 140, 750, 450)
+                                                        << QRect(0, 0, 750, 450);
+    QTest::newRow("last one off the area") << QRect(-30, 10, 750, 450) << QRect(0, 0, 750, 450);
+}
+
+void WindowsTest::newWindowGeometry()
+{
+    QFETCH(QRect, last);
+    QFETCH(QRect, expected);
+    const QRect area(0, 0, 1000, 600);
+    QCOMPARE(NewWindowGeometry(area, last.isNull() ? nullptr : &last, 24), expected);
+    // A small area: at least the minimum, but never beyond the area.
+    QCOMPARE(NewWindowGeometry(QRect(0, 0, 320, 150), nullptr, 24), QRect(0, 0, 300, 150));
+}
+
+void WindowsTest::selectorListShowsAboutADozen()
+{
+    CShellFixture fixture;
+    QStringList names;
+    for (int i = 0; i < 45; ++i)
+        names.append(QStringLiteral("m%1").arg(i, 2, 10, QLatin1Char('0')));
+    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText(names));
+    CZorvelApp app;
+    QVERIFY(app.InitInstance({QStringLiteral("--load"), defs}));
+    CMainFrame* frame = app.GetMainFrame();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    QComboBox* box = frame->GetModelSelector();
+    QCOMPARE(box->count(), 45);
+    box->showPopup();
+    QAbstractItemView* list = box->view();
+    QVERIFY(QTest::qWaitForWindowExposed(list->window()));
+    const int row = list->sizeHintForRow(0);
+    QVERIFY(row > 0);
+    const int shown = list->viewport()->height() / row;
+    QVERIFY2(shown >= 10 && shown <= 14, qPrintable(QStringLiteral("%1 entries shown").arg(shown)));
+    QVERIFY(list->verticalScrollBar()->maximum() > 0);
+    box->hidePopup();
+}
+
+void WindowsTest::mnemonicsUniqueWithinEachMenu()
+{
+    for (auto menu : {MainFrameMenu(), DocumentMenu()}) {
+        std::set<QChar> titles;
+        for (const PopupDef& popup : menu) {
+            QVERIFY2(titles.insert(Mnemonic(popup.title)).second, popup.title);
+            std::set<QChar> letters;
+            for (const MenuItemDef& item : popup.items) {
+                if (item.text == nullptr)
+                    continue;
+                const QChar letter = Mnemonic(item.text);
+                if (letter.isNull())
+                    continue;  // the recent-file placeholder
+                QVERIFY2(letters.insert(letter).second, item.text);
+            }
+        }
+    }
+}
+
+QTEST_MAIN(WindowsTest)
+#include "WindowsTest.moc"
