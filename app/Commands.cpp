@@ -41,6 +41,7 @@ constexpr MenuItemDef kDocFile[] = {
     {"&Close", ID_FILE_CLOSE},
     {"&Save\tCtrl+S", ID_FILE_SAVE},
     {"Save &As...", ID_FILE_SAVE_AS},
+    {"Export Pa&ge...", ID_FILE_EXPORTPAGE},
     kSeparator,
     {"&Print...\tCtrl+P", ID_FILE_PRINT},
     {"Print Pre&view", ID_FILE_PRINT_PREVIEW},
@@ -70,6 +71,10 @@ constexpr MenuItemDef kDocView[] = {
     {"&Default Scale", ID_VIEW_DEFAULTSCALE},
     kSeparator,
     {"Show &Means\tCtrl+M", ID_VIEW_SHOWMEANS},
+    kSeparator,
+    {"&Next Model\tCtrl+PgDn", ID_VIEW_NEXTMODEL},
+    {"Pre&vious Model\tCtrl+PgUp", ID_VIEW_PREVMODEL},
+    {"Re&load\tF5", ID_VIEW_RELOAD},
 };
 
 constexpr MenuItemDef kDocWindow[] = {
@@ -77,6 +82,8 @@ constexpr MenuItemDef kDocWindow[] = {
     {"&Cascade", ID_WINDOW_CASCADE},
     {"&Tile", ID_WINDOW_TILE_HORZ},
     {"&Arrange Icons", ID_WINDOW_ARRANGE},
+    kSeparator,
+    {"&Link Models", ID_WINDOW_LINKMODELS},
 };
 
 constexpr PopupDef kDocMenu[] = {
@@ -106,6 +113,9 @@ constexpr AccelDef kAccelerators[] = {
     {Qt::KeypadModifier | Qt::Key_Plus, ID_VIEW_STRETCH},
     {Qt::KeypadModifier | Qt::Key_Minus, ID_VIEW_CONDENCE},
     {Qt::CTRL | Qt::Key_M, ID_VIEW_SHOWMEANS},
+    {Qt::CTRL | Qt::Key_PageDown, ID_VIEW_NEXTMODEL},
+    {Qt::CTRL | Qt::Key_PageUp, ID_VIEW_PREVMODEL},
+    {QKeyCombination(Qt::Key_F5), ID_VIEW_RELOAD},
 };
 
 constexpr int kToolBar[] = {
@@ -115,7 +125,7 @@ constexpr int kToolBar[] = {
     ID_APP_ABOUT,
 };
 
-constexpr std::array kUnhandled{ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE};
+constexpr std::array kUnhandled{ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_PASTE};
 constexpr std::array kViewCommands{
     ID_EDIT_INVERTCOLORS, ID_VIEW_STRETCH, ID_VIEW_CONDENCE, ID_VIEW_DEFAULTSCALE,
     ID_VIEW_SHOWMEANS, ID_FILE_PRINT, ID_FILE_PRINT_DIRECT, ID_FILE_PRINT_PREVIEW};

@@ -34,7 +34,7 @@ std::span<const AccelDef> Accelerators();
 // Toolbar 128: command ids of the buttons in order, 0 for a separator. The
 // toolbar bitmap holds one image per non-separator button in this order.
 std::span<const int> ToolBarButtons();
-// Commands that nothing handles: always disabled (Undo, Cut, Copy, Paste).
+// Commands that nothing handles: always disabled (Undo, Cut, Paste).
 bool IsUnhandledCommand(int id);
 // Commands handled by the active model view: disabled with no view.
 bool IsViewCommand(int id);

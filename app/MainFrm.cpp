@@ -4,12 +4,14 @@
 #include "app/Commands.h"
 #include "app/KeypadKeys.h"
 #include "app/LockIndicators.h"
+#include "app/PageCommands.h"
 #include "app/Resource.h"
 #include "app/Strings.h"
 #include "app/WindowArrange.h"
 #include "app/WindowMenu.h"
 #include "app/ZorvelApp.h"
 #include "app/ZorvelDoc.h"
+#include "analysis/ModelNames.h"
 #include "views/ZorvelView.h"
 
 #include <QAction>
@@ -36,6 +38,8 @@
 namespace {
 
 constexpr int kRecentFileCount = 9;
+// Role of a selector entry's plain model name (the text may add " #2").
+constexpr int kNameRole = Qt::UserRole + 1;
 // Entries the model selector's dropped list shows at once.
 constexpr int kSelectorVisibleEntries = 12;
 
@@ -108,6 +112,7 @@ bool CMainFrame::LoadFrame(int resourceId)
         return false;
     BuildMenus();
     ShowMenu(false);
+    m_pageCommands = new CPageCommands(this);
     setAcceptDrops(true);
     SetModelSelectorHost(this);
     // Like a new top-level window of the desktop: most of the screen.
@@ -405,16 +410,19 @@ void CMainFrame::RefillModelSelector(CZorvelView* view)
     auto* doc = view != nullptr ? dynamic_cast<CZorvelDoc*>(view->GetDocument()) : nullptr;
     if (doc == nullptr)
         return;
-    const CArray<CHMMModel>& models = doc->m_look.m_modelSet.m_models;
-    for (int i = 0; i < models.GetSize(); ++i) {
-        const QString name = QString::fromStdString(models[i].m_name);
-        // The list keeps its entries sorted: after every entry that does not
-        // sort behind the new one, so equal names stay in file order.
+    const CHMMModelSet& set = doc->m_look.m_modelSet;
+    for (int i = 0; i < set.m_models.GetSize(); ++i) {
+        const QString name = QString::fromStdString(set.m_models[i].m_name);
+        // The list keeps its entries sorted by name: after every entry that
+        // does not sort behind the new one, so equal names stay in file order.
+        // Those after the first say which they are ("aa #2").
         int pos = 0;
         while (pos < m_selector->count()
-               && QString::compare(m_selector->itemText(pos), name, Qt::CaseInsensitive) <= 0)
+               && QString::compare(m_selector->itemData(pos, kNameRole).toString(), name,
+                                   Qt::CaseInsensitive) <= 0)
             ++pos;
-        m_selector->insertItem(pos, name, i);
+        m_selector->insertItem(pos, QString::fromStdString(ModelDisplayName(set, i)), i);
+        m_selector->setItemData(pos, name, kNameRole);
     }
     m_selector->setCurrentIndex(-1);
     for (int pos = 0; pos < m_selector->count(); ++pos) {
@@ -435,11 +443,15 @@ void CMainFrame::OnSelChangeModel()
     const int model = m_selector->itemData(pos).toInt();
     if (m_selectorView != nullptr && dynamic_cast<CZorvelDoc*>(m_selectorView->GetDocument()) != nullptr) {
         m_selectorView->SelectModel(model);
+        if (m_pageCommands != nullptr)
+            m_pageCommands->OnModelChosen(m_selectorView);
     }
 }
 
 bool CMainFrame::IsCommandEnabled(int id) const
 {
+    if (CPageCommands::Handles(id))
+        return m_pageCommands != nullptr && m_pageCommands->IsEnabled(id);
     if (IsUnhandledCommand(id) || id == ID_NEXT_PANE || id == ID_PREV_PANE)
         return false;  // nothing handles them (there are no split windows)
     if (IsViewCommand(id))
@@ -462,6 +474,8 @@ void CMainFrame::UpdateCommandUI()
         view->OnUpdateViewShowMeans(m_actions.at(ID_VIEW_SHOWMEANS));
     else
         m_actions.at(ID_VIEW_SHOWMEANS)->setChecked(false);
+    if (m_pageCommands != nullptr)
+        m_pageCommands->UpdateCommandUI();
 }
 
 bool CMainFrame::OnCommand(int id)
@@ -470,7 +484,9 @@ bool CMainFrame::OnCommand(int id)
     if (!IsCommandEnabled(id))
         return false;
     bool handled = false;
-    if (IsViewCommand(id))
+    if (CPageCommands::Handles(id))
+        handled = m_pageCommands->OnCommand(id);
+    else if (IsViewCommand(id))
         handled = OnViewCommand(id);
     else if (OnFrameCommand(id))
         handled = true;

@@ -17,6 +17,7 @@
 class CChildFrame;
 class CDocument;
 class CLockIndicators;
+class CPageCommands;
 class CView;
 class CZorvelApp;
 class CZorvelView;
@@ -78,6 +79,8 @@ public:
     QToolBar* GetToolBar() const { return m_toolBar; }
     QToolBar* GetDialogBar() const { return m_dialogBar; }
     QMdiArea* MdiArea() const { return m_mdiArea; }
+    // Copy, Export Page, Next and Previous Model, Reload and Link Models.
+    CPageCommands* GetPageCommands() const { return m_pageCommands; }
     // The status bar's pane with the active document's file and load problem.
     QLabel* GetFileLabel() const { return m_fileLabel; }
     // The status bar's indicator panes: CAPS, NUM, SCRL.
@@ -110,6 +113,7 @@ private:
     QToolBar* m_dialogBar = nullptr;
     QComboBox* m_selector = nullptr;
     CLockIndicators* m_indicators = nullptr;
+    CPageCommands* m_pageCommands = nullptr;
     QLabel* m_fileLabel = nullptr;
     std::map<int, QAction*> m_actions;
     std::vector<QMenu*> m_mainMenus;

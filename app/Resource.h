@@ -16,6 +16,12 @@ constexpr int ID_VIEW_STRETCH = 32772;
 constexpr int ID_VIEW_CONDENCE = 32773;
 constexpr int ID_VIEW_DEFAULTSCALE = 32774;
 constexpr int ID_VIEW_SHOWMEANS = 32780;
+// Reading the page: export, moving through a set, comparing files.
+constexpr int ID_FILE_EXPORTPAGE = 32781;
+constexpr int ID_VIEW_NEXTMODEL = 32782;
+constexpr int ID_VIEW_PREVMODEL = 32783;
+constexpr int ID_VIEW_RELOAD = 32784;
+constexpr int ID_WINDOW_LINKMODELS = 32785;
 
 // Standard commands.
 constexpr int ID_FILE_NEW = 57600;

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <exception>
+#include <memory>
 #include <utility>
 
 const char* const kFallbackDefinitionPath = "D:\\Tovan\\db\\cont_ua\\hmm12m3\\hmmdefs";
@@ -47,6 +48,20 @@ bool CZorvelDoc::OnNewDocument()
         return false;
     }
     LoadAndPrepare(full);
+    return true;
+}
+
+bool CZorvelDoc::ReloadDefinitions()
+{
+    if (m_definitionPath.isEmpty())
+        return false;
+    // The reader adds to the set it is given: the look starts afresh, as
+    // constructed, and only the grid size carries over.
+    const int gridSize = m_look.m_gridSize;
+    std::destroy_at(&m_look);
+    std::construct_at(&m_look);
+    m_look.m_gridSize = gridSize;
+    LoadAndPrepare(m_definitionPath);
     return true;
 }
 

@@ -59,6 +59,10 @@ public:
     // Full path of the definition file the models were read from; empty for
     // a document opened from a document file.
     const QString& GetDefinitionPath() const { return m_definitionPath; }
+    // Reads the definition file again into a fresh look that keeps the grid
+    // size; a failed read is reported as on the first load. False (nothing
+    // changed) without a definition file.
+    bool ReloadDefinitions();
 
     CHMMLook m_look;
 

@@ -2,6 +2,8 @@
 
 #include "analysis/HMMLook.h"
 #include "render/DIB.h"
+#include "render/PageAnnotations.h"
+#include "render/PageLayout.h"
 #include "render/ProbPainter.h"
 
 #include <algorithm>
@@ -51,9 +53,11 @@ int LookGridSize(const CHMMLook& look)
     return std::clamp(look.m_gridSize, 1, kMaxGridSize);
 }
 
-int GroupTop(int group, int gridSize)
+// band: the annotation band under each group (0 on the bare page).
+int GroupTop(int group, int gridSize, int band)
 {
-    const long long top = kTitleHeight + static_cast<long long>(group) * (gridSize + kGroupGap);
+    const long long pitch = static_cast<long long>(gridSize) + kGroupGap + band;
+    const long long top = kTitleHeight + static_cast<long long>(group) * pitch;
     return static_cast<int>(std::min<long long>(top, 0x7fffffff));
 }
 
@@ -140,7 +144,7 @@ bool ImageSeen(const CDIBSurface* surface, const CPagePlacement& placement, long
 // cannot be had: the drawing stops there.
 bool PaintGroup(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& painter,
                 CDIBSurface* surface, const CPagePlacement& placement, int group, int dims,
-                int states, int width, int* gridSize)
+                int states, int width, int band, int* gridSize)
 {
     const int first = group * dims;
     for (int st = 0; st < states; ++st) {
@@ -152,7 +156,7 @@ bool PaintGroup(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& 
         const long long originX = width - static_cast<long long>(placement.m_scroll.x)
             + static_cast<long long>(st) * (settings.m_dimWidth * dims + kLegendWidth);
         const long long originY =
-            GroupTop(group, *gridSize) - static_cast<long long>(placement.m_scroll.y);
+            GroupTop(group, *gridSize, band) - static_cast<long long>(placement.m_scroll.y);
         // An image outside the seen part of the surface shows nothing;
         // preparing it would only cost time (a model of many states would
         // prepare thousands of hidden images per drawing). Its separator line
@@ -229,12 +233,23 @@ void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainte
     if (model != nullptr) {
         const int states = model->m_states.GetSize();
         int gridSize = LookGridSize(look);
+        int band = 0;
+        if (settings.m_annotations) {
+            // Drawn before the images, which then cover any text that
+            // reaches into them: the image area is that of the bare page.
+            band = AnnotationBandHeight(dc);
+            look.GetStateGrid(0, &gridSize);
+            const CPageLayout layout = MakePageLayout(look, settings, gridSize, dc);
+            DrawPageAnnotations(*model, layout, dc, dc->GetTextExtent(PageTitle(model)).cx,
+                                placement.m_scroll.x + static_cast<long long>(SurfaceWidth(surface)));
+            dc->Flush();
+        }
         for (int gi = 0; gi < settings.m_groupCount; ++gi) {
             if (!PaintGroup(look, settings, painter, surface, placement, gi, dims, states, width,
-                            &gridSize))
+                            band, &gridSize))
                 return;
             if (dims > 0)
-                DrawGroupLabels(look, dc, GroupTop(gi, gridSize), gridSize, gi * dims,
+                DrawGroupLabels(look, dc, GroupTop(gi, gridSize, band), gridSize, gi * dims,
                                 gi * dims + dims - 1, width);
         }
     }
@@ -261,9 +276,12 @@ CSize ModelPageExtent(const CHMMLook& look, const CPageSettings& settings, CDC* 
     const long long imagesRight =
         width + states * (static_cast<long long>(settings.m_dimWidth) * dims + kLegendWidth);
     const int gridSize = LookGridSize(look);
-    // The last group's separator line is the lowest row of the page.
-    const long long bottom = kTitleHeight
-        + static_cast<long long>(settings.m_groupCount - 1) * (gridSize + kGroupGap) + gridSize + 1;
+    // The last group's separator line is the lowest row of the page, or
+    // with annotations the last group's band.
+    const int band = settings.m_annotations ? AnnotationBandHeight(dc) : 0;
+    const long long pitch = static_cast<long long>(gridSize) + kGroupGap + band;
+    const long long bottom = kTitleHeight + static_cast<long long>(settings.m_groupCount - 1) * pitch
+        + gridSize + (band > 0 ? band : 1);
     extent.cx = static_cast<int>(std::clamp<long long>(imagesRight, extent.cx, 0x7fffffff));
     extent.cy = static_cast<int>(std::clamp<long long>(bottom, extent.cy, 0x7fffffff));
     return extent;

@@ -18,6 +18,9 @@ struct CPageSettings {
     COLORREF m_backColor = 0;
     bool m_inverted = false;
     bool m_showMeans = true;
+    // State numbers and component counts above the state columns, dimension
+    // indices under each group: in the margins, which grow to hold them.
+    bool m_annotations = false;
 };
 
 // Where a drawing puts the page on its surface: the page point that lands
@@ -44,5 +47,9 @@ void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainte
                    CDIBSurface* surface, CDC* dc, const CPagePlacement& placement = {});
 
 // The size in pixels that a page of the look's current grid size needs
-// (title, images, ramp bands, labels), measured with dc's font.
+// (title, images, ramp bands, labels, annotations), measured with dc's font.
 CSize ModelPageExtent(const CHMMLook& look, const CPageSettings& settings, CDC* dc);
+
+// Height of the annotation band under each group in dc's font: a line of
+// dimension indices with two background rows above and below it.
+int AnnotationBandHeight(CDC* dc);

@@ -1,13 +1,18 @@
 #include "views/ZorvelView.h"
 
 #include "analysis/HMMLook.h"
+#include "analysis/Readout.h"
 #include "render/DIB.h"
+#include "render/PageLayout.h"
 #include "views/LookDocument.h"
 #include "views/ModelSelectorHost.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QStatusTipEvent>
 
 #include <algorithm>
 #include <climits>
@@ -37,7 +42,11 @@ constexpr COLORREF kColorBits = 0x00ffffff;
 
 }  // namespace
 
-CZorvelView::CZorvelView(QWidget* parent) : CScrollViewEnh(parent) {}
+CZorvelView::CZorvelView(QWidget* parent) : CScrollViewEnh(parent)
+{
+    m_annotations = true;
+    viewport()->setMouseTracking(true);
+}
 
 CZorvelView::~CZorvelView() = default;
 
@@ -332,4 +341,79 @@ void CZorvelView::RedrawDocument()
     Invalidate();
     if (CDocument* doc = GetDocument())
         doc->UpdateAllViews(nullptr);
+}
+
+// ---- the readout ----------------------------------------------------------------
+
+namespace {
+
+QString Number(float value)
+{
+    return QString::number(static_cast<double>(value), 'g', 5);
+}
+
+}  // namespace
+
+QString CZorvelView::ReadoutAt(CPoint point)
+{
+    CHMMLook* look = GetLook();
+    if (look == nullptr || g_pSharedSurface == nullptr)
+        return {};
+    // The grids of this view's model, as its page was drawn from them.
+    const int models = look->m_modelSet.m_models.GetSize();
+    if (m_selModel >= 0 && m_selModel < models && look->m_curModel != m_selModel) {
+        look->m_curModel = m_selModel;
+        look->ComputeGrid();
+    }
+    int gridSize = 0;
+    if (look->GetStateGrid(0, &gridSize) == nullptr)
+        return {};
+    const CPageLayout layout = MakePageLayout(*look, *this, gridSize, g_pSharedSurface->GetMemDC());
+    const CPageHit hit = HitTestPage(layout, point, PageScrollOffset());
+    if (hit.state < 0)
+        return {};
+    const CGridReadout r = ReadGridPoint(*look, hit.state, hit.dim, hit.gridRow);
+    if (!r.valid)
+        return {};
+    const std::string name = DimensionName(look->m_modelSet, hit.dim);
+    const QString named = name.empty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromStdString(name));
+    QString text = QStringLiteral("State %1, dim %2%3: x = %4, density %5")
+                       .arg(hit.state + 2)
+                       .arg(hit.dim)
+                       .arg(named, Number(r.value), Number(r.density));
+    if (r.strongest >= 0)
+        text += QStringLiteral(", %1% from component %2")
+                    .arg(QString::number(100.0 * r.share, 'f', 0))
+                    .arg(r.strongest + 1);
+    if (m_showMeans && r.tick >= 0) {
+        text += QStringLiteral("  |  mean of component %1: weight %2, mean %3, variance %4")
+                    .arg(r.tick + 1)
+                    .arg(Number(r.weight), Number(r.mean), Number(r.variance));
+        if (r.ticks > 1)
+            text += QStringLiteral(" (and %1 more)").arg(r.ticks - 1);
+    }
+    return text;
+}
+
+void CZorvelView::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint at = event->position().toPoint();
+    ShowReadout(ReadoutAt(CPoint{at.x(), at.y()}));
+    CScrollViewEnh::mouseMoveEvent(event);
+}
+
+void CZorvelView::leaveEvent(QEvent* event)
+{
+    ShowReadout(QString());
+    CScrollViewEnh::leaveEvent(event);
+}
+
+void CZorvelView::ShowReadout(const QString& text)
+{
+    if (text == m_readout)
+        return;
+    m_readout = text;
+    // A status tip travels up to the main window, which shows it.
+    QStatusTipEvent tip(text);
+    QCoreApplication::sendEvent(this, &tip);
 }

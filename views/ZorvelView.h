@@ -14,10 +14,13 @@
 class CHMMLook;
 class CLookDocument;
 class QAction;
+class QEvent;
+class QMouseEvent;
 
 class CZorvelView : public CScrollViewEnh, public CPageSettings {
 public:
-    // White text on black, model 0, means shown, strips 30 pixels wide, 3 groups.
+    // White text on black, model 0, means and annotations shown, strips 30
+    // pixels wide, 3 groups; the readout follows the mouse.
     explicit CZorvelView(QWidget* parent = nullptr);
     ~CZorvelView() override;
 
@@ -90,13 +93,31 @@ public:
     // The Show Means item: always enabled, checked while the means are shown.
     void OnUpdateViewShowMeans(QAction* action) const;
 
+    // What the page shows at point of the client area: the state number as
+    // in the file, the dimension, the grid point's value, the density there
+    // and the strongest component's share; over a mean tick also that
+    // component's number, weight, mean and variance. Empty off the images.
+    QString ReadoutAt(CPoint point);
+    // The readout under the mouse now, as the status bar shows it.
+    const QString& GetReadout() const { return m_readout; }
+    // The page point at the client area's top-left corner: the scroll
+    // position the page is drawn at.
+    CPoint PageScrollOffset() const { return PagePosition(); }
+
     CHmmProbPainter m_painter;
 
 protected:
+    // The readout follows the mouse; leaving the view ends it.
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     // The base's, then the scroll sizes for the new client area.
     void OnSize() override;
 
 private:
     // Marks a redraw, invalidates and tells every view of the document.
     void RedrawDocument();
+    // Shows text in the main window's status bar (empty: its idle text).
+    void ShowReadout(const QString& text);
+
+    QString m_readout;
 };

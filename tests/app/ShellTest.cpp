@@ -208,7 +208,8 @@ void ShellTest::selectorSortedWithItemData()
     QVERIFY(app.InitInstance({QStringLiteral("--load"), defs}));
     QComboBox* box = app.GetMainFrame()->GetModelSelector();
 
-    QCOMPARE(SelectorTexts(box), (QStringList{QStringLiteral("aa"), QStringLiteral("aa"), QStringLiteral("bb"),
+    // Equal names: the later ones say which they are in file order.
+    QCOMPARE(SelectorTexts(box), (QStringList{QStringLiteral("aa"), QStringLiteral("aa #2"), QStringLiteral("bb"),
                                               QStringLiteral("mm"), QStringLiteral("zz")}));
     QCOMPARE(SelectorData(box), (QList<int>{1, 3, 4, 2, 0}));
     QCOMPARE(box->currentIndex(), 4);  // the view shows model 0, which sorts last
@@ -252,9 +253,9 @@ void ShellTest::twoWindowsOnOneDocument()
         int model;
         QString status;
     };
-    const Step steps[] = {{first, 3, QStringLiteral("Selected: aa")},
+    const Step steps[] = {{first, 3, QStringLiteral("Selected: aa #2")},
                           {second, 0, QStringLiteral("Selected: zz")},
-                          {first, 3, QStringLiteral("Selected: aa")}};
+                          {first, 3, QStringLiteral("Selected: aa #2")}};
     for (const Step& step : steps) {
         frame->MdiArea()->setActiveSubWindow(step.window);
         QCOMPARE(frame->MdiArea()->activeSubWindow(), step.window);
@@ -275,7 +276,7 @@ void ShellTest::twoWindowsOnOneDocument()
     QStringList listed;
     QList<QAction*> entries;
     for (QAction* action : windowMenu->actions())
-        if (action->isCheckable()) {
+        if (action->isCheckable() && action != frame->GetCommandAction(ID_WINDOW_LINKMODELS)) {
             listed.append(action->text() + (action->isChecked() ? QStringLiteral(" *") : QString()));
             entries.append(action);
         }
@@ -327,10 +328,12 @@ void ShellTest::menusWithDocument()
     QCOMPARE(MenuItems(frame, QStringLiteral("&View")),
              (QStringList{QStringLiteral("&Toolbar"), QStringLiteral("&Status Bar"), QStringLiteral("-"),
                           QStringLiteral("St&retch\tNumPad +"), QStringLiteral("&Condence\tNumPad -"),
-                          QStringLiteral("&Default Scale"), QStringLiteral("-"), QStringLiteral("Show &Means\tCtrl+M")}));
+                          QStringLiteral("&Default Scale"), QStringLiteral("-"), QStringLiteral("Show &Means\tCtrl+M"),
+                          QStringLiteral("-"), QStringLiteral("&Next Model\tCtrl+PgDn"),
+                          QStringLiteral("Pre&vious Model\tCtrl+PgUp"), QStringLiteral("Re&load\tF5")}));
     QCOMPARE(MenuItems(frame, QStringLiteral("&Window")),
              (QStringList{QStringLiteral("&New Window"), QStringLiteral("&Cascade"), QStringLiteral("&Tile"),
-                          QStringLiteral("&Arrange Icons")}));
+                          QStringLiteral("&Arrange Icons"), QStringLiteral("-"), QStringLiteral("&Link Models")}));
     QCOMPARE(MenuItems(frame, QStringLiteral("&File")).mid(0, 5),
              (QStringList{QStringLiteral("&New\tCtrl+N"), QStringLiteral("&Open...\tCtrl+O"), QStringLiteral("&Close"),
                           QStringLiteral("&Save\tCtrl+S"), QStringLiteral("Save &As...")}));
@@ -343,7 +346,7 @@ void ShellTest::menusWithDocument()
     const Row rows[] = {
         {ID_EDIT_UNDO, false, QKeySequence(Qt::CTRL | Qt::Key_Z)},
         {ID_EDIT_CUT, false, QKeySequence(Qt::CTRL | Qt::Key_X)},
-        {ID_EDIT_COPY, false, QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {ID_EDIT_COPY, true, QKeySequence(Qt::CTRL | Qt::Key_C)},
         {ID_EDIT_PASTE, false, QKeySequence(Qt::CTRL | Qt::Key_V)},
         {ID_VIEW_SHOWMEANS, true, QKeySequence(Qt::CTRL | Qt::Key_M)},
         {ID_VIEW_STRETCH, true, QKeySequence(Qt::KeypadModifier | Qt::Key_Plus)},
@@ -361,7 +364,6 @@ void ShellTest::menusWithDocument()
     QVERIFY(frame->GetCommandAction(ID_VIEW_SHOWMEANS)->isChecked());
     QVERIFY(frame->OnCommand(ID_VIEW_SHOWMEANS));
     QVERIFY(!frame->GetCommandAction(ID_VIEW_SHOWMEANS)->isChecked());
-    QVERIFY(!frame->OnCommand(ID_EDIT_COPY));
 }
 
 void ShellTest::keypadKeysOnly()

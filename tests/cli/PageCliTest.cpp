@@ -75,7 +75,7 @@ protected:
 
 TEST_F(PageCli, PageHasTheLayoutOfTheView)
 {
-    ASSERT_EQ(Page("'" + kExample + "' -o '" + (m_dir / "p.png").string() + "'"), 0) << Err();
+    ASSERT_EQ(Page("'" + kExample + "' --no-annotations -o '" + (m_dir / "p.png").string() + "'"), 0) << Err();
     const QImage image = Load(m_dir / "p.png");
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.width(), 49 + 3 * 400);
@@ -91,10 +91,36 @@ TEST_F(PageCli, PageHasTheLayoutOfTheView)
     }
 }
 
+TEST_F(PageCli, AnnotationsByDefaultOnlyInTheMargins)
+{
+    ASSERT_EQ(Page("'" + kExample + "' --grid 64 -o '" + (m_dir / "a.png").string() + "'"), 0) << Err();
+    ASSERT_EQ(Page("'" + kExample + "' --grid 64 --no-annotations -o '" + (m_dir / "b.png").string() + "'"), 0);
+    const QImage annotated = Load(m_dir / "a.png");
+    const QImage bare = Load(m_dir / "b.png");
+    ASSERT_EQ(annotated.width(), bare.width());
+    const int band = (annotated.height() - bare.height() + 1) / 3;  // one band under each group
+    ASSERT_GT(band, 8);
+    for (int gi = 0; gi < 3; ++gi) {
+        int differing = 0;
+        for (int y = 0; y <= 64; ++y)
+            for (int x = 49; x < 49 + 3 * 400; ++x)
+                differing += Rgb(annotated, x, 17 + gi * (69 + band) + y) != Rgb(bare, x, 17 + gi * 69 + y);
+        EXPECT_EQ(differing, 0) << "group " << gi;
+    }
+    // State labels in the title row above the second and third states.
+    for (const int left : {449, 849}) {
+        int lit = 0;
+        for (int y = 0; y < 17; ++y)
+            for (int x = left; x < left + 150; ++x)
+                lit += Rgb(annotated, x, y) != 0 ? 1 : 0;
+        EXPECT_GT(lit, 20) << left;
+    }
+}
+
 TEST_F(PageCli, InvertedBmpOfAChosenModelAtAGivenSize)
 {
     const fs::path out = m_dir / "p.BMP";
-    ASSERT_EQ(Page("'" + kExample + "' --model ae --invert --grid 64 --size 500x200 -o '" + out.string() + "'"), 0)
+    ASSERT_EQ(Page("'" + kExample + "' --model ae --invert --no-annotations --grid 64 --size 500x200 -o '" + out.string() + "'"), 0)
         << Err();
     const QImage image = Load(out);
     ASSERT_EQ(image.size().width(), 500);

@@ -159,6 +159,7 @@ void ZorvelViewTest::scrollSizesFollowThePage()
     doc->m_look.m_gridSize = gridSize;
     QCOMPARE(doc->m_look.ComputeGrid(), 0);
     CZorvelView view;
+    view.m_annotations = false;  // the bare page's geometry
     doc->AddView(&view);
     ShowView(view, 600, 400);
     view.OnInitialUpdate();
@@ -193,6 +194,7 @@ void ZorvelViewTest::scrollPositionClampedAcrossScaling()
 {
     CTestLookDocument* doc = NewDocument({{"aa", 3}});
     CZorvelView view;
+    view.m_annotations = false;  // the bare page's geometry
     doc->AddView(&view);
     ShowView(view, 600, 400);
     view.OnInitialUpdate();
@@ -520,6 +522,7 @@ void ZorvelViewTest::printedPageMatchesScreen()
     // inverted colours, whatever colours the view has.
     CTestLookDocument* doc = NewDocument({{"aa", 2}});
     CZorvelView view;
+    view.m_annotations = false;  // the bare page's geometry
     doc->AddView(&view);
     ShowView(view, 700, 500);
     view.OnEditInvertColors();

@@ -2,12 +2,7 @@
 
 #include "analysis/HMMLook.h"
 #include "render/DIB.h"
-#include "render/File.h"
 #include "render/ModelPage.h"
-#include "render/PngFile.h"
-#include "render/ProbPainter.h"
-
-#include <QString>
 
 #include <algorithm>
 #include <atomic>
@@ -20,35 +15,6 @@
 #include <vector>
 
 namespace {
-
-// The analysis state a page is drawn from: the source's vector size, ranges
-// and grid size, and a copy of the page's model only, with no grids yet.
-// Drawing then recomputes exactly that model's grids, never another
-// thread's, and a page never shows grids left over from the page before.
-void UsePageModel(CHMMLook& page, const CHMMLook& source, int index)
-{
-    page.m_modelSet.m_vecSize = source.m_modelSet.m_vecSize;
-    page.m_ranges = source.m_ranges;
-    page.m_gridSize = source.m_gridSize;
-    const bool exists = index >= 0 && index < source.m_modelSet.m_models.GetSize();
-    page.m_modelSet.m_models.SetSize(exists ? 1 : 0);
-    if (exists)
-        page.m_modelSet.m_models[0] = source.m_modelSet.m_models[index];
-    page.m_curModel = 0;
-    page.m_grids.SetSize(0);
-    page.m_zeroIdxes.SetSize(0);
-    page.m_meanIdxes.SetSize(0);
-}
-
-bool WriteFile(CDIBSurface& surface, EPageFormat format, const std::string& path)
-{
-    CFile file;
-    if (!file.Open(QString::fromLocal8Bit(path.c_str()), CFile::modeCreate | CFile::modeWrite))
-        return false;
-    const bool written = format == EPageFormat::Bmp ? surface.WriteTo(&file) != FALSE
-                                                    : WritePng(surface, &file);
-    return file.Close() && written;
-}
 
 std::string SafeName(const std::string& name)
 {
@@ -159,51 +125,29 @@ void PrepareText()
 
 }  // namespace
 
-struct CPageWriter::CState {
-    CHMMLook look;        // the page's model alone
-    CDIBSurface probe;    // measures the page
-    CDIBSurface surface;  // the page, kept while pages keep its size
-    CHmmProbPainter painter;
-};
-
-CPageWriter::CPageWriter() : m_state(std::make_unique<CState>()) {}
+CPageWriter::CPageWriter() : m_renderer(std::make_unique<CPageRenderer>()) {}
 
 CPageWriter::~CPageWriter() = default;
 
 std::string CPageWriter::Write(const CHMMLook& source, int index, const CPageOptions& options,
                                const std::string& path)
 {
-    CState& s = *m_state;
-    UsePageModel(s.look, source, index);
     CPageSettings settings;
-    settings.m_selModel = 0;
     settings.m_showMeans = !options.noMeans;
+    settings.m_annotations = !options.noAnnotations;
     if (options.invert) {
         settings.m_inverted = true;
         settings.m_textColor ^= 0xffffff;
         settings.m_backColor ^= 0xffffff;
     }
-    int cx = options.width;
-    int cy = options.height;
-    if (cx == 0) {
-        if (s.probe.GetBits() == nullptr)
-            s.probe.Create(1, 1, nullptr, 32);
-        const CSize extent = ModelPageExtent(s.look, settings, s.probe.GetMemDC());
-        cx = std::max(extent.cx, 1);
-        cy = std::max(extent.cy, 1);
-    }
-    const bool sameSize = s.surface.GetBits() != nullptr && s.surface.GetWidth() == cx
-        && s.surface.GetHeight() == cy;
-    if (cx > kMaxPageSide || cy > kMaxPageSide || (!sameSize && !s.surface.Create(cx, cy, nullptr, 32)))
-        return "a " + std::to_string(cx) + " x " + std::to_string(cy) + " page cannot be made; use --size";
-    // The page's background fill covers whatever the last page left.
-    DrawPage(s.look, settings, s.painter, &s.surface, s.surface.GetMemDC(), CRect{0, 0, cx, cy});
-    s.surface.GetMemDC()->Flush();
-    if (!WriteFile(s.surface, options.format, path))
+    std::string error;
+    CDIBSurface* page = m_renderer->Draw(source, index, settings, options.width, options.height, &error);
+    if (page == nullptr)
+        return error + "; use --size";
+    if (!WritePageFile(*page, options.format, path))
         return "cannot write " + path;
     // The page was written with its title and why it has no images.
-    if (const std::string refusal = s.look.m_modelSet.m_models.IsEmpty() ? std::string() : s.look.GridRefusal(0);
-        !refusal.empty())
+    if (const std::string refusal = m_renderer->Refusal(); !refusal.empty())
         return "grids refused: " + refusal;
     return std::string();
 }

@@ -4,23 +4,21 @@
 // model), so the pages and their bytes do not depend on the thread count.
 #pragma once
 
+#include "render/PageRenderer.h"
+
 #include <memory>
 #include <string>
 
 class CHMMLook;
 
-enum class EPageFormat { Png, Bmp };
-
 struct CPageOptions {
     bool invert = false;
     bool noMeans = false;
+    bool noAnnotations = false;  // the bare page: no state numbers or dimension indices
     int width = 0;  // 0: the whole page
     int height = 0;
     EPageFormat format = EPageFormat::Png;
 };
-
-// Largest side of a surface; larger pages need a given size.
-constexpr int kMaxPageSide = 32767;
 
 // One thread's tools for drawing pages: kept from page to page, so a page of
 // the same size as the last one reuses its surface.
@@ -41,8 +39,7 @@ public:
                       const std::string& path);
 
 private:
-    struct CState;
-    std::unique_ptr<CState> m_state;
+    std::unique_ptr<CPageRenderer> m_renderer;
 };
 
 // The file name of model index's page in a folder: "007_aa.png", the model

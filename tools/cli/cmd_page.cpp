@@ -1,5 +1,5 @@
 // zorvel-cli page FILE [--model M | --all] [--grid G] [--invert] [--no-means]
-// [--size WxH] [--format png|bmp] [--jobs N] -o OUT: the model page drawn by
+// [--no-annotations] [--size WxH] [--format png|bmp] [--jobs N] -o OUT: the model page drawn by
 // the same code as the viewer's, on a 32-bit surface, written as PNG or BMP.
 #include "Commands.h"
 
@@ -29,11 +29,13 @@ namespace {
 
 const char kPageUsage[] =
     "Usage: zorvel-cli page FILE [--model M | --all] [--grid G] [--invert]\n"
-    "                       [--no-means] [--size WxH] [--format png|bmp]\n"
-    "                       [--jobs N] -o OUT\n"
+    "                       [--no-means] [--no-annotations] [--size WxH]\n"
+    "                       [--format png|bmp] [--jobs N] -o OUT\n"
     "Draws the page of model M (an index, or the first model of that name;\n"
     "default 0) as the viewer shows it, white text on black (--invert: the\n"
-    "inverted colours; --no-means: no mean ticks) at G grid points (default 256),\n"
+    "inverted colours; --no-means: no mean ticks), with state numbers and\n"
+    "component counts above the states and dimension indices under each group\n"
+    "(--no-annotations: the bare page) at G grid points (default 256),\n"
     "on a surface that holds the whole page unless --size is given, and writes\n"
     "it to OUT in the --format given, else as BMP when OUT ends in .bmp and as\n"
     "PNG otherwise. With --all, OUT is a folder and one file per model is\n"
@@ -53,6 +55,7 @@ struct PageArgs {
     bool all = false;
     bool invert = false;
     bool noMeans = false;
+    bool noAnnotations = false;
     const char* format = nullptr;  // nullptr: from OUT
     int jobs = 0;                  // 0: one per core
     int gridSize = 256;
@@ -79,6 +82,8 @@ int ParseFlag(const char* arg, PageArgs* args)
         args->invert = true;
     else if (std::strcmp(arg, "--no-means") == 0)
         args->noMeans = true;
+    else if (std::strcmp(arg, "--no-annotations") == 0)
+        args->noAnnotations = true;
     else
         return UsageError("page", (std::string("unknown option ") + arg).c_str());
     return 0;
@@ -147,6 +152,7 @@ CPageOptions PageOptions(const PageArgs& args)
     CPageOptions options;
     options.invert = args.invert;
     options.noMeans = args.noMeans;
+    options.noAnnotations = args.noAnnotations;
     options.width = args.width;
     options.height = args.height;
     if (args.format != nullptr)

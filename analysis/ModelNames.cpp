@@ -1,0 +1,39 @@
+#include "analysis/ModelNames.h"
+
+#include "model/HMMModel.h"
+
+int NameOccurrence(const CHMMModelSet& set, int index)
+{
+    const CArray<CHMMModel>& models = set.m_models;
+    if (index < 0 || index >= models.GetSize())
+        return 0;
+    int occurrence = 1;
+    for (int i = 0; i < index; ++i)
+        occurrence += models[i].m_name == models[index].m_name ? 1 : 0;
+    return occurrence;
+}
+
+std::string ModelDisplayName(const CHMMModelSet& set, int index)
+{
+    const int occurrence = NameOccurrence(set, index);
+    if (occurrence == 0)
+        return std::string();
+    const std::string& name = set.m_models[index].m_name;
+    return occurrence == 1 ? name : name + " #" + std::to_string(occurrence);
+}
+
+int FindModelByName(const CHMMModelSet& set, const std::string& name, int occurrence)
+{
+    const CArray<CHMMModel>& models = set.m_models;
+    int first = -1;
+    int seen = 0;
+    for (int i = 0; i < models.GetSize(); ++i) {
+        if (models[i].m_name != name)
+            continue;
+        if (first < 0)
+            first = i;
+        if (++seen == occurrence)
+            return i;
+    }
+    return first;
+}

@@ -1,0 +1,363 @@
+#include "app/PageCommands.h"
+
+#include "analysis/ModelNames.h"
+#include "app/ChildFrm.h"
+#include "app/FileDialog.h"
+#include "app/MainFrm.h"
+#include "app/Resource.h"
+#include "app/Strings.h"
+#include "app/ZorvelDoc.h"
+#include "platform/docview/Seams.h"
+#include "render/DIB.h"
+#include "render/PageRenderer.h"
+#include "views/ZorvelView.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace {
+
+constexpr std::array kPageCommands{ID_EDIT_COPY, ID_FILE_EXPORTPAGE, ID_VIEW_NEXTMODEL,
+                                   ID_VIEW_PREVMODEL, ID_VIEW_RELOAD, ID_WINDOW_LINKMODELS};
+// Writers often save in several steps: a change is offered once it has
+// settled this long.
+constexpr int kSettleMs = 300;
+
+// The model a view's page shows: its choice, else the look's current model.
+int PageModelIndex(const CZorvelView& view, const CHMMLook& look)
+{
+    const int count = look.m_modelSet.m_models.GetSize();
+    return view.m_selModel >= 0 && view.m_selModel < count ? view.m_selModel : look.m_curModel;
+}
+
+// A model by name and occurrence, to be found again in another set.
+struct CModelKey {
+    std::string name;
+    int occurrence = 0;
+};
+
+CModelKey KeyOf(const CHMMModelSet& set, int index)
+{
+    if (index < 0 || index >= set.m_models.GetSize())
+        return {};
+    return {set.m_models[index].m_name, NameOccurrence(set, index)};
+}
+
+// A file name for the page of model index: the name with only safe characters.
+QString SuggestedName(const CHMMLook& look, int index)
+{
+    QString name = QString::fromStdString(ModelDisplayName(look.m_modelSet, index));
+    for (QChar& c : name)
+        if (!c.isLetterOrNumber() && c != QLatin1Char('_') && c != QLatin1Char('-'))
+            c = QLatin1Char('_');
+    return (name.isEmpty() ? QStringLiteral("page") : name) + QStringLiteral(".png");
+}
+
+}  // namespace
+
+CPageCommands::CPageCommands(CMainFrame* frame) : QObject(frame), m_frame(frame)
+{
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this,
+            [this](const QString& path) { OnFileChanged(path); });
+    if (frame->GetModelSelector() != nullptr)
+        SetUpModelFinder(frame->GetModelSelector());
+}
+
+CPageCommands::~CPageCommands()
+{
+    for (auto& [path, prompt] : m_prompts)
+        delete prompt.data();
+}
+
+bool CPageCommands::Handles(int id)
+{
+    return std::find(kPageCommands.begin(), kPageCommands.end(), id) != kPageCommands.end();
+}
+
+CZorvelView* CPageCommands::ActiveView() const
+{
+    auto* view = dynamic_cast<CZorvelView*>(m_frame->GetActiveView());
+    return view != nullptr && view->GetLook() != nullptr ? view : nullptr;
+}
+
+std::vector<CZorvelView*> CPageCommands::AllViews() const
+{
+    std::vector<CZorvelView*> views;
+    for (QMdiSubWindow* window : m_frame->MdiArea()->subWindowList(QMdiArea::CreationOrder)) {
+        auto* frame = dynamic_cast<CChildFrame*>(window);
+        if (auto* view = frame != nullptr ? dynamic_cast<CZorvelView*>(frame->GetActiveView()) : nullptr)
+            views.push_back(view);
+    }
+    return views;
+}
+
+bool CPageCommands::IsEnabled(int id) const
+{
+    CZorvelView* view = ActiveView();
+    switch (id) {
+    case ID_EDIT_COPY:
+    case ID_FILE_EXPORTPAGE: return view != nullptr;
+    case ID_VIEW_NEXTMODEL:
+    case ID_VIEW_PREVMODEL: {
+        const QComboBox* box = m_frame->GetModelSelector();
+        const int next = box->currentIndex() + (id == ID_VIEW_NEXTMODEL ? 1 : -1);
+        return view != nullptr && m_frame->GetSelectorView() == view && box->currentIndex() >= 0
+            && next >= 0 && next < box->count();
+    }
+    case ID_VIEW_RELOAD: {
+        auto* doc = view != nullptr ? dynamic_cast<CZorvelDoc*>(view->GetDocument()) : nullptr;
+        return doc != nullptr && !doc->GetDefinitionPath().isEmpty();
+    }
+    case ID_WINDOW_LINKMODELS: return true;
+    default: return false;
+    }
+}
+
+bool CPageCommands::OnCommand(int id)
+{
+    if (!IsEnabled(id))
+        return false;
+    switch (id) {
+    case ID_EDIT_COPY: return CopyPage();
+    case ID_FILE_EXPORTPAGE: return ExportPage();
+    case ID_VIEW_NEXTMODEL: return StepModel(1);
+    case ID_VIEW_PREVMODEL: return StepModel(-1);
+    case ID_VIEW_RELOAD: return Reload(dynamic_cast<CZorvelDoc*>(ActiveView()->GetDocument()));
+    case ID_WINDOW_LINKMODELS: SetLinked(!m_linked); return true;
+    default: return false;
+    }
+}
+
+void CPageCommands::UpdateCommandUI()
+{
+    if (QAction* link = m_frame->GetCommandAction(ID_WINDOW_LINKMODELS)) {
+        link->setCheckable(true);
+        link->setChecked(m_linked);
+    }
+    QStringList wanted;
+    for (CZorvelView* view : AllViews())
+        if (auto* doc = dynamic_cast<CZorvelDoc*>(view->GetDocument()))
+            if (!doc->GetDefinitionPath().isEmpty() && QFileInfo::exists(doc->GetDefinitionPath()))
+                wanted.append(doc->GetDefinitionPath());
+    wanted.removeDuplicates();
+    const QStringList watched = m_watcher.files();
+    for (const QString& path : watched)
+        if (!wanted.contains(path))
+            m_watcher.removePath(path);
+    for (const QString& path : wanted)
+        if (!watched.contains(path))
+            m_watcher.addPath(path);
+}
+
+// ---- the page as a picture ------------------------------------------------------
+
+bool CPageCommands::CopyPage()
+{
+    CZorvelView* view = ActiveView();
+    if (view == nullptr)
+        return false;
+    const CHMMLook& look = *view->GetLook();
+    CPageRenderer renderer;
+    std::string error;
+    const CDIBSurface* page = renderer.Draw(look, PageModelIndex(*view, look), *view, 0, 0, &error);
+    if (page == nullptr) {
+        const QString reason = QString::fromStdString(error);
+        AfxMessageBox(QStringLiteral("The page cannot be copied: %1.").arg(reason), MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    QGuiApplication::clipboard()->setImage(page->ToImage());
+    return true;
+}
+
+bool CPageCommands::ExportPage()
+{
+    CZorvelView* view = ActiveView();
+    if (view == nullptr)
+        return false;
+    const CHMMLook& look = *view->GetLook();
+    const int index = PageModelIndex(*view, look);
+    COpenFileName ofn;
+    ofn.title = QStringLiteral("Export Page");
+    ofn.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+    ofn.filter = QStringLiteral("PNG image (*.png)") + QChar(0) + QStringLiteral("*.png") + QChar(0)
+        + QStringLiteral("BMP image (*.bmp)") + QChar(0) + QStringLiteral("*.bmp") + QChar(0);
+    ofn.nMaxCustFilter = 2;
+    ofn.nFilterIndex = 1;
+    ofn.defExt = QStringLiteral("png");
+    const std::optional<QString> path = RunFileDialog(false, ofn, SuggestedName(look, index));
+    if (!path)
+        return false;
+    const bool bmp = QFileInfo(*path).suffix().compare(QStringLiteral("bmp"), Qt::CaseInsensitive) == 0;
+    const EPageFormat format = bmp ? EPageFormat::Bmp : EPageFormat::Png;
+    CPageRenderer renderer;
+    const std::string file = QFile::encodeName(*path).toStdString();
+    const std::string error = renderer.Write(look, index, *view, 0, 0, format, file);
+    if (!error.empty()) {
+        const QString reason = QString::fromLocal8Bit(error.c_str());
+        AfxMessageBox(QStringLiteral("The page was not exported: %1.").arg(reason), MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    m_frame->SetMessageText(QStringLiteral("Exported %1").arg(QDir::toNativeSeparators(*path)));
+    return true;
+}
+
+// ---- moving through a set -------------------------------------------------------
+
+void CPageCommands::SetUpModelFinder(QComboBox* selector)
+{
+    // The selector takes typing: a completer over the names shows the models
+    // whose names hold what was typed; choosing one shows that model.
+    selector->setEditable(true);
+    selector->setInsertPolicy(QComboBox::NoInsert);
+    auto* completer = new QCompleter(selector->model(), selector);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    selector->setCompleter(completer);
+    // Typing that leads nowhere gives the chosen model's name back.
+    connect(selector->lineEdit(), &QLineEdit::editingFinished, selector, [selector] {
+        if (selector->findText(selector->currentText(), Qt::MatchFixedString) < 0)
+            selector->setEditText(selector->itemText(selector->currentIndex()));
+    });
+}
+
+bool CPageCommands::StepModel(int delta)
+{
+    QComboBox* box = m_frame->GetModelSelector();
+    const int pos = box->currentIndex() + delta;
+    if (box->currentIndex() < 0 || pos < 0 || pos >= box->count())
+        return false;
+    box->setCurrentIndex(pos);
+    m_frame->OnSelChangeModel();
+    return true;
+}
+
+void CPageCommands::SetLinked(bool linked)
+{
+    m_linked = linked;
+    if (linked)
+        OnModelChosen(m_frame->GetSelectorView());
+    UpdateCommandUI();
+}
+
+void CPageCommands::OnModelChosen(CZorvelView* view)
+{
+    if (!m_linked || m_following || view == nullptr || view->GetLook() == nullptr)
+        return;
+    const CModelKey key = KeyOf(view->GetLook()->m_modelSet, view->m_selModel);
+    if (key.occurrence == 0)
+        return;
+    m_following = true;
+    for (CZorvelView* other : AllViews()) {
+        if (other->GetDocument() == view->GetDocument() || other->GetLook() == nullptr)
+            continue;
+        const int index = FindModelByName(other->GetLook()->m_modelSet, key.name, key.occurrence);
+        if (index < 0 || index == other->m_selModel)
+            continue;
+        other->SelectModel(index);
+    }
+    m_following = false;
+}
+
+// ---- reloading ------------------------------------------------------------------
+
+bool CPageCommands::Reload(CZorvelDoc* doc)
+{
+    if (doc == nullptr || doc->GetDefinitionPath().isEmpty())
+        return false;
+    if (QMessageBox* prompt = ReloadPrompt(doc->GetDefinitionPath()))
+        prompt->close();
+    std::vector<std::pair<CZorvelView*, CModelKey>> kept;
+    for (CZorvelView* view : AllViews())
+        if (view->GetDocument() == doc)
+            kept.emplace_back(view, KeyOf(doc->m_look.m_modelSet, view->m_selModel));
+    doc->ReloadDefinitions();
+    const CHMMModelSet& set = doc->m_look.m_modelSet;
+    CZorvelView* listed = nullptr;
+    for (auto& [view, key] : kept) {
+        const int index = key.occurrence > 0 ? FindModelByName(set, key.name, key.occurrence) : -1;
+        view->m_selModel = index >= 0 ? index : 0;
+        if (view == m_frame->GetSelectorView())
+            listed = view;
+    }
+    doc->UpdateAllViews(nullptr);
+    if (listed != nullptr) {
+        // The names may have changed: the selector lists them anew.
+        m_frame->RefillModelSelector(nullptr);
+        m_frame->RefillModelSelector(listed);
+    }
+    const QString problem = doc->GetLoadProblem();
+    const QString name = QFileInfo(doc->GetDefinitionPath()).fileName();
+    m_frame->SetMessageText(problem.isEmpty() ? QStringLiteral("Reloaded %1").arg(name) : problem);
+    UpdateCommandUI();
+    return true;
+}
+
+QMessageBox* CPageCommands::ReloadPrompt(const QString& path) const
+{
+    const auto it = m_prompts.find(path);
+    return it != m_prompts.end() ? it->second.data() : nullptr;
+}
+
+void CPageCommands::OnFileChanged(const QString& path)
+{
+    if (m_pendingChanges.contains(path))
+        return;
+    m_pendingChanges.insert(path);
+    QTimer::singleShot(kSettleMs, this, [this, path] {
+        m_pendingChanges.remove(path);
+        // A file written by renaming a new one over it is no longer watched.
+        if (QFileInfo::exists(path) && !m_watcher.files().contains(path))
+            m_watcher.addPath(path);
+        OfferReload(path);
+    });
+}
+
+std::vector<CZorvelDoc*> CPageCommands::DocumentsOf(const QString& path) const
+{
+    std::vector<CZorvelDoc*> docs;
+    for (CZorvelView* view : AllViews())
+        if (auto* doc = dynamic_cast<CZorvelDoc*>(view->GetDocument()))
+            if (doc->GetDefinitionPath() == path && std::count(docs.begin(), docs.end(), doc) == 0)
+                docs.push_back(doc);
+    return docs;
+}
+
+void CPageCommands::OfferReload(const QString& path)
+{
+    if (ReloadPrompt(path) != nullptr || !QFileInfo::exists(path))
+        return;
+    if (DocumentsOf(path).empty())
+        return;
+    // Not modal: the pages stay usable while the offer is open.
+    const QString text = QStringLiteral("The definition file\n%1\nhas changed on disk. Reload it?")
+                             .arg(QDir::toNativeSeparators(path));
+    auto* prompt = new QMessageBox(QMessageBox::Question, LoadResString(AFX_IDS_APP_TITLE), text,
+                                   QMessageBox::Yes | QMessageBox::No, m_frame);
+    prompt->setObjectName(QStringLiteral("reloadPrompt"));
+    prompt->setWindowModality(Qt::NonModal);
+    prompt->setAttribute(Qt::WA_DeleteOnClose);
+    connect(prompt, &QMessageBox::finished, this, [this, path](int answer) {
+        m_prompts.erase(path);
+        if (answer != QMessageBox::Yes)
+            return;
+        for (CZorvelDoc* doc : DocumentsOf(path))
+            Reload(doc);
+    });
+    m_prompts[path] = prompt;
+    prompt->show();
+}

@@ -1,0 +1,76 @@
+// The commands that take the page further than looking at it: Edit > Copy
+// and File > Export Page (the page as shown, as a picture), View > Next and
+// Previous Model and the selector's type-to-find, Window > Link Models, and
+// View > Reload with the offer to reload a definition file that changed on
+// disk. The main window owns one and hands it these commands.
+#pragma once
+
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <map>
+#include <vector>
+
+class CMainFrame;
+class CZorvelDoc;
+class CZorvelView;
+class QComboBox;
+class QMessageBox;
+
+class CPageCommands : public QObject {
+public:
+    // Commands of frame; sets up type-to-find in its model selector.
+    explicit CPageCommands(CMainFrame* frame);
+    ~CPageCommands() override;
+
+    // Whether id is one of these commands.
+    static bool Handles(int id);
+    // Whether id can be carried out now.
+    bool IsEnabled(int id) const;
+    // Carries out id; false when it did nothing.
+    bool OnCommand(int id);
+    // Checks Link Models, and watches the definition files of the open
+    // documents (and no others).
+    void UpdateCommandUI();
+    // A model was chosen in view: with Link Models on, every view of the
+    // other documents shows the model of the same name (and occurrence).
+    void OnModelChosen(CZorvelView* view);
+
+    // Edit > Copy: the active view's page, as shown, on the clipboard as an
+    // image; false (with a message) when the page cannot be made.
+    bool CopyPage();
+    // File > Export Page: asks for a PNG or BMP file name and writes the
+    // active view's page there; false when cancelled or failed (with a message).
+    bool ExportPage();
+    // Moves the model selector delta entries on and shows that model; false
+    // at either end of the list.
+    bool StepModel(int delta);
+    // View > Reload of doc: reads its definition file again; every view keeps
+    // its model by name and occurrence, the grid size stays.
+    bool Reload(CZorvelDoc* doc);
+    bool IsLinked() const { return m_linked; }
+    void SetLinked(bool linked);
+
+    // The prompt that offers to reload path, while it is shown; else nullptr.
+    QMessageBox* ReloadPrompt(const QString& path) const;
+    // Every model view of the main window, in creation order.
+    std::vector<CZorvelView*> AllViews() const;
+
+private:
+    CZorvelView* ActiveView() const;
+    // The open documents read from the definition file path.
+    std::vector<CZorvelDoc*> DocumentsOf(const QString& path) const;
+    void SetUpModelFinder(QComboBox* selector);
+    void OnFileChanged(const QString& path);
+    void OfferReload(const QString& path);
+
+    CMainFrame* m_frame;
+    bool m_linked = false;
+    bool m_following = false;  // linked views are being moved
+    QFileSystemWatcher m_watcher;
+    QSet<QString> m_pendingChanges;
+    std::map<QString, QPointer<QMessageBox>> m_prompts;
+};

@@ -1,0 +1,87 @@
+#include "render/PageAnnotations.h"
+
+#include "model/HMMModel.h"
+#include "render/ModelPage.h"
+#include "render/PageLayout.h"
+
+#include <algorithm>
+
+namespace {
+
+// Room between the title and the first state label.
+constexpr int kLabelGap = 6;
+
+// The state labels in the title row.
+void DrawStateLabels(const CHMMModel& model, const CPageLayout& layout, CDC* dc, int titleRight,
+                     long long right)
+{
+    for (int st = 0; st < layout.m_states; ++st) {
+        const long long left = layout.ImageLeft(st);
+        if (left >= right)
+            break;
+        const long long columnEnd = left + layout.ImageWidth() + kPageLegendWidth;
+        const long long x = std::max<long long>(left, titleRight + kLabelGap);
+        for (const bool shortForm : {false, true}) {
+            const std::string text = StateLabel(model, st, shortForm);
+            if (x + dc->GetTextExtent(text).cx <= columnEnd) {
+                dc->TextOut(static_cast<int>(x), 0, text);
+                break;
+            }
+        }
+    }
+}
+
+// The dimension indices of every strip, centred under it in the group's band.
+void DrawDimensionIndices(const CPageLayout& layout, CDC* dc, long long right)
+{
+    if (layout.m_dims < 1 || layout.m_dimWidth < 1)
+        return;
+    // Every strip is labelled when the widest index fits its width, else
+    // every second, third ... strip.
+    const int widest = dc->GetTextExtent(std::to_string(layout.m_groups * layout.m_dims - 1)).cx;
+    const int every = std::max(1, (widest + 2 + layout.m_dimWidth - 1) / layout.m_dimWidth);
+    for (int gi = 0; gi < layout.m_groups; ++gi) {
+        const long long y = layout.ImageTop(gi) + layout.m_gridSize + 2;
+        if (y > 0x7fffffff)
+            return;
+        for (int st = 0; st < layout.m_states; ++st) {
+            const long long left = layout.ImageLeft(st);
+            if (left >= right)
+                break;
+            for (int c = 0; c < layout.m_dims; c += every) {
+                const std::string text = std::to_string(gi * layout.m_dims + c);
+                const long long x = left + static_cast<long long>(c) * layout.m_dimWidth
+                    + (layout.m_dimWidth - dc->GetTextExtent(text).cx) / 2;
+                if (x >= right)
+                    break;
+                dc->TextOut(static_cast<int>(x), static_cast<int>(y), text);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int AnnotationBandHeight(CDC* dc)
+{
+    return dc != nullptr ? dc->GetTextExtent("0123456789").cy + 4 : 0;
+}
+
+std::string StateLabel(const CHMMModel& model, int state, bool shortForm)
+{
+    const bool exists = state >= 0 && state < model.m_states.GetSize();
+    const int mixes = exists ? model.m_states[state].m_mixes.GetSize() : 0;
+    const std::string number = std::to_string(state + 2);
+    if (shortForm)
+        return number + ": " + std::to_string(mixes);
+    return "state " + number + ", " + std::to_string(mixes) + (mixes == 1 ? " mix" : " mixes");
+}
+
+void DrawPageAnnotations(const CHMMModel& model, const CPageLayout& layout, CDC* dc, int titleRight,
+                         long long right)
+{
+    if (dc == nullptr)
+        return;
+    DrawStateLabels(model, layout, dc, titleRight, right);
+    DrawDimensionIndices(layout, dc, right);
+}

@@ -1,0 +1,24 @@
+// The annotations of a model page, in its margins: above each state column
+// the state's number as in the file (2 for the first emitting state) and its
+// own number of components; under each group's images the dimension index
+// of every strip. They never reach into an image: the page draws them first
+// and the images over them.
+#pragma once
+
+#include "platform/Gdi.h"
+
+#include <string>
+
+class CHMMModel;
+struct CPageLayout;
+
+// The label above state index's column: "state 2, 4 mixes" (short: "2: 4").
+std::string StateLabel(const CHMMModel& model, int state, bool shortForm);
+
+// Draws the annotations of model's page laid out as layout with dc's font:
+// the state labels in the title row, right of titleRight (the title's right
+// edge) and inside their columns; the dimension indices in each group's
+// band. Images starting at or beyond right (in page coordinates: the
+// surface's right edge plus the scroll position) get none.
+void DrawPageAnnotations(const CHMMModel& model, const CPageLayout& layout, CDC* dc, int titleRight,
+                         long long right);

@@ -1,0 +1,53 @@
+// Where the parts of a model page lie, and what lies under a point of it.
+// One description of the page's geometry for drawing, annotating and
+// reading the page under the mouse.
+#pragma once
+
+#include "platform/Gdi.h"
+
+class CHMMLook;
+struct CPageSettings;
+
+// The geometry of one page, in page pixels from its top-left corner.
+struct CPageLayout {
+    int m_labelWidth = 0;   // W: width of "0000000", the margin left of the images
+    int m_dims = 0;         // D: dimensions per group
+    int m_gridSize = 1;     // G: pixel rows of an image
+    int m_states = 0;       // emitting states of the page's model
+    int m_groups = 0;       // dimension groups, one under another
+    int m_dimWidth = 30;    // pixel width of a strip
+    int m_bandHeight = 0;   // annotation band under each group; 0 on the bare page
+
+    // Left edge of state's images: W + state * (strip width * D + 10).
+    long long ImageLeft(int state) const;
+    // Top edge of group's images: 17 + group * (G + 5 + band).
+    long long ImageTop(int group) const;
+    // Width of an image (its strips), without the ramp band after it.
+    int ImageWidth() const { return m_dimWidth * m_dims; }
+};
+
+// Images start this far below the top (the title row).
+constexpr int kPageTitleHeight = 17;
+// Rows from the end of one group's images to the next group's (separator
+// line and background), and the width of the ramp band after each image.
+constexpr int kPageGroupGap = 5;
+constexpr int kPageLegendWidth = 10;
+
+// The layout of the page that settings give for look's chosen model (else
+// its current one) at gridSize, measured with dc's font (none: W = 0).
+CPageLayout MakePageLayout(const CHMMLook& look, const CPageSettings& settings, int gridSize, CDC* dc);
+
+// What lies under a page point: a pixel of a state image.
+struct CPageHit {
+    int state = -1;    // state index (the file's state number less 2); -1: no image
+    int group = -1;    // dimension group
+    int dim = -1;      // dimension (group * D + strip)
+    int gridRow = -1;  // grid point: 0 at the image's bottom row, G - 1 at its top
+    int column = -1;   // pixel column inside the strip
+};
+
+// The image pixel under point, given in the coordinates of the window that
+// shows the page with its top-left corner scrolled to scroll (page point =
+// point + scroll). Nothing (state -1) on margins, ramp bands, separators
+// and labels.
+CPageHit HitTestPage(const CPageLayout& layout, CPoint point, CPoint scroll = CPoint{});

@@ -1,0 +1,84 @@
+// File > Export Page on a real display: the menu opened from the keyboard,
+// the name typed into Qt's own save dialog, and the file holds the page that
+// Ctrl+C puts on the clipboard.
+#include "tests/desktop/XInput.h"
+
+#include "app/MainFrm.h"
+#include "app/ZorvelApp.h"
+#include "views/ZorvelView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+// Runs action on the modal window of type T as soon as it is up, from the
+// event loop, trying for about 15 seconds.
+template <class T>
+void WhenModal(std::function<void(T*)> action, int triesLeft = 300)
+{
+    xinput::Later(50, [action = std::move(action), triesLeft]() mutable {
+        auto* found = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (found != nullptr && found->isVisible())
+            action(found);
+        else if (triesLeft > 0)
+            WhenModal<T>(std::move(action), triesLeft - 1);
+    });
+}
+
+}  // namespace
+
+class ExportPageDesktopTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void exportTypedNameAsBmp();
+};
+
+void ExportPageDesktopTest::exportTypedNameAsBmp()
+{
+    QTemporaryDir dir;
+    const QString example = QStringLiteral(ZORVEL_SOURCE_DIR "/examples/hmmdefs");
+    CZorvelApp app;
+    QVERIFY(app.InitInstance({QStringLiteral("--load"), example}));
+    CMainFrame* frame = app.GetMainFrame();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    QVERIFY(xinput::Focus(frame));
+    auto* view = dynamic_cast<CZorvelView*>(frame->GetActiveView());
+    QVERIFY(view != nullptr);
+    view->setFocus();
+    QVERIFY(xinput::WaitFor([view] { return view->hasFocus(); }));
+    QApplication::clipboard()->clear();
+    QVERIFY(xinput::Key(QStringLiteral("ctrl+c")));
+    QVERIFY(xinput::WaitFor([] { return !QApplication::clipboard()->image().isNull(); }));
+    const QImage copied = QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+
+    const QString path = dir.filePath(QStringLiteral("page.bmp"));
+    bool typed = false;
+    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(edit != nullptr);
+        QVERIFY(xinput::Focus(dialog));
+        edit->setFocus();
+        QVERIFY(xinput::Key(QStringLiteral("ctrl+a")));
+        QVERIFY(xinput::Type(path));
+        QVERIFY(xinput::Key(QStringLiteral("Return")));
+        typed = true;
+    });
+    // File, then Export Pa&ge.
+    QVERIFY(xinput::Key(QStringList{QStringLiteral("alt+f"), QStringLiteral("g")}));
+    QVERIFY(xinput::WaitFor([&] { return typed && QFile::exists(path); }, 20000));
+    const QImage written(path, "BMP");
+    QVERIFY(!written.isNull());
+    QCOMPARE(written.convertToFormat(QImage::Format_RGB32), copied);
+}
+
+QTEST_MAIN(ExportPageDesktopTest)
+#include "ExportPageDesktopTest.moc"

@@ -1,0 +1,67 @@
+// Moving through a set on a real display: Ctrl+Page Down and Ctrl+Page Up
+// typed through the X server while the page has the focus step through the
+// selector's list, typing part of a name into the selector finds the model,
+// and Ctrl+C puts the page on the clipboard.
+#include "tests/desktop/XInput.h"
+
+#include "app/MainFrm.h"
+#include "app/ZorvelApp.h"
+#include "views/ZorvelView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QTest>
+
+class ModelStepDesktopTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void keysStepAndTypingFinds();
+};
+
+void ModelStepDesktopTest::keysStepAndTypingFinds()
+{
+    const QString example = QStringLiteral(ZORVEL_SOURCE_DIR "/examples/hmmdefs");
+    CZorvelApp app;
+    QVERIFY(app.InitInstance({QStringLiteral("--load"), example}));
+    CMainFrame* frame = app.GetMainFrame();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    QVERIFY(xinput::Focus(frame));
+    auto* view = dynamic_cast<CZorvelView*>(frame->GetActiveView());
+    QVERIFY(view != nullptr);
+    QComboBox* box = frame->GetModelSelector();
+    view->setFocus();
+    QVERIFY(xinput::WaitFor([view] { return view->hasFocus(); }));
+    const int first = box->currentIndex();
+
+    QVERIFY(xinput::Key(QStringLiteral("ctrl+Next")));
+    QVERIFY(xinput::WaitFor([&] { return box->currentIndex() == first + 1; }));
+    QCOMPARE(view->m_selModel, box->itemData(first + 1).toInt());
+    QVERIFY(xinput::Key(QStringList{QStringLiteral("ctrl+Next"), QStringLiteral("ctrl+Prior")}));
+    QVERIFY(xinput::WaitFor([&] { return box->currentIndex() == first + 1; }));
+    QVERIFY(view->hasFocus());
+
+    // Ctrl+C with the page focused: the page on the clipboard.
+    QApplication::clipboard()->clear();
+    QVERIFY(xinput::Key(QStringLiteral("ctrl+c")));
+    QVERIFY(xinput::WaitFor([] { return !QApplication::clipboard()->image().isNull(); }));
+
+    // Typing a whole name into the selector and Return show that model.
+    const int target = box->findText(QStringLiteral("ih"));
+    QVERIFY(target >= 0);
+    QLineEdit* edit = box->lineEdit();
+    QVERIFY(xinput::Click(edit, QPoint(edit->width() / 2, edit->height() / 2)));
+    QVERIFY(xinput::WaitFor([edit] { return edit->hasFocus(); }));
+    QVERIFY(xinput::Key(QStringLiteral("ctrl+a")));
+    QVERIFY(xinput::Type(QStringLiteral("ih")));
+    QVERIFY(xinput::Key(QStringLiteral("Return")));
+    QVERIFY2(xinput::WaitFor([&] { return view->m_selModel == box->itemData(target).toInt(); }),
+             qPrintable(box->currentText()));
+    QCOMPARE(box->currentText(), QStringLiteral("ih"));
+}
+
+QTEST_MAIN(ModelStepDesktopTest)
+#include "ModelStepDesktopTest.moc"
