@@ -147,8 +147,9 @@ public:
     // in effect: see CMixArray).
     bool CopySharedState(CHMMModel* model, int stateIndex, const char* name);
     // Index of the first shared state called name, or -1. Constant time: an
-    // index follows the names appended to m_sharedStateNames, and is rebuilt
-    // when they were changed otherwise.
+    // index follows the names appended to m_sharedStateNames; it is rebuilt
+    // when the names became fewer, or when a lookup meets a name that was
+    // changed in place.
     int FindSharedState(std::string_view name) const;
     // Empties the set: models, shared states, vector size and parameter kind.
     void RemoveAll();
