@@ -26,11 +26,20 @@ const CHMMModel* PageModel(const CHMMLook& look, int selModel)
     return index >= 0 && index < count ? &look.m_modelSet.m_models[index] : nullptr;
 }
 
-int GroupDims(const CHMMLook& look, const CPageSettings& settings)
+// The page's dimension groups: none for a group count below 1; the look's
+// groups once its analysis is prepared; before that m_groupCount groups of
+// V / m_groupCount dimensions.
+CArray<CDimGroup> PageGroups(const CHMMLook& look, const CPageSettings& settings)
 {
-    if (settings.m_groupCount < 1 || look.m_modelSet.m_vecSize < 1)
-        return 0;
-    return look.m_modelSet.m_vecSize / settings.m_groupCount;
+    if (settings.m_groupCount < 1)
+        return {};
+    if (!look.m_groups.IsEmpty())
+        return look.m_groups;
+    CArray<CDimGroup> groups;
+    const int dims = look.m_modelSet.m_vecSize < 1 ? 0 : look.m_modelSet.m_vecSize / settings.m_groupCount;
+    for (int gi = 0; gi < settings.m_groupCount; ++gi)
+        groups.Add(CDimGroup{gi * dims, dims, dims});
+    return groups;
 }
 
 int LookGridSize(const CHMMLook& look)
@@ -115,9 +124,11 @@ int SurfaceWidth(const CDIBSurface* surface)
 // Paints the images of one group, one per state. False when a state's grid
 // cannot be had: the drawing stops there.
 bool PaintGroup(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& painter,
-                CDIBSurface* surface, int group, int dims, int states, int width, int* gridSize)
+                CDIBSurface* surface, int group, const CDimGroup& dimGroup, int states, int width,
+                int* gridSize)
 {
-    const int first = group * dims;
+    const int first = dimGroup.m_first;
+    const int dims = dimGroup.m_count;
     for (int st = 0; st < states; ++st) {
         float* grid = look.GetStateGrid(st, gridSize);
         if (grid == nullptr)
@@ -168,7 +179,7 @@ void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainte
     look.ComputeGrid();
     const CHMMModel* model = PageModel(look, look.m_curModel);
 
-    const int dims = GroupDims(look, settings);
+    const CArray<CDimGroup> groups = PageGroups(look, settings);
     const int width = dc->GetTextExtent(kWidthSample).cx;
     dc->SetTextColor(settings.m_textColor);
     painter.m_inverted = settings.m_inverted;
@@ -177,12 +188,13 @@ void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainte
     if (model != nullptr) {
         const int states = model->m_states.GetSize();
         int gridSize = LookGridSize(look);
-        for (int gi = 0; gi < settings.m_groupCount; ++gi) {
-            if (!PaintGroup(look, settings, painter, surface, gi, dims, states, width, &gridSize))
+        for (int gi = 0; gi < groups.GetSize(); ++gi) {
+            const CDimGroup& group = groups[gi];
+            if (!PaintGroup(look, settings, painter, surface, gi, group, states, width, &gridSize))
                 return;
-            if (dims > 0)
-                DrawGroupLabels(look, dc, GroupTop(gi, gridSize), gridSize, gi * dims,
-                                gi * dims + dims - 1, width);
+            if (group.m_count > 0)
+                DrawGroupLabels(look, dc, GroupTop(gi, gridSize), gridSize, group.m_first,
+                                group.m_first + group.m_count - 1, width);
         }
     }
     dc->TextOut(0, 0, PageTitle(model));
@@ -195,8 +207,11 @@ CSize ModelPageExtent(const CHMMLook& look, const CPageSettings& settings, CDC* 
     const CHMMModel* model = PageModel(look, settings.m_selModel);
     const CSize title = dc->GetTextExtent(PageTitle(model));
     CSize extent = title;
-    const int dims = GroupDims(look, settings);
-    if (model == nullptr || dims < 1 || settings.m_groupCount < 1)
+    const CArray<CDimGroup> groups = PageGroups(look, settings);
+    int dims = 0;
+    for (const CDimGroup& group : groups)
+        dims = std::max(dims, group.m_count);
+    if (model == nullptr || dims < 1)
         return extent;
     const int width = dc->GetTextExtent(kWidthSample).cx;
     const long long states = model->m_states.GetSize();
@@ -205,7 +220,7 @@ CSize ModelPageExtent(const CHMMLook& look, const CPageSettings& settings, CDC* 
     const int gridSize = LookGridSize(look);
     // The last group's separator line is the lowest row of the page.
     const long long bottom = kTitleHeight
-        + static_cast<long long>(settings.m_groupCount - 1) * (gridSize + kGroupGap) + gridSize + 1;
+        + static_cast<long long>(groups.GetSize() - 1) * (gridSize + kGroupGap) + gridSize + 1;
     extent.cx = static_cast<int>(std::clamp<long long>(imagesRight, extent.cx, 0x7fffffff));
     extent.cy = static_cast<int>(std::clamp<long long>(bottom, extent.cy, 0x7fffffff));
     return extent;
