@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Grid sizes are capped here so that the 16-bit index tables always name the
 // right grid point.
@@ -55,6 +56,12 @@ public:
     // result is 0; returns the reader's code. Keeps the stop line and reason
     // in m_lastLoad. NUMSTATES below 2 raises CInvalidArgException.
     int LoadDefinitions(const char* path);
+    // Reads each macros file in turn, then the definition file, into
+    // m_modelSet (as HTK's tools take -H files before the definitions: the
+    // vector size of a macros file carries on into the files after it).
+    // Stops at the first file whose result is not 0; a stop in a macros file
+    // names the file in the reason. m_curModel becomes 0 when all read with 0.
+    int LoadDefinitions(const std::vector<std::string>& macros, const char* path);
 
     // After a load: ranges, the dimension groups (m_groups) and their
     // unifications, the current grids.

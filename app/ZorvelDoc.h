@@ -40,7 +40,8 @@ public:
     static void ChooseNextDefinitionFile(const QString& path);
 
     // The problem of the last load in one line for the status bar; empty when
-    // the load read models to the end of the file without error.
+    // the load read models to the end of the file without error. A load that
+    // took its header from a macros file beside the definitions says so here.
     const QString& GetLoadProblem() const { return m_loadProblem; }
 
     CHMMLook m_look;

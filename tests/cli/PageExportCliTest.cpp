@@ -141,6 +141,24 @@ TEST_F(PageExportCli, FormatFromOptionOrNameAndUsageErrors)
     }
 }
 
+// Tied-state triphones refer to shared transition matrices inside each
+// model: every page is still written under its own model's name.
+TEST_F(PageExportCli, TiedTriphonePagesCarryTheirOwnNames)
+{
+    const fs::path folder = m_dir / "tied";
+    const CliRun run = RunCli("page '" + std::string(ZORVEL_SOURCE_DIR) + "/examples/layouts/tied/hmmdefs' --all --grid 8 -o '"
+                                  + folder.string() + "'",
+                              m_dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : Files(folder))
+        names.push_back(name);
+    const std::vector<std::string> expected = {"000_ax-ax+b.png", "001_ax-b+t.png", "002_ax-t+ax.png",
+                                               "003_b-ax+b.png",  "004_b-b+t.png",  "005_b-t+ax.png",
+                                               "006_t-ax+b.png",  "007_t-b+t.png",  "008_t-t+ax.png"};
+    EXPECT_EQ(names, expected);
+}
+
 TEST_F(PageExportCli, PageThatFailsIsReportedAndTheOthersAreWritten)
 {
     for (const int jobs : {1, 2}) {
