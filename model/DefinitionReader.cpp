@@ -683,6 +683,15 @@ int CHMMModelSet::ReadDefinitions(const char* path, CReadReport* report)
         r.line = in.LineNumber();
         r.reason = reader.Reason();
         r.missedVecSize = reader.MissedVecSize();
+        // Growth left room in the lists; a large set is kept for long.
+        m_models.FreeExtra();
+        m_sharedStates.FreeExtra();
+        m_sharedStateNames.FreeExtra();
+        for (int m = modelsBefore; m < m_models.GetSize(); ++m)
+            for (CHMMState& state : m_models[m].m_states)
+                state.m_mixes.FreeExtra();
+        for (CHMMState& state : m_sharedStates)
+            state.m_mixes.FreeExtra();
         raise = reader.RaisesInvalidArgument();
         if (r.result == 0 && m_models.GetSize() == modelsBefore)
             r.reason = reader.SawModelMacro() ? "no model in the file: its ~h macros hold no <BEGINHMM>"

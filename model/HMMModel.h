@@ -28,9 +28,9 @@ public:
     void SetVariance(int size, const float* values);
 
     float m_weight = 1.0f;
+    float m_gconst = 0.0f;     // kept as read; nothing derives or checks it
     CArray<float> m_mean;
     CArray<float> m_variance;  // variances, not inverse variances
-    float m_gconst = 0.0f;     // kept as read; nothing derives or checks it
 };
 
 // The components of a state, a checked array with the interface of CArray.
@@ -61,6 +61,13 @@ public:
     CMix* begin() { return GetData(); }
     CMix* end() { return GetData() + GetSize(); }
 
+    // Gives back the memory held beyond the components, for every array
+    // that shares the storage (the components themselves do not change).
+    void FreeExtra()
+    {
+        if (m_mixes)
+            m_mixes->FreeExtra();
+    }
     // Shares the storage of other (no copy of the components).
     void ShareFrom(const CMixArray& other) { m_mixes = other.m_mixes; }
     // The storage, to tell shared storage apart; nullptr when empty and never written.
