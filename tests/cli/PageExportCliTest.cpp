@@ -159,6 +159,22 @@ TEST_F(PageExportCli, TiedTriphonePagesCarryTheirOwnNames)
     EXPECT_EQ(names, expected);
 }
 
+// A 25-dimensional MFCC_E_D_N_Z set: two groups (12 statics, 13 deltas), on
+// one page and on the pages of --all alike.
+TEST_F(PageExportCli, PagesOfA25DimensionalSetHaveTheKindsTwoGroups)
+{
+    const std::string set = "'" + std::string(ZORVEL_SOURCE_DIR) + "/examples/layouts/mfcc25/hmmdefs'";
+    const CliRun one = RunCli("page " + set + " --model 2 -o " + Path("one.png"), m_dir);
+    ASSERT_EQ(one.status, 0) << one.err;
+    const CliRun all = RunCli("page " + set + " --all --jobs 2 -o " + Path("all"), m_dir);
+    ASSERT_EQ(all.status, 0) << all.err;
+    const QImage single = Load(m_dir / "one.png");
+    const QImage fromAll = Load(m_dir / "all" / "002_sil.png");
+    // Title, two groups of 256 rows 5 apart, the last separator line.
+    EXPECT_EQ(single.height(), 17 + 261 + 256 + 1);
+    EXPECT_EQ(Differing(single, fromAll), 0);
+}
+
 TEST_F(PageExportCli, PageThatFailsIsReportedAndTheOthersAreWritten)
 {
     for (const int jobs : {1, 2}) {
