@@ -129,12 +129,65 @@ void ComputeStateDim(const CHMMState& state, int d, const CGridPoints& points,
 
 } // namespace
 
+bool ParmKindHas(const std::string& parmKind, char qualifier)
+{
+    for (std::size_t i = parmKind.find('_'); i != std::string::npos && i + 1 < parmKind.size();
+         i = parmKind.find('_', i + 1))
+        if (parmKind[i + 1] == qualifier)
+            return true;
+    return false;
+}
+
+CArray<CDimGroup> DimGroups(int vecSize, const std::string& parmKind)
+{
+    CArray<CDimGroup> groups;
+    if (vecSize <= 0)
+        return groups;
+    // Blocks of the parameter kind: its qualifiers after the base name.
+    auto has = [&parmKind](char q) { return ParmKindHas(parmKind, q); };
+    if (!parmKind.empty()) {
+        const int blocks = 1 + has('D') + has('A') + has('T');
+        const int energyTerms = has('E') + has('0');
+        const int suppressed = has('N') && energyTerms > 0 ? 1 : 0;
+        const long long full = static_cast<long long>(vecSize) + suppressed;
+        if (full % blocks == 0 && full / blocks > suppressed) {
+            const int block = static_cast<int>(full / blocks);
+            const int statics = block - suppressed;
+            const int own = energyTerms - suppressed;
+            groups.Add(CDimGroup{0, statics, own < statics ? statics - own : statics});
+            for (int b = 1; b < blocks; ++b)
+                groups.Add(CDimGroup{statics + (b - 1) * block, block, block});
+            return groups;
+        }
+    }
+    if (vecSize == 39) {
+        groups.Add(CDimGroup{0, 13, 12});
+        groups.Add(CDimGroup{13, 13, 13});
+        groups.Add(CDimGroup{26, 13, 13});
+        return groups;
+    }
+    const int even = vecSize / 3;
+    const int rest = vecSize % 3;
+    int first = 0;
+    for (int g = 0; g < 3; ++g) {
+        const int count = even + (g < rest ? 1 : 0);
+        if (count > 0)
+            groups.Add(CDimGroup{first, count, count});
+        first += count;
+    }
+    return groups;
+}
+
 void CHMMLook::PrepareAnalysis()
 {
     ComputeRanges();
-    UnifyRanges(0, 12);
-    UnifyRanges(13, 13);
-    UnifyRanges(26, 13);
+    m_groups = DimGroups(VecSizeOf(m_modelSet), m_modelSet.m_parmKind);
+    for (const CDimGroup& group : m_groups) {
+        UnifyRanges(group.m_first, group.m_unified);
+        // Two terms of their own (energy and C0) share a range.
+        if (group.m_count - group.m_unified > 1)
+            UnifyRanges(group.m_first + group.m_unified, group.m_count - group.m_unified);
+    }
     m_computedModel = -1;  // the grids held may belong to a set read before
     ComputeGrid();
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Grid sizes are capped here so that the 16-bit index tables always name the
 // right grid point.
@@ -26,6 +27,27 @@ struct CStateMeanIdxes {
     std::int32_t m_numMixes = 0;
 };
 
+// One dimension group of the page: dimensions m_first to m_first + m_count
+// - 1, drawn as one image per state. The first m_unified of them share one
+// range; the rest (a static energy or C0 term) keep a range of their own,
+// one range for them together when there are two.
+struct CDimGroup {
+    int m_first = 0;
+    int m_count = 0;
+    int m_unified = 0;
+};
+
+// Whether parmKind ("MFCC_E_D_N_Z") has the qualifier ('E', 'D', '0' ...).
+bool ParmKindHas(const std::string& parmKind, char qualifier);
+
+// The groups of vecSize dimensions. Where parmKind (as the options name it,
+// e.g. "MFCC_E_D_N_Z") fits the vector size, one group per block of it
+// (statics, deltas, accelerations, third differentials), the static energy
+// and C0 terms keeping their own range. Otherwise three groups as even as
+// possible, each unified whole; 39 dimensions keep the layout of the 39-
+// dimensional sets, three groups of 13 with dimension 12 on its own.
+CArray<CDimGroup> DimGroups(int vecSize, const std::string& parmKind);
+
 class CHMMLook {
 public:
     CHMMLook() = default;
@@ -37,8 +59,15 @@ public:
     // result is 0; returns the reader's code. Keeps the stop line and reason
     // in m_lastLoad. NUMSTATES below 2 raises CInvalidArgException.
     int LoadDefinitions(const char* path);
+    // Reads each macros file in turn, then the definition file, into
+    // m_modelSet (as HTK's tools take -H files before the definitions: the
+    // vector size of a macros file carries on into the files after it).
+    // Stops at the first file whose result is not 0; a stop in a macros file
+    // names the file in the reason. m_curModel becomes 0 when all read with 0.
+    int LoadDefinitions(const std::vector<std::string>& macros, const char* path);
 
-    // After a load: ranges, the three group unifications, the current grids.
+    // After a load: ranges, the dimension groups (m_groups) and their
+    // unifications, the current grids.
     void PrepareAnalysis();
     // Every dimension's range over the whole set; always 0. A component
     // vector shorter than the vector size throws (nothing changed then).
@@ -79,6 +108,7 @@ public:
     CArray<CArray<float>> m_grids;         // per state: G*V, entry d*G+g
     CArray<CWordArray> m_zeroIdxes;        // per state: V entries
     CArray<CStateMeanIdxes> m_meanIdxes;   // per state
+    CArray<CDimGroup> m_groups;            // the page's dimension groups, set by PrepareAnalysis
 
     CReadReport m_lastLoad;                // where and why the last load stopped
 

@@ -2,6 +2,8 @@
 
 #include "analysis/HMMLook.h"
 
+#include <vector>
+
 float GridPointValue(float lo, float hi, int gridSize, int g)
 {
     const float step = static_cast<float>((static_cast<double>(hi) - static_cast<double>(lo)) /
@@ -10,11 +12,38 @@ float GridPointValue(float lo, float hi, int gridSize, int g)
                               + static_cast<double>(g) * static_cast<double>(step));
 }
 
-std::string DimensionName(const CHMMModelSet& /*set*/, int /*dim*/)
+std::string DimensionName(const CHMMModelSet& set, int dim)
 {
-    // The header's parameter kind names the dimensions; until the set keeps
-    // it, dimensions go by their index alone.
-    return std::string();
+    const std::string& kind = set.m_parmKind;
+    const std::string base = kind.substr(0, kind.find('_'));
+    // Only cepstral kinds have coefficients called c1, c2 ...
+    if (base != "MFCC" && base != "PLP" && base != "LPCEPSTRA" && base != "MELCEPSTRA")
+        return std::string();
+    const int blocks = 1 + ParmKindHas(kind, 'D') + ParmKindHas(kind, 'A') + ParmKindHas(kind, 'T');
+    // Each block: c1..cN, then c0 and E as far as the kind has them (HTK's
+    // order); the static block lacks its last energy term under _N.
+    std::vector<std::string> terms;
+    if (ParmKindHas(kind, '0'))
+        terms.push_back("c0");
+    if (ParmKindHas(kind, 'E'))
+        terms.push_back("E");
+    const int suppressed = ParmKindHas(kind, 'N') && !terms.empty() ? 1 : 0;
+    const long long full = static_cast<long long>(set.m_vecSize) + suppressed;
+    if (full % blocks != 0 || dim < 0 || dim >= set.m_vecSize)
+        return std::string();  // the kind does not fit the vector size
+    const int block = static_cast<int>(full / blocks);
+    const int cepstra = block - static_cast<int>(terms.size());
+    if (cepstra < 1)
+        return std::string();
+    const int statics = block - suppressed;
+    const int order = dim < statics ? 0 : 1 + (dim - statics) / block;
+    const int offset = dim < statics ? dim : (dim - statics) % block;
+    std::string name;
+    for (int i = 0; i < order; ++i)
+        name += "\xce\x94";  // a delta sign per order of difference
+    if (offset < cepstra)
+        return name + "c" + std::to_string(offset + 1);
+    return name + terms[static_cast<std::size_t>(offset - cepstra)];
 }
 
 CGridReadout ReadGridPoint(const CHMMLook& look, int state, int dim, int g)
@@ -36,7 +65,7 @@ CGridReadout ReadGridPoint(const CHMMLook& look, int state, int dim, int g)
     out.valid = true;
     out.value = GridPointValue(look.m_ranges[2 * dim], look.m_ranges[2 * dim + 1], gridSize, g);
     out.density = grid[dim * gridSize + g];
-    const CArray<CMix>& mixes = model.m_states[state].m_mixes;
+    const CMixArray& mixes = model.m_states[state].m_mixes;
     double total = 0.0;
     double best = -1.0;
     for (int k = 0; k < mixes.GetSize(); ++k) {

@@ -80,8 +80,18 @@ void CZorvelDoc::LoadAndPrepare(const QString& path)
         if (m_look.m_lastLoad.reason.empty())
             m_look.m_lastLoad.reason = e.what();
     };
+    QString macrosNote;
     try {
         m_look.LoadDefinitions(local.constData());
+        // HTK's training leaves the global options in a file "macros" beside
+        // the hmmdefs: read it first when the definitions have none.
+        const QFileInfo macros(QFileInfo(path).dir(), QStringLiteral("macros"));
+        if (m_look.m_lastLoad.missedVecSize && macros.isFile() && macros != QFileInfo(path)) {
+            m_look.m_modelSet.RemoveAll();
+            m_look.LoadDefinitions({QFile::encodeName(macros.filePath()).toStdString()}, local.constData());
+            macrosNote = QStringLiteral("%1: vector size read from %2 beside it")
+                             .arg(QFileInfo(path).fileName(), macros.fileName());
+        }
     } catch (const std::exception& e) {
         noteException(e);
     }
@@ -93,7 +103,7 @@ void CZorvelDoc::LoadAndPrepare(const QString& path)
     const CReadReport& report = m_look.m_lastLoad;
     const int models = m_look.m_modelSet.m_models.GetSize();
     m_definitionPath = path;
-    m_loadProblem.clear();
+    m_loadProblem = macrosNote;
     if (!IsFailedLoad(report, models))
         return;
     m_loadProblem = LoadStatusText(path, report, models);

@@ -54,7 +54,8 @@ public:
     static void ChooseNextDefinitionFile(const QString& path);
 
     // The problem of the last load in one line for the status bar; empty when
-    // the load read models to the end of the file without error.
+    // the load read models to the end of the file without error. A load that
+    // took its header from a macros file beside the definitions says so here.
     const QString& GetLoadProblem() const { return m_loadProblem; }
     // Full path of the definition file the models were read from; empty for
     // a document opened from a document file.

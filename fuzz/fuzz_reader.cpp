@@ -40,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CReadReport& report = look.m_lastLoad;
     Require(KnownResult(result) && report.result == result);
     Require(report.exception == raised);
-    Require(report.reason.empty() == (result == 0));
+    // An error always has a reason; a clean read has one only when it gave no model.
+    Require(result != 0 ? !report.reason.empty()
+                        : report.reason.empty() == (look.m_modelSet.m_models.GetSize() > 0));
     Require(look.m_curModel == (result == 0 ? 0 : 7));
     const auto lines = std::count(data, data + size, '\n') + 1;
     Require(report.line >= 0 && report.line <= lines);

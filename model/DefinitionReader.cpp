@@ -3,8 +3,10 @@
 // Line driven. Each line is handled in the current context (top level, or the
 // macro kinds o, h and s); a context handler either goes on with the next
 // line or hands the same line, from the position, to the context it chose.
-// At most one keyword per line is looked at, the one at the line's start;
-// a keyword whose vector or matrix rows follow keeps the following lines.
+// In a model or shared state macro at most one keyword per line is looked
+// at, the one at the line's start; a keyword whose vector or matrix rows
+// follow keeps the following lines. The global options may stand anywhere
+// on their lines, several to a line. Keywords are recognised in any case.
 // Keywords act through one small handler each, found in a per-context table.
 #include "model/HMMModel.h"
 #include "model/LineReader.h"
@@ -30,6 +32,45 @@ constexpr std::uint64_t kFloatsPerState = sizeof(CHMMState) / sizeof(float);
 enum class Context { Top, Options, Model, Shared, Skip };
 enum class StateKind { None, Model, Shared };
 
+const char* const kBinaryReason = "binary model file: save it as text (without -B) to view it";
+
+// HTK's binary form writes each keyword as ":" and a code byte: a control
+// byte or one above 127, never text.
+bool IsBinaryCode(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    return (b < 32 && c != '\n' && c != '\r' && c != '\t') || b >= 127;
+}
+
+// A macro line inside a model that refers to a macro defined elsewhere
+// ("~t", "~v", "~u", "~m", "~w", ...): every kind but the model, options and
+// shared state macros.
+bool IsInModelReference(const char* line)
+{
+    const char kind = line[1];
+    return kind >= 'a' && kind <= 'z' && kind != 'h' && kind != 'o' && kind != 's' && line[2] != '~';
+}
+
+// Parameter kinds the options may name (base, then qualifiers).
+const char* const kParmKindBases[] = {"WAVEFORM", "LPC", "LPREFC", "LPCEPSTRA", "LPDELCEP", "IREFC",
+                                      "MFCC", "FBANK", "MELSPEC", "USER", "DISCRETE", "PLP", "ANON"};
+
+bool IsParmKind(const std::string& text)
+{
+    const std::size_t cut = text.find('_');
+    const std::string base = text.substr(0, cut);
+    if (std::none_of(std::begin(kParmKindBases), std::end(kParmKindBases),
+                     [&base](const char* b) { return base == b; }))
+        return false;
+    for (std::size_t i = cut; i != std::string::npos && i < text.size(); i += 2) {
+        if (text[i] != '_' || i + 1 >= text.size() || std::strchr("ENDACZK0VT", text[i + 1]) == nullptr)
+            return false;
+        if (i + 2 < text.size() && text[i + 2] != '_')
+            return false;
+    }
+    return true;
+}
+
 std::string Num(long long n)
 {
     return std::to_string(n);
@@ -39,7 +80,8 @@ class CDefinitionReader {
 public:
     CDefinitionReader(CHMMModelSet& set, CLineReader& in)
         : m_set(set), m_in(in), m_fileSize(in.FileSize()),
-          m_floatsLeft(in.FileSize() + kFloatMargin) {}
+          m_floatsLeft(in.FileSize() + kFloatMargin),
+          m_vecSize(std::max<std::int32_t>(0, set.m_vecSize)) {}
 
     // Reads to the end of the file or the first error; returns the result code.
     int Run();
@@ -48,6 +90,10 @@ public:
     // True when the file announced NUMSTATES below 2: the caller raises the
     // invalid-argument error once the file is closed.
     bool RaisesInvalidArgument() const { return m_raise; }
+    // True when a MEAN or VARIANCE came before any vector size was known.
+    bool MissedVecSize() const { return m_missedVecSize; }
+    // True when the file holds a "~h" line.
+    bool SawModelMacro() const { return m_sawModelMacro; }
 
 private:
     using Handler = bool (CDefinitionReader::*)(); // false: the reading ends
@@ -55,7 +101,6 @@ private:
         int id;
         Handler fn;
     };
-    static const HandlerEntry kOptionHandlers[];
     static const HandlerEntry kModelHandlers[];
     static const HandlerEntry kSharedHandlers[];
 
@@ -66,11 +111,13 @@ private:
     bool OnSharedLine();
     bool OnSkippedLine();
     bool LeaveAtMacroStart();
+    void EndModel();
+    bool ReadOption();
+    void ReadParmKind();
     void DefineSharedState();
     template <std::size_t N>
     bool Act(const HandlerEntry (&table)[N]);
 
-    bool OnStreamInfo();
     bool OnVecSize();
     bool OnBeginHmm();
     bool OnNumStates();
@@ -107,7 +154,7 @@ private:
     bool m_macroLine = false;      // the line in hand is the one that opened the macro
     int m_pending = KW_NONE;
     bool m_keepPending = false;
-    std::int32_t m_vecSize = 0;
+    std::int32_t m_vecSize;        // from the set: a macros file read before may have set it
     std::int32_t m_pendingLength = 0;
     char m_modelName[kMaxNameText + 1] = {};
     char m_stateName[kMaxNameText + 1] = {};
@@ -127,11 +174,8 @@ private:
     int m_result = 0;
     std::string m_reason;
     bool m_raise = false;
-};
-
-const CDefinitionReader::HandlerEntry CDefinitionReader::kOptionHandlers[] = {
-    {KW_STREAMINFO, &CDefinitionReader::OnStreamInfo},
-    {KW_VECSIZE, &CDefinitionReader::OnVecSize},
+    bool m_missedVecSize = false;
+    bool m_sawModelMacro = false;
 };
 
 const CDefinitionReader::HandlerEntry CDefinitionReader::kModelHandlers[] = {
@@ -165,6 +209,10 @@ int CDefinitionReader::Run()
                 m_pos = 0;
             }
             m_nextLine = true;
+            if (m_in.LastHadNul() || (m_line[0] == ':' && IsBinaryCode(m_line[1]))) {
+                Fail(-1, kBinaryReason);
+                return m_result;
+            }
             if (!HandleLine())
                 return m_result;
         }
@@ -203,6 +251,10 @@ bool CDefinitionReader::OnTopLevel()
         return true;
     }
     m_context = kind == 'o' ? Context::Options : kind == 'h' ? Context::Model : Context::Shared;
+    if (kind != 's')
+        EndModel(); // every "~h" starts a new model, whatever happened before
+    if (kind == 'h')
+        m_sawModelMacro = true;
     m_pos = 2;
     m_nextLine = false;
     m_macroLine = true;
@@ -218,16 +270,65 @@ bool CDefinitionReader::OnSkippedLine()
     return true;
 }
 
+// The options are read from anywhere on their lines, the "~o" line included,
+// up to the next macro; keywords the reader does not use are passed over.
 bool CDefinitionReader::OnOptionsLine()
 {
-    if (m_macroLine) {
-        m_macroLine = false; // the rest of the "~o" line is not looked at
+    m_macroLine = false;
+    if (LeaveAtMacroStart())
+        return true;
+    while (m_line[m_pos] != '\0') {
+        if (!ReadOption())
+            return false;
+    }
+    return true;
+}
+
+// One option, or one word that is none, from the position on.
+bool CDefinitionReader::ReadOption()
+{
+    while (m_line[m_pos] != '\0' && static_cast<unsigned char>(m_line[m_pos]) <= ' ')
+        ++m_pos;
+    if (m_line[m_pos] == '\0')
+        return true;
+    if (m_line[m_pos] != '<') {
+        while (m_line[m_pos] != '\0' && m_line[m_pos] != '<' && static_cast<unsigned char>(m_line[m_pos]) > ' ')
+            ++m_pos;
         return true;
     }
-    // No other way out: an unhandled keyword stays pending to the end of the file.
-    if (m_pending == KW_NONE)
-        m_pending = ReadTag(m_line, &m_pos);
-    return Act(kOptionHandlers);
+    const int id = ReadTagAnyCase(m_line, &m_pos);
+    if (id == KW_NONE) {
+        ReadParmKind();
+        return true;
+    }
+    ++m_pos; // past the closing '>'
+    if (id == KW_VECSIZE)
+        return OnVecSize();
+    if (id == KW_STREAMINFO) {
+        std::int32_t streams = 0;
+        if (!ReadInt(&streams, m_line, &m_pos))
+            return true;
+        std::int32_t width = 0;
+        for (std::int32_t i = 0; i < streams && ReadInt(&width, m_line, &m_pos); ++i) {
+        }
+    }
+    return true;
+}
+
+// A tag that is no keyword: the parameter kind when it names one. The
+// position moves past the tag either way.
+void CDefinitionReader::ReadParmKind()
+{
+    std::string text;
+    int p = m_pos + 1;
+    for (; m_line[p] != '\0' && m_line[p] != '>'; ++p) {
+        const char c = m_line[p];
+        if (static_cast<unsigned char>(c) > ' ' && text.size() < kMaxTagText)
+            text += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    m_pos = m_line[p] == '>' ? p + 1 : p;
+    if (IsParmKind(text))
+        m_set.m_parmKind = text;
 }
 
 bool CDefinitionReader::LeaveAtMacroStart()
@@ -240,15 +341,31 @@ bool CDefinitionReader::LeaveAtMacroStart()
     return true;
 }
 
+// No model is current any more, and no model name is pending.
+void CDefinitionReader::EndModel()
+{
+    m_model = -1;
+    m_stateKind = StateKind::None;
+    m_stateIndex = -1;
+    m_mix = -1;
+    m_modelName[0] = '\0';
+}
+
 bool CDefinitionReader::OnModelLine()
 {
     m_macroLine = false;
+    if (m_line[m_pos] == '~' && m_model >= 0 && IsInModelReference(m_line + m_pos)) {
+        // A reference to a macro of another kind (a shared transition
+        // matrix, say): one line; the model goes on after it.
+        m_pending = KW_NONE;
+        return true;
+    }
     if (LeaveAtMacroStart())
         return true;
     if (m_modelName[0] == '\0')
         ReadQuotedName(m_modelName, m_line, m_pos);
     if (m_pending == KW_NONE)
-        m_pending = ReadTag(m_line, &m_pos);
+        m_pending = ReadTagAnyCase(m_line, &m_pos);
     return Act(kModelHandlers);
 }
 
@@ -267,9 +384,9 @@ bool CDefinitionReader::OnSharedLine()
             return true;
         }
         DefineSharedState();
-        m_pending = ReadTag(m_line, &m_pos);
+        m_pending = ReadTagAnyCase(m_line, &m_pos);
     } else if (m_pending == KW_NONE) {
-        m_pending = ReadTag(m_line, &m_pos);
+        m_pending = ReadTagAnyCase(m_line, &m_pos);
     }
     return Act(kSharedHandlers);
 }
@@ -302,11 +419,6 @@ bool CDefinitionReader::Act(const HandlerEntry (&table)[N])
 
 // ---- keyword handlers ------------------------------------------------------
 
-bool CDefinitionReader::OnStreamInfo()
-{
-    return true;
-}
-
 bool CDefinitionReader::OnVecSize()
 {
     std::int32_t n = 0;
@@ -314,7 +426,6 @@ bool CDefinitionReader::OnVecSize()
         return false;
     m_vecSize = n;
     m_set.m_vecSize = n;
-    m_context = Context::Top;
     return true;
 }
 
@@ -413,6 +524,10 @@ bool CDefinitionReader::OnVector(bool mean)
         std::int32_t n = 0;
         if (!ReadCount(&n, what))
             return false;
+        if (n != m_vecSize && m_vecSize == 0) {
+            m_missedVecSize = true;
+            return Fail(-5, "no VECSIZE before the first model: the header may be in the macros file beside it");
+        }
         if (n != m_vecSize)
             return Fail(-5, std::string(what) + " length " + Num(n) + " differs from the vector size " + Num(m_vecSize));
         if (!Fits(n, what))
@@ -484,11 +599,7 @@ bool CDefinitionReader::OnTransP()
 
 bool CDefinitionReader::OnEndHmm()
 {
-    m_model = -1;
-    m_stateKind = StateKind::None;
-    m_stateIndex = -1;
-    m_mix = -1;
-    m_modelName[0] = '\0';
+    EndModel();
     m_context = Context::Top;
     return true;
 }
@@ -566,11 +677,25 @@ int CHMMModelSet::ReadDefinitions(const char* path, CReadReport* report)
             r.reason = "cannot open file";
             return -1;
         }
+        const int modelsBefore = m_models.GetSize();
         CDefinitionReader reader(*this, in);
         r.result = reader.Run();
         r.line = in.LineNumber();
         r.reason = reader.Reason();
+        r.missedVecSize = reader.MissedVecSize();
+        // Growth left room in the lists; a large set is kept for long.
+        m_models.FreeExtra();
+        m_sharedStates.FreeExtra();
+        m_sharedStateNames.FreeExtra();
+        for (int m = modelsBefore; m < m_models.GetSize(); ++m)
+            for (CHMMState& state : m_models[m].m_states)
+                state.m_mixes.FreeExtra();
+        for (CHMMState& state : m_sharedStates)
+            state.m_mixes.FreeExtra();
         raise = reader.RaisesInvalidArgument();
+        if (r.result == 0 && m_models.GetSize() == modelsBefore)
+            r.reason = reader.SawModelMacro() ? "no model in the file: its ~h macros hold no <BEGINHMM>"
+                                              : "no ~h model macro in the file";
     } catch (const std::bad_alloc&) {
         r.result = -1;
         r.reason = "out of memory";

@@ -24,6 +24,21 @@ void CMix::SetVariance(int size, const float* values)
     ResizeAndCopy(m_variance, size, values);
 }
 
+const CArray<CMix>& CMixArray::Read() const
+{
+    static const CArray<CMix> kNone;
+    return m_mixes ? *m_mixes : kNone;
+}
+
+CArray<CMix>& CMixArray::Write()
+{
+    if (!m_mixes)
+        m_mixes = std::make_shared<CArray<CMix>>();
+    else if (m_mixes.use_count() > 1)
+        m_mixes = std::make_shared<CArray<CMix>>(*m_mixes); // this array's own copy from now on
+    return *m_mixes;
+}
+
 CMix* CHMMState::GetMix(int index)
 {
     return index >= 0 && index < m_mixes.GetSize() ? &m_mixes[index] : nullptr;
@@ -82,19 +97,57 @@ int CHMMModelSet::AddModel()
     return m_models.Add(CHMMModel());
 }
 
+void CHMMModelSet::IndexSharedStates(bool rebuild) const
+{
+    if (rebuild || m_indexedNames > m_sharedStateNames.GetSize()) {
+        m_sharedIndex.clear();
+        m_indexedNames = 0;
+    }
+    for (; m_indexedNames < m_sharedStateNames.GetSize(); ++m_indexedNames)
+        m_sharedIndex.emplace(m_sharedStateNames[m_indexedNames], m_indexedNames); // the first one wins
+}
+
+int CHMMModelSet::FindSharedState(std::string_view name) const
+{
+    for (const bool rebuild : {false, true}) {
+        IndexSharedStates(rebuild);
+        const auto found = m_sharedIndex.find(name);
+        if (found == m_sharedIndex.end())
+            return -1;
+        if (found->second < m_sharedStateNames.GetSize() && m_sharedStateNames[found->second] == name)
+            return found->second;
+        // A name was changed in place: index them all again.
+    }
+    return -1;
+}
+
+void CHMMModelSet::RemoveAll()
+{
+    m_vecSize = 0;
+    m_parmKind.clear();
+    m_models.RemoveAll();
+    m_sharedStates.RemoveAll();
+    m_sharedStateNames.RemoveAll();
+    m_sharedIndex.clear();
+    m_indexedNames = 0;
+}
+
 bool CHMMModelSet::CopySharedState(CHMMModel* model, int stateIndex, const char* name)
 {
     if (model == nullptr || name == nullptr)
         return false;
-    int source = -1;
-    for (int i = 0; i < m_sharedStateNames.GetSize() && source < 0; ++i) {
-        if (m_sharedStateNames[i] == name)
-            source = i;
-    }
+    const int source = FindSharedState(name);
     CHMMState* target = model->GetState(stateIndex);
     if (source < 0 || target == nullptr)
         return false;
     const CHMMState& from = m_sharedStates[source];
+    const bool sameSizes = std::all_of(from.m_mixes.begin(), from.m_mixes.end(), [](const CMix& mix) {
+        return mix.m_variance.GetSize() == mix.m_mean.GetSize();
+    });
+    if (target->m_mixes.IsEmpty() && sameSizes) {
+        target->m_mixes.ShareFrom(from.m_mixes);
+        return true;
+    }
     for (const CMix& mix : from.m_mixes) {
         const int meanSize = mix.m_mean.GetSize();
         if (mix.m_variance.GetSize() < meanSize)

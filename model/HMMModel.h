@@ -7,7 +7,10 @@
 #include "platform/Array.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 // One Gaussian mixture component with diagonal covariance.
 class CMix {
@@ -25,9 +28,56 @@ public:
     void SetVariance(int size, const float* values);
 
     float m_weight = 1.0f;
+    float m_gconst = 0.0f;     // kept as read; nothing derives or checks it
     CArray<float> m_mean;
     CArray<float> m_variance;  // variances, not inverse variances
-    float m_gconst = 0.0f;     // kept as read; nothing derives or checks it
+};
+
+// The components of a state, a checked array with the interface of CArray.
+// Copies share one storage; any non-const access first makes the storage
+// this array's own when it is shared, so every copy behaves as a copy of its
+// own (a later change to one never reaches the others). States that refer to
+// one shared state thus cost no copy of its components.
+class CMixArray {
+public:
+    int GetSize() const noexcept { return m_mixes ? m_mixes->GetSize() : 0; }
+    int GetCount() const noexcept { return GetSize(); }
+    bool IsEmpty() const noexcept { return GetSize() == 0; }
+
+    const CMix& operator[](int i) const { return Read()[i]; }
+    CMix& operator[](int i) { return Write()[i]; }
+    const CMix& GetAt(int i) const { return Read()[i]; }
+    CMix& ElementAt(int i) { return Write()[i]; }
+
+    int Add(const CMix& mix) { return Write().Add(mix); }
+    int Add(CMix&& mix) { return Write().Add(std::move(mix)); }
+    void SetSize(int n) { Write().SetSize(n); }
+    void RemoveAll() noexcept { m_mixes.reset(); }
+
+    const CMix* GetData() const noexcept { return m_mixes ? m_mixes->GetData() : nullptr; }
+    CMix* GetData() { return Write().GetData(); }
+    const CMix* begin() const noexcept { return GetData(); }
+    const CMix* end() const noexcept { return GetData() + GetSize(); }
+    CMix* begin() { return GetData(); }
+    CMix* end() { return GetData() + GetSize(); }
+
+    // Gives back the memory held beyond the components, for every array
+    // that shares the storage (the components themselves do not change).
+    void FreeExtra()
+    {
+        if (m_mixes)
+            m_mixes->FreeExtra();
+    }
+    // Shares the storage of other (no copy of the components).
+    void ShareFrom(const CMixArray& other) { m_mixes = other.m_mixes; }
+    // The storage, to tell shared storage apart; nullptr when empty and never written.
+    const void* StorageId() const noexcept { return m_mixes.get(); }
+
+private:
+    const CArray<CMix>& Read() const;
+    CArray<CMix>& Write();
+
+    std::shared_ptr<CArray<CMix>> m_mixes;
 };
 
 // One emitting state: its components in file order.
@@ -47,7 +97,7 @@ public:
     // copied where given); returns its index.
     int AddMix(int size, const float* mean = nullptr, const float* variance = nullptr);
 
-    CArray<CMix> m_mixes;
+    CMixArray m_mixes;
 };
 
 // One model (a phone): emitting states, transition matrix and name.
@@ -83,7 +133,9 @@ struct CReadReport {
     int result = 0;         // the reader's result code (0, -1, -2, -4, -5); -1 when exception is set
     bool exception = false; // the reader raised the invalid-argument error (NUMSTATES below 2)
     int line = 0;           // 1-based file line at which reading stopped (the last line on success); 0 before any line
-    std::string reason;     // short text, empty on success, e.g. "MEAN length 13 differs from the vector size 39"
+    std::string reason;     // short text, empty on success, e.g. "MEAN length 13 differs from the vector size 39";
+                            // after result 0 it says why no model was read, when none was
+    bool missedVecSize = false; // a MEAN or VARIANCE came before any VECSIZE (the header may be in a macros file)
 };
 
 // The whole definition file.
@@ -98,9 +150,20 @@ public:
     int AddModel();
     // Copies the components of the first shared state called name into state
     // stateIndex of model. False when no such shared state or state exists.
+    // A state without components takes the shared state's storage (a copy
+    // in effect: see CMixArray).
     bool CopySharedState(CHMMModel* model, int stateIndex, const char* name);
-    // Reads a definition file into the set (adding to what it holds) and
-    // returns 0, -1, -2, -4 or -5. Fills report (when given) with the stop
+    // Index of the first shared state called name, or -1. Constant time: an
+    // index follows the names appended to m_sharedStateNames; it is rebuilt
+    // when the names became fewer, or when a lookup meets a name that was
+    // changed in place.
+    int FindSharedState(std::string_view name) const;
+    // Empties the set: models, shared states, vector size and parameter kind.
+    void RemoveAll();
+    // Reads a definition file into the set (adding to what it holds, and
+    // starting from the vector size it holds, so that a macros file read
+    // before gives the header) and returns 0, -1, -2, -4 or -5. A file in
+    // HTK's binary form is refused with -1. Fills report (when given) with the stop
     // line and reason. NUMSTATES below 2 raises CInvalidArgException after the
     // file is closed; the report is filled before that. A count the file
     // announces (VECSIZE, NUMSTATES, TRANSP size, vector length) that its size
@@ -108,7 +171,18 @@ public:
     int ReadDefinitions(const char* path, CReadReport* report = nullptr);
 
     std::int32_t m_vecSize = 0;
+    std::string m_parmKind;            // parameter kind the options name, in capitals ("MFCC_0_D_A"); empty for none
     CArray<CHMMModel> m_models;
     CArray<CHMMState> m_sharedStates;
     CStringArray m_sharedStateNames;
+
+private:
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    void IndexSharedStates(bool rebuild) const;
+
+    mutable std::unordered_map<std::string, int, NameHash, std::equal_to<>> m_sharedIndex;
+    mutable int m_indexedNames = 0;    // names of m_sharedStateNames the index holds
 };

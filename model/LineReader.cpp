@@ -82,6 +82,7 @@ bool CLineReader::Next(char* line, int capacity)
             len = avail;
         std::memcpy(line, start, len);
         line[len] = '\0';
+        m_lastHadNul = std::memchr(line, '\0', len) != nullptr;
         m_begin += len;
         if (m_atLineStart)
             ++m_lineNumber;

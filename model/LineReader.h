@@ -27,6 +27,9 @@ public:
     bool Next(char* line, int capacity);
     // 1-based number of the file line the last piece belongs to; 0 before any.
     int LineNumber() const { return m_lineNumber; }
+    // True when the last piece holds a NUL byte before its end: no text file
+    // does, a file in a binary form nearly always does.
+    bool LastHadNul() const { return m_lastHadNul; }
 
 private:
     void Refill();
@@ -39,4 +42,5 @@ private:
     bool m_eof = false;
     bool m_atLineStart = true;   // the next piece starts a new file line
     int m_lineNumber = 0;
+    bool m_lastHadNul = false;
 };

@@ -263,7 +263,11 @@ int ReadRealVector(float* out, int count, const char* line, int* pos)
     return n;
 }
 
-int ReadTag(const char* line, int* pos)
+namespace {
+
+// The keyword in angle brackets from *pos on, spaces inside dropped; with
+// anyCase, letters are compared as capitals.
+int ReadTagText(const char* line, int* pos, bool anyCase)
 {
     int p = *pos;
     while (IsSpace(line[p]))
@@ -278,10 +282,12 @@ int ReadTag(const char* line, int* pos)
             return KW_NONE;
         if (IsSpace(line[p]))
             continue;
-        if (len < kMaxTagText)
-            text[len++] = line[p];
-        else
+        if (len < kMaxTagText) {
+            const char c = line[p];
+            text[len++] = anyCase && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        } else {
             tooLong = true;
+        }
     }
     text[len] = '\0';
     if (tooLong)
@@ -295,6 +301,18 @@ int ReadTag(const char* line, int* pos)
         }
     }
     return KW_NONE;
+}
+
+} // namespace
+
+int ReadTag(const char* line, int* pos)
+{
+    return ReadTagText(line, pos, false);
+}
+
+int ReadTagAnyCase(const char* line, int* pos)
+{
+    return ReadTagText(line, pos, true);
 }
 
 int ReadQuotedName(char* out, const char* line, int pos)

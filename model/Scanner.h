@@ -38,6 +38,9 @@ int ReadRealVector(float* out, int count, const char* line, int* pos);
 // Keyword in angle brackets; its id with *pos on the closing '>', or KW_NONE
 // with *pos unchanged.
 int ReadTag(const char* line, int* pos);
+// ReadTag with the keyword's letters in any case, as HTK accepts them
+// ("<Mean>", "<BeginHMM>"); a keyword in capitals reads as with ReadTag.
+int ReadTagAnyCase(const char* line, int* pos);
 // Name in double quotes from pos on, spaces dropped, cut at kMaxNameText bytes;
 // out must hold kMaxNameText + 1 bytes. Returns the bytes copied; 0 and out
 // untouched when the line has no double quote. A name without its closing

@@ -85,6 +85,9 @@ public:
 
     void RemoveAll() noexcept { m_data.clear(); }
 
+    // Gives back the memory held beyond the elements (growth by Add leaves some).
+    void FreeExtra() { m_data.shrink_to_fit(); }
+
     // First element, or nullptr when empty.
     T* GetData() noexcept { return m_data.empty() ? nullptr : m_data.data(); }
     const T* GetData() const noexcept { return m_data.empty() ? nullptr : m_data.data(); }

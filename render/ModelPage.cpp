@@ -41,12 +41,6 @@ std::string RefusalLine(const CHMMLook& look, int index)
     return "   No images: " + look.GridRefusal(index) + ".";
 }
 
-int GroupDims(const CHMMLook& look, const CPageSettings& settings)
-{
-    if (settings.m_groupCount < 1 || look.m_modelSet.m_vecSize < 1)
-        return 0;
-    return look.m_modelSet.m_vecSize / settings.m_groupCount;
-}
 
 int LookGridSize(const CHMMLook& look)
 {
@@ -143,10 +137,11 @@ bool ImageSeen(const CDIBSurface* surface, const CPagePlacement& placement, long
 // Paints the images of one group, one per state. False when a state's grid
 // cannot be had: the drawing stops there.
 bool PaintGroup(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& painter,
-                CDIBSurface* surface, const CPagePlacement& placement, int group, int dims,
-                int states, int width, int band, int* gridSize)
+                CDIBSurface* surface, const CPagePlacement& placement, int group,
+                const CDimGroup& dimGroup, int states, int width, int band, int* gridSize)
 {
-    const int first = group * dims;
+    const int first = dimGroup.m_first;
+    const int dims = dimGroup.m_count;
     for (int st = 0; st < states; ++st) {
         float* grid = look.GetStateGrid(st, gridSize);
         if (grid == nullptr)
@@ -178,6 +173,19 @@ bool PaintGroup(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& 
 }
 
 }  // namespace
+
+CArray<CDimGroup> PageGroups(const CHMMLook& look, const CPageSettings& settings)
+{
+    if (settings.m_groupCount < 1)
+        return {};
+    if (!look.m_groups.IsEmpty())
+        return look.m_groups;
+    CArray<CDimGroup> groups;
+    const int dims = look.m_modelSet.m_vecSize < 1 ? 0 : look.m_modelSet.m_vecSize / settings.m_groupCount;
+    for (int gi = 0; gi < settings.m_groupCount; ++gi)
+        groups.Add(CDimGroup{gi * dims, dims, dims});
+    return groups;
+}
 
 void DrawPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& painter,
               CDIBSurface* surface, CDC* dc, const CRect& updateRect,
@@ -224,7 +232,7 @@ void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainte
         return;
     }
 
-    const int dims = GroupDims(look, settings);
+    const CArray<CDimGroup> groups = PageGroups(look, settings);
     const int width = dc->GetTextExtent(kWidthSample).cx;
     dc->SetTextColor(settings.m_textColor);
     painter.m_inverted = settings.m_inverted;
@@ -244,13 +252,14 @@ void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainte
                                 placement.m_scroll.x + static_cast<long long>(SurfaceWidth(surface)));
             dc->Flush();
         }
-        for (int gi = 0; gi < settings.m_groupCount; ++gi) {
-            if (!PaintGroup(look, settings, painter, surface, placement, gi, dims, states, width,
+        for (int gi = 0; gi < groups.GetSize(); ++gi) {
+            const CDimGroup& group = groups[gi];
+            if (!PaintGroup(look, settings, painter, surface, placement, gi, group, states, width,
                             band, &gridSize))
                 return;
-            if (dims > 0)
-                DrawGroupLabels(look, dc, GroupTop(gi, gridSize, band), gridSize, gi * dims,
-                                gi * dims + dims - 1, width);
+            if (group.m_count > 0)
+                DrawGroupLabels(look, dc, GroupTop(gi, gridSize, band), gridSize, group.m_first,
+                                group.m_first + group.m_count - 1, width);
         }
     }
     dc->TextOut(0, 0, PageTitle(model));
@@ -268,8 +277,11 @@ CSize ModelPageExtent(const CHMMLook& look, const CPageSettings& settings, CDC* 
         const CSize line = dc->GetTextExtent(RefusalLine(look, index));
         return CSize{std::max(title.cx, line.cx), kTitleHeight + line.cy};
     }
-    const int dims = GroupDims(look, settings);
-    if (model == nullptr || dims < 1 || settings.m_groupCount < 1)
+    const CArray<CDimGroup> groups = PageGroups(look, settings);
+    int dims = 0;
+    for (const CDimGroup& group : groups)
+        dims = std::max(dims, group.m_count);
+    if (model == nullptr || dims < 1)
         return extent;
     const int width = dc->GetTextExtent(kWidthSample).cx;
     const long long states = model->m_states.GetSize();
@@ -280,7 +292,7 @@ CSize ModelPageExtent(const CHMMLook& look, const CPageSettings& settings, CDC* 
     // with annotations the last group's band.
     const int band = settings.m_annotations ? AnnotationBandHeight(dc) : 0;
     const long long pitch = static_cast<long long>(gridSize) + kGroupGap + band;
-    const long long bottom = kTitleHeight + static_cast<long long>(settings.m_groupCount - 1) * pitch
+    const long long bottom = kTitleHeight + static_cast<long long>(groups.GetSize() - 1) * pitch
         + gridSize + (band > 0 ? band : 1);
     extent.cx = static_cast<int>(std::clamp<long long>(imagesRight, extent.cx, 0x7fffffff));
     extent.cy = static_cast<int>(std::clamp<long long>(bottom, extent.cy, 0x7fffffff));

@@ -3,9 +3,9 @@
 // at the top left. One piece of code for the view, printing and export.
 #pragma once
 
+#include "analysis/HMMLook.h"
 #include "platform/Gdi.h"
 
-class CHMMLook;
 class CDIBSurface;
 class CHmmProbPainter;
 
@@ -53,3 +53,9 @@ CSize ModelPageExtent(const CHMMLook& look, const CPageSettings& settings, CDC* 
 // Height of the annotation band under each group in dc's font: a line of
 // dimension indices with two background rows above and below it.
 int AnnotationBandHeight(CDC* dc);
+
+// The page's dimension groups: none for a group count below 1; the look's
+// groups once its analysis is prepared (from the parameter kind, or as even
+// as possible); before that m_groupCount groups of V / m_groupCount
+// dimensions.
+CArray<CDimGroup> PageGroups(const CHMMLook& look, const CPageSettings& settings);

@@ -19,7 +19,7 @@ void DrawStateLabels(const CHMMModel& model, const CPageLayout& layout, CDC* dc,
         const long long left = layout.ImageLeft(st);
         if (left >= right)
             break;
-        const long long columnEnd = left + layout.ImageWidth() + kPageLegendWidth;
+        const long long columnEnd = left + layout.ImageWidth(0) + kPageLegendWidth;
         const long long x = std::max<long long>(left, titleRight + kLabelGap);
         for (const bool shortForm : {false, true}) {
             const std::string text = StateLabel(model, st, shortForm);
@@ -38,18 +38,19 @@ void DrawDimensionIndices(const CPageLayout& layout, CDC* dc, long long right)
         return;
     // Every strip is labelled when the widest index fits its width, else
     // every second, third ... strip.
-    const int widest = dc->GetTextExtent(std::to_string(layout.m_groups * layout.m_dims - 1)).cx;
+    const int last = layout.GroupFirst(layout.m_groups - 1) + layout.GroupDims(layout.m_groups - 1) - 1;
+    const int widest = dc->GetTextExtent(std::to_string(std::max(last, 0))).cx;
     const int every = std::max(1, (widest + 2 + layout.m_dimWidth - 1) / layout.m_dimWidth);
     for (int gi = 0; gi < layout.m_groups; ++gi) {
         const long long y = layout.ImageTop(gi) + layout.m_gridSize + 2;
         if (y > 0x7fffffff)
             return;
         for (int st = 0; st < layout.m_states; ++st) {
-            const long long left = layout.ImageLeft(st);
+            const long long left = layout.ImageLeft(st, gi);
             if (left >= right)
                 break;
-            for (int c = 0; c < layout.m_dims; c += every) {
-                const std::string text = std::to_string(gi * layout.m_dims + c);
+            for (int c = 0; c < layout.GroupDims(gi); c += every) {
+                const std::string text = std::to_string(layout.GroupFirst(gi) + c);
                 const long long x = left + static_cast<long long>(c) * layout.m_dimWidth
                     + (layout.m_dimWidth - dc->GetTextExtent(text).cx) / 2;
                 if (x >= right)

@@ -3,15 +3,32 @@
 #include "analysis/HMMLook.h"
 #include "render/ModelPage.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace {
 
 const char* const kWidthSample = "0000000";
 
 }  // namespace
 
-long long CPageLayout::ImageLeft(int state) const
+int CPageLayout::GroupDims(int group) const
 {
-    const long long pitch = static_cast<long long>(m_dimWidth) * m_dims + kPageLegendWidth;
+    if (group >= 0 && static_cast<std::size_t>(group) < m_groupDims.size())
+        return m_groupDims[static_cast<std::size_t>(group)];
+    return m_dims;
+}
+
+int CPageLayout::GroupFirst(int group) const
+{
+    if (group >= 0 && static_cast<std::size_t>(group) < m_groupFirst.size())
+        return m_groupFirst[static_cast<std::size_t>(group)];
+    return group * m_dims;
+}
+
+long long CPageLayout::ImageLeft(int state, int group) const
+{
+    const long long pitch = static_cast<long long>(m_dimWidth) * GroupDims(group) + kPageLegendWidth;
     return m_labelWidth + static_cast<long long>(state) * pitch;
 }
 
@@ -25,9 +42,13 @@ CPageLayout MakePageLayout(const CHMMLook& look, const CPageSettings& settings, 
 {
     CPageLayout layout;
     layout.m_labelWidth = dc != nullptr ? dc->GetTextExtent(kWidthSample).cx : 0;
-    layout.m_groups = settings.m_groupCount > 0 ? settings.m_groupCount : 0;
-    layout.m_dims = layout.m_groups > 0 && look.m_modelSet.m_vecSize > 0
-        ? look.m_modelSet.m_vecSize / layout.m_groups : 0;
+    const CArray<CDimGroup> groups = PageGroups(look, settings);
+    layout.m_groups = groups.GetSize();
+    for (const CDimGroup& group : groups) {
+        layout.m_groupFirst.push_back(group.m_first);
+        layout.m_groupDims.push_back(group.m_count);
+        layout.m_dims = std::max(layout.m_dims, group.m_count);
+    }
     layout.m_gridSize = gridSize > 0 ? gridSize : 1;
     layout.m_dimWidth = settings.m_dimWidth;
     const int models = look.m_modelSet.m_models.GetSize();
@@ -46,23 +67,27 @@ CPageHit HitTestPage(const CPageLayout& layout, CPoint point, CPoint scroll)
     const long long y = static_cast<long long>(point.y) + scroll.y;
     if (layout.m_dims < 1 || layout.m_dimWidth < 1 || layout.m_states < 1 || layout.m_groups < 1)
         return hit;
-    const long long pitchX = layout.ImageLeft(1) - layout.ImageLeft(0);
     const long long pitchY = layout.ImageTop(1) - layout.ImageTop(0);
     const long long dx = x - layout.m_labelWidth;
     const long long dy = y - kPageTitleHeight;
     if (dx < 0 || dy < 0)
         return hit;
-    const long long state = dx / pitchX;
     const long long group = dy / pitchY;
-    const long long inImageX = dx - state * pitchX;
     const long long inImageY = dy - group * pitchY;
-    if (state >= layout.m_states || group >= layout.m_groups || inImageX >= layout.ImageWidth()
-        || inImageY >= layout.m_gridSize)
+    if (group >= layout.m_groups || inImageY >= layout.m_gridSize)
+        return hit;
+    const int g = static_cast<int>(group);
+    if (layout.GroupDims(g) < 1)
+        return hit;
+    const long long pitchX = layout.ImageLeft(1, g) - layout.ImageLeft(0, g);
+    const long long state = dx / pitchX;
+    const long long inImageX = dx - state * pitchX;
+    if (state >= layout.m_states || inImageX >= layout.ImageWidth(g))
         return hit;
     const int strip = static_cast<int>(inImageX / layout.m_dimWidth);
     hit.state = static_cast<int>(state);
-    hit.group = static_cast<int>(group);
-    hit.dim = hit.group * layout.m_dims + strip;
+    hit.group = g;
+    hit.dim = layout.GroupFirst(g) + strip;
     hit.gridRow = layout.m_gridSize - 1 - static_cast<int>(inImageY);
     hit.column = static_cast<int>(inImageX) - strip * layout.m_dimWidth;
     return hit;

@@ -5,25 +5,34 @@
 
 #include "platform/Gdi.h"
 
+#include <vector>
+
 class CHMMLook;
 struct CPageSettings;
 
 // The geometry of one page, in page pixels from its top-left corner.
 struct CPageLayout {
     int m_labelWidth = 0;   // W: width of "0000000", the margin left of the images
-    int m_dims = 0;         // D: dimensions per group
+    int m_dims = 0;         // D: dimensions of the widest group
     int m_gridSize = 1;     // G: pixel rows of an image
     int m_states = 0;       // emitting states of the page's model
     int m_groups = 0;       // dimension groups, one under another
     int m_dimWidth = 30;    // pixel width of a strip
     int m_bandHeight = 0;   // annotation band under each group; 0 on the bare page
+    // First dimension and number of dimensions of each group; empty: every
+    // group has D dimensions, group g starting at g * D.
+    std::vector<int> m_groupFirst;
+    std::vector<int> m_groupDims;
 
-    // Left edge of state's images: W + state * (strip width * D + 10).
-    long long ImageLeft(int state) const;
+    // Dimensions of group and its first dimension.
+    int GroupDims(int group) const;
+    int GroupFirst(int group) const;
+    // Left edge of state's image in group: W + state * (strip width * D_group + 10).
+    long long ImageLeft(int state, int group = 0) const;
     // Top edge of group's images: 17 + group * (G + 5 + band).
     long long ImageTop(int group) const;
-    // Width of an image (its strips), without the ramp band after it.
-    int ImageWidth() const { return m_dimWidth * m_dims; }
+    // Width of an image of group (its strips), without the ramp band after it.
+    int ImageWidth(int group = 0) const { return m_dimWidth * GroupDims(group); }
 };
 
 // Images start this far below the top (the title row).
@@ -41,7 +50,7 @@ CPageLayout MakePageLayout(const CHMMLook& look, const CPageSettings& settings, 
 struct CPageHit {
     int state = -1;    // state index (the file's state number less 2); -1: no image
     int group = -1;    // dimension group
-    int dim = -1;      // dimension (group * D + strip)
+    int dim = -1;      // dimension (the group's first + strip)
     int gridRow = -1;  // grid point: 0 at the image's bottom row, G - 1 at its top
     int column = -1;   // pixel column inside the strip
 };

@@ -1,8 +1,12 @@
 // Reader benchmark: CHMMLook::LoadDefinitions against a plain std::ifstream
 // getline loop over the same file, in the same run, on the bundled example,
-// on a ~100 MB set generated at start in the temp folder, and on the file
-// named by ZORVEL_BENCH_FILE when set. Counters: MB/s (bytes_per_second),
-// and for the reader the loaded set's heap bytes per raw float byte (mem_ratio).
+// on a ~100 MB set generated at start in the temp folder, on a tied-state
+// set of 20,000 shared states and 120,000 references to them (with shared
+// transition matrices) and on a set of the same size without references,
+// and on the file named by ZORVEL_BENCH_FILE when set. Counters: MB/s
+// (bytes_per_second), and for the reader the loaded set's heap bytes per raw
+// float byte (mem_ratio: every state's floats counted, referring states
+// too; mem_per_distinct: the floats of each distinct storage counted once).
 // Throughput is per CPU second of the benchmark thread (one core), so that
 // other load on the machine does not count against the reader.
 #include "analysis/HMMLook.h"
@@ -14,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <malloc.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,15 +45,63 @@ void WriteVector(std::FILE* f, Lcg& rng, double scale, double offset)
     std::fputc('\n', f);
 }
 
-// A monophone-style set in HTK's layout, models appended until size is reached.
-void GenerateBigFile(const fs::path& path)
+constexpr int kTiedStates = 20000;
+constexpr int kTiedModels = 40000;   // three references each: 120,000
+constexpr int kTiedTransPs = 50;
+
+void WriteStateBody(std::FILE* f, Lcg& rng, int mixes)
+{
+    std::fprintf(f, "<NUMMIXES> %d\n", mixes);
+    for (int k = 1; k <= mixes; ++k) {
+        std::fprintf(f, "<MIXTURE> %d %e\n<MEAN> 39\n", k, 1.0 / mixes);
+        WriteVector(f, rng, 20.0, 0.0);
+        std::fputs("<VARIANCE> 39\n", f);
+        WriteVector(f, rng, 10.0, 6.0);
+        std::fprintf(f, "<GCONST> %e\n", 60.0 + 20.0 * rng.Next());
+    }
+}
+
+const char kTransP5Rows[] = " 0.000000e+00 1.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00\n"
+                            " 0.000000e+00 6.000000e-01 4.000000e-01 0.000000e+00 0.000000e+00\n"
+                            " 0.000000e+00 0.000000e+00 7.000000e-01 3.000000e-01 0.000000e+00\n"
+                            " 0.000000e+00 0.000000e+00 0.000000e+00 5.000000e-01 5.000000e-01\n"
+                            " 0.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00\n";
+
+// A tied-state triphone set as HTK's state tying leaves it: shared
+// transition matrices ("~t"), shared states ("~s") of 4 or 5 components, and
+// models whose states and matrix are references to them.
+void GenerateTiedFile(const fs::path& path)
 {
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (f == nullptr)
         return;
     Lcg rng;
     std::fputs("~o\n<STREAMINFO> 1 39\n<VECSIZE> 39<NULLD><MFCC_D_A_0><DIAGC>\n", f);
-    for (int m = 0; std::ftell(f) < static_cast<long>(kBigSize); ++m) {
+    for (int t = 0; t < kTiedTransPs; ++t)
+        std::fprintf(f, "~t \"T_%d\"\n<TRANSP> 5\n%s", t, kTransP5Rows);
+    for (int s = 0; s < kTiedStates; ++s) {
+        std::fprintf(f, "~s \"ST_%d\"\n", s);
+        WriteStateBody(f, rng, 4 + (s % 3 == 0 ? 1 : 0));
+    }
+    for (int m = 0; m < kTiedModels; ++m) {
+        std::fprintf(f, "~h \"p%d-q%d+r%d\"\n<BEGINHMM>\n<NUMSTATES> 5\n", m % 50, m / 50, m % 7);
+        for (int s = 2; s <= 4; ++s)
+            std::fprintf(f, "<STATE> %d\n~s \"ST_%d\"\n", s,
+                         static_cast<int>(rng.Next() * kTiedStates) % kTiedStates);
+        std::fprintf(f, "~t \"T_%d\"\n<ENDHMM>\n", m % kTiedTransPs);
+    }
+    std::fclose(f);
+}
+
+// A monophone-style set in HTK's layout, models appended until size bytes.
+void GenerateBigFile(const fs::path& path, std::uintmax_t size = kBigSize)
+{
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (f == nullptr)
+        return;
+    Lcg rng;
+    std::fputs("~o\n<STREAMINFO> 1 39\n<VECSIZE> 39<NULLD><MFCC_D_A_0><DIAGC>\n", f);
+    for (int m = 0; std::ftell(f) < static_cast<long>(size); ++m) {
         std::fprintf(f, "~h \"m%d\"\n<BEGINHMM>\n<NUMSTATES> 5\n", m);
         for (int s = 2; s <= 4; ++s) {
             const int mixes = 4 + m % 5;
@@ -70,6 +123,26 @@ void GenerateBigFile(const fs::path& path)
                    f);
     }
     std::fclose(f);
+}
+
+// Floats of the weights, constants and vectors of each distinct component
+// storage, counted once however many states share it.
+std::int64_t DistinctFloatCount(const CHMMModelSet& set)
+{
+    std::set<const void*> seen;
+    std::int64_t n = 0;
+    auto addState = [&n, &seen](const CHMMState& s) {
+        if (s.m_mixes.StorageId() == nullptr || !seen.insert(s.m_mixes.StorageId()).second)
+            return;
+        for (const CMix& mix : s.m_mixes)
+            n += 2 + mix.m_mean.GetSize() + mix.m_variance.GetSize();
+    };
+    for (const CHMMModel& model : set.m_models)
+        for (const CHMMState& s : model.m_states)
+            addState(s);
+    for (const CHMMState& s : set.m_sharedStates)
+        addState(s);
+    return n;
 }
 
 std::int64_t FloatCount(const CHMMModelSet& set)
@@ -94,6 +167,7 @@ void BM_LoadDefinitions(benchmark::State& state, std::string path)
 {
     const auto bytes = static_cast<std::int64_t>(fs::file_size(path));
     double memRatio = 0.0;
+    double memPerDistinct = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         const std::size_t before = mallinfo2().uordblks;
@@ -107,13 +181,15 @@ void BM_LoadDefinitions(benchmark::State& state, std::string path)
             return;
         }
         // Heap bytes of the set (malloc overhead included) per raw float byte.
-        memRatio = static_cast<double>(after - before + sizeof(CHMMLook))
-                   / (4.0 * static_cast<double>(FloatCount(look->m_modelSet)));
+        const auto heap = static_cast<double>(after - before + sizeof(CHMMLook));
+        memRatio = heap / (4.0 * static_cast<double>(FloatCount(look->m_modelSet)));
+        memPerDistinct = heap / (4.0 * static_cast<double>(DistinctFloatCount(look->m_modelSet)));
         look.reset();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * bytes);
     state.counters["mem_ratio"] = memRatio;
+    state.counters["mem_per_distinct"] = memPerDistinct;
 }
 
 void BM_IfstreamGetline(benchmark::State& state, std::string path)
@@ -152,8 +228,21 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_reader: writing %s\n", big.c_str());
         GenerateBigFile(big);
     }
+    const fs::path tied = fs::temp_directory_path() / "zorvel-bench-hmmdefs-tied";
+    if (!fs::exists(tied)) {
+        std::fprintf(stderr, "bench_reader: writing %s\n", tied.c_str());
+        GenerateTiedFile(tied);
+    }
+    // Without references, the same size as the tied set.
+    const fs::path flat = fs::temp_directory_path() / "zorvel-bench-hmmdefs-untied";
+    if (!fs::exists(flat) || fs::file_size(flat) < fs::file_size(tied)) {
+        std::fprintf(stderr, "bench_reader: writing %s\n", flat.c_str());
+        GenerateBigFile(flat, fs::file_size(tied));
+    }
     RegisterFile("example", std::string(ZORVEL_SOURCE_DIR) + "/examples/hmmdefs");
     RegisterFile("generated100MB", big.string());
+    RegisterFile("tied20000states120000refs", tied.string());
+    RegisterFile("untiedSameSize", flat.string());
     if (const char* own = std::getenv("ZORVEL_BENCH_FILE"))
         RegisterFile("own", own);
     benchmark::RunSpecifiedBenchmarks();

@@ -192,6 +192,7 @@ struct GroupCase {
     const char* name;
     int vecSize;
     std::vector<std::pair<float, float>> expected;  // per dimension: low, high
+    const char* parmKind = "";                        // as the options name it
 };
 
 std::vector<std::pair<float, float>> Repeat(int n, float low, float high)
@@ -209,11 +210,12 @@ std::vector<std::pair<float, float>> Concat(std::vector<std::vector<std::pair<fl
 
 class PrepareAnalysisGroupsTest : public testing::TestWithParam<GroupCase> {};
 
-TEST_P(PrepareAnalysisGroupsTest, UnifiesTheThreeGroups)
+TEST_P(PrepareAnalysisGroupsTest, UnifiesEachGroup)
 {
     const GroupCase& c = GetParam();
     CHMMLook look;
     LoadStaircaseModel(look, c.vecSize);
+    look.m_modelSet.m_parmKind = c.parmKind;
     look.PrepareAnalysis();
     ASSERT_EQ(look.m_ranges.GetSize(), 2 * c.vecSize);
     for (int d = 0; d < c.vecSize; ++d) {
@@ -229,12 +231,32 @@ INSTANTIATE_TEST_SUITE_P(
         GroupCase{"ThirtyNine", 39,
                   Concat({Repeat(12, -3.0f, 14.0f), Repeat(1, 9.0f, 15.0f), Repeat(13, 10.0f, 28.0f),
                           Repeat(13, 23.0f, 41.0f)})},
-        GroupCase{"Thirteen", 13, Concat({Repeat(12, -3.0f, 14.0f), Repeat(1, 9.0f, 15.0f)})},
-        GroupCase{"TwentyEndsSecondGroupEarly", 20,
-                  Concat({Repeat(12, -3.0f, 14.0f), Repeat(1, 9.0f, 15.0f), Repeat(7, 10.0f, 22.0f)})},
-        GroupCase{"FortyOneKeepsDimensionsBeyond38", 41,
+        GroupCase{"ThirtyNineOfAKind", 39,
                   Concat({Repeat(12, -3.0f, 14.0f), Repeat(1, 9.0f, 15.0f), Repeat(13, 10.0f, 28.0f),
-                          Repeat(13, 23.0f, 41.0f), Repeat(1, 36.0f, 42.0f), Repeat(1, 37.0f, 43.0f)})},
+                          Repeat(13, 23.0f, 41.0f)}),
+                  "MFCC_D_A_Z_0"},
+        // Without a kind, other sizes make three groups as even as possible, each unified whole.
+        GroupCase{"Thirteen", 13, Concat({Repeat(5, -3.0f, 7.0f), Repeat(4, 2.0f, 11.0f), Repeat(4, 6.0f, 15.0f)})},
+        GroupCase{"Twenty", 20, Concat({Repeat(7, -3.0f, 9.0f), Repeat(7, 4.0f, 16.0f), Repeat(6, 11.0f, 22.0f)})},
+        GroupCase{"FortyOne", 41, Concat({Repeat(14, -3.0f, 16.0f), Repeat(14, 11.0f, 30.0f), Repeat(13, 25.0f, 43.0f)})},
+        GroupCase{"Two", 2, Concat({Repeat(1, -3.0f, 3.0f), Repeat(1, -2.0f, 4.0f)})},
+        // With a kind, one group per block; a static energy or C0 term keeps its own range.
+        GroupCase{"MfccEnergyDeltasEnergySuppressed", 25, Concat({Repeat(12, -3.0f, 14.0f), Repeat(13, 9.0f, 27.0f)}),
+                  "MFCC_E_D_N_Z"},
+        GroupCase{"MfccC0DeltasC0Suppressed", 25, Concat({Repeat(12, -3.0f, 14.0f), Repeat(13, 9.0f, 27.0f)}),
+                  "MFCC_D_N_Z_0"},
+        GroupCase{"StaticsOnlyWithC0", 13, Concat({Repeat(12, -3.0f, 14.0f), Repeat(1, 9.0f, 15.0f)}), "MFCC_0"},
+        GroupCase{"EnergyAndC0ShareTheirOwnRange", 42,
+                  Concat({Repeat(12, -3.0f, 14.0f), Repeat(2, 9.0f, 16.0f), Repeat(14, 11.0f, 30.0f),
+                          Repeat(14, 25.0f, 44.0f)}),
+                  "MFCC_E_D_A_0"},
+        GroupCase{"PlpFourBlocks", 52,
+                  Concat({Repeat(12, -3.0f, 14.0f), Repeat(1, 9.0f, 15.0f), Repeat(13, 10.0f, 28.0f),
+                          Repeat(13, 23.0f, 41.0f), Repeat(13, 36.0f, 54.0f)}),
+                  "PLP_E_D_A_T"},
+        // A kind that does not fit the vector size: as without one.
+        GroupCase{"KindThatDoesNotFit", 26, Concat({Repeat(9, -3.0f, 11.0f), Repeat(9, 6.0f, 20.0f), Repeat(8, 15.0f, 28.0f)}),
+                  "MFCC_E_D_N_Z"},
         GroupCase{"Zero", 0, {}}),
     RowName());
 

@@ -99,3 +99,40 @@ TEST_F(Readout, PointsOutsideTheGridsReadNothing)
 }
 
 }  // namespace
+
+// Dimension names follow the header's parameter kind: cepstra c1..cN, then
+// c0 and E, in static, delta and acceleration blocks; _N leaves the static
+// energy term out. Kinds that do not fit the vector size, or that have no
+// cepstra, name nothing.
+struct NameRow {
+    const char* kind;
+    int vecSize;
+    int dim;
+    const char* name;
+};
+
+class DimensionNames : public testing::TestWithParam<NameRow> {};
+
+TEST_P(DimensionNames, FollowTheParameterKind)
+{
+    const NameRow& row = GetParam();
+    CHMMModelSet set;
+    set.m_vecSize = row.vecSize;
+    set.m_parmKind = row.kind;
+    EXPECT_EQ(DimensionName(set, row.dim), row.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DimensionNames,
+    testing::Values(NameRow{"MFCC_0_D_A", 39, 0, "c1"}, NameRow{"MFCC_0_D_A", 39, 11, "c12"},
+                    NameRow{"MFCC_0_D_A", 39, 12, "c0"}, NameRow{"MFCC_0_D_A", 39, 13, "\xce\x94" "c1"},
+                    NameRow{"MFCC_0_D_A", 39, 25, "\xce\x94" "c0"},
+                    NameRow{"MFCC_0_D_A", 39, 38, "\xce\x94\xce\x94" "c0"},
+                    NameRow{"PLP_E_D_A_Z", 39, 12, "E"},
+                    NameRow{"MFCC_E_D_N_Z", 25, 11, "c12"},
+                    NameRow{"MFCC_E_D_N_Z", 25, 12, "\xce\x94" "c1"},
+                    NameRow{"MFCC_E_D_N_Z", 25, 24, "\xce\x94" "E"},
+                    NameRow{"MFCC_D_N_Z_0", 25, 24, "\xce\x94" "c0"},
+                    NameRow{"MFCC_0_E_D", 28, 13, "E"}, NameRow{"MFCC_0_E_D", 28, 14, "\xce\x94" "c1"},
+                    NameRow{"MFCC_0_D_A", 40, 0, ""}, NameRow{"FBANK_D_A", 39, 0, ""},
+                    NameRow{"", 39, 0, ""}, NameRow{"MFCC_0_D_A", 39, 39, ""}));

@@ -34,6 +34,13 @@ namespace {
 const QStringList kNames{QStringLiteral("zz"), QStringLiteral("aa"), QStringLiteral("mm"),
                          QStringLiteral("aa"), QStringLiteral("bb")};
 
+// The set without its parameter kind: the page draws it in three groups of
+// one dimension each, and the readout names dimensions by index alone.
+QString ThreeGroupText()
+{
+    return DefinitionText(kNames).remove(QStringLiteral("<MFCC>"));
+}
+
 CZorvelView* ActiveView(const CZorvelApp& app)
 {
     return dynamic_cast<CZorvelView*>(app.GetMainFrame()->GetActiveView());
@@ -76,7 +83,7 @@ private Q_SLOTS:
 void PageCommandsTest::copyGivesThePageAsShown()
 {
     CShellFixture fixture;
-    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText(kNames));
+    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), ThreeGroupText());
     CZorvelApp app;
     QVERIFY(app.InitInstance({QStringLiteral("--load"), defs}));
     CMainFrame* frame = app.GetMainFrame();
@@ -337,7 +344,7 @@ void PageCommandsTest::changeOnDiskOffersReload()
 void PageCommandsTest::readoutAtKnownPixels()
 {
     CShellFixture fixture;
-    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText(kNames));
+    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), ThreeGroupText());
     CZorvelApp app;
     QVERIFY(app.InitInstance({QStringLiteral("--load"), defs}));
     CMainFrame* frame = app.GetMainFrame();

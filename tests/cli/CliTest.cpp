@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kExample = std::string(ZORVEL_SOURCE_DIR) + "/examples/hmmdefs";
+const std::string kLayouts = std::string(ZORVEL_SOURCE_DIR) + "/examples/layouts/";
 
 class CliTest : public testing::Test {
 protected:
@@ -65,6 +66,7 @@ TEST_P(CliStatusTest, ExitsWithTheRightStatus)
     Write("small", kSmall);
     Write("mean13", "~o\n<VECSIZE> 39\n~h \"m\"\n<BEGINHMM>\n<NUMSTATES> 3\n<STATE> 2\n<MEAN> 13\n");
     Write("states1", "~h \"m\"\n<BEGINHMM>\n<NUMSTATES> 1\n");
+    Write("vfloor", "~v \"varFloor1\"\n<VARIANCE> 39\n 0.1\n");
     std::string args = c.args;
     for (std::size_t at = args.find('@'); at != std::string::npos; at = args.find('@'))
         args.replace(at, 1, m_dir.string());
@@ -88,6 +90,21 @@ const StatusCase kStatusCases[] = {
     {"TwoFiles", "dump @/small @/small", 2, "", "exactly one FILE"},
     {"NoCommand", "", 2, "", "Usage:"},
     {"UnknownCommand", "frobnicate", 2, "", "unknown command"},
+    // A set split as HTK splits it: -H MACROS, repeatable, read before FILE.
+    {"InfoWithMacros", "info -H " + kLayouts + "split/macros " + kLayouts + "split/hmmdefs", 0,
+     "parameter kind: MFCC_0_D_A\nmodels: 3\n", ""},
+    {"InfoWithMacrosTwiceAfterFile", "info " + kLayouts + "split/hmmdefs -H @/vfloor -H " + kLayouts + "split/macros",
+     0, "models: 3\n", ""},
+    {"MacrosMissing", "info -H @/absent @/small", 2, "", "cannot read"},
+    {"MacrosWithoutName", "dump @/small -H", 2, "", "-H needs a macros file"},
+    {"MacrosStopNamesTheFile", "info -H @/mean13 @/small", 1, "macros file", ""},
+    // Never silently empty.
+    {"InfoSplitWithoutMacros", "info " + kLayouts + "split/hmmdefs", 1,
+     "no VECSIZE before the first model: the header may be in the macros file beside it", ""},
+    {"InfoBinary", "info " + kLayouts + "binary/hmmdefs", 1,
+     "line 2: binary model file: save it as text (without -B) to view it", ""},
+    {"InfoNoModels", "info -H " + kLayouts + "split/macros " + kLayouts + "split/macros", 0,
+     "no ~h model macro in the file", ""},
     {"Help", "--help", 0, "Usage: zorvel-cli", ""},
     {"Version", "--version", 0, "zorvel-cli 1.0.0.1\n", ""},
 };

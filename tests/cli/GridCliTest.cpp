@@ -305,7 +305,8 @@ TEST_F(GridCliTest, RefusedGridsAreReportedWithStatusOne)
     EXPECT_EQ(page.status, 1);
     EXPECT_NE(page.err.find(reason), std::string::npos) << page.err;
     EXPECT_TRUE(fs::exists(m_dir / "long.png"));
-    const CliRun all = RunCli("page " + file + " --all --grid 65536 -o " + (m_dir / "pages").string(), m_dir);
+    // (Model a's whole page at 65536 points is taller than a surface can be.)
+    const CliRun all = RunCli("page " + file + " --all --grid 65536 --size 400x300 -o " + (m_dir / "pages").string(), m_dir);
     EXPECT_EQ(all.status, 1);
     EXPECT_NE(all.err.find(reason), std::string::npos) << all.err;
     EXPECT_TRUE(fs::exists(m_dir / "pages" / "000_a.png"));

@@ -141,6 +141,40 @@ TEST_F(PageExportCli, FormatFromOptionOrNameAndUsageErrors)
     }
 }
 
+// Tied-state triphones refer to shared transition matrices inside each
+// model: every page is still written under its own model's name.
+TEST_F(PageExportCli, TiedTriphonePagesCarryTheirOwnNames)
+{
+    const fs::path folder = m_dir / "tied";
+    const CliRun run = RunCli("page '" + std::string(ZORVEL_SOURCE_DIR) + "/examples/layouts/tied/hmmdefs' --all --grid 8 -o '"
+                                  + folder.string() + "'",
+                              m_dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : Files(folder))
+        names.push_back(name);
+    const std::vector<std::string> expected = {"000_ax-ax+b.png", "001_ax-b+t.png", "002_ax-t+ax.png",
+                                               "003_b-ax+b.png",  "004_b-b+t.png",  "005_b-t+ax.png",
+                                               "006_t-ax+b.png",  "007_t-b+t.png",  "008_t-t+ax.png"};
+    EXPECT_EQ(names, expected);
+}
+
+// A 25-dimensional MFCC_E_D_N_Z set: two groups (12 statics, 13 deltas), on
+// one page and on the pages of --all alike.
+TEST_F(PageExportCli, PagesOfA25DimensionalSetHaveTheKindsTwoGroups)
+{
+    const std::string set = "'" + std::string(ZORVEL_SOURCE_DIR) + "/examples/layouts/mfcc25/hmmdefs'";
+    const CliRun one = RunCli("page " + set + " --model 2 --no-annotations -o " + Path("one.png"), m_dir);
+    ASSERT_EQ(one.status, 0) << one.err;
+    const CliRun all = RunCli("page " + set + " --all --jobs 2 --no-annotations -o " + Path("all"), m_dir);
+    ASSERT_EQ(all.status, 0) << all.err;
+    const QImage single = Load(m_dir / "one.png");
+    const QImage fromAll = Load(m_dir / "all" / "002_sil.png");
+    // Title, two groups of 256 rows 5 apart, the last separator line.
+    EXPECT_EQ(single.height(), 17 + 261 + 256 + 1);
+    EXPECT_EQ(Differing(single, fromAll), 0);
+}
+
 TEST_F(PageExportCli, PageThatFailsIsReportedAndTheOthersAreWritten)
 {
     for (const int jobs : {1, 2}) {

@@ -33,15 +33,16 @@ void ReadoutDesktopTest::readoutFollowsTheMouse()
     QVERIFY(xinput::WaitFor([page] { return page->isVisible() && page->width() > 900; }));
     const int W = g_pSharedSurface->GetMemDC()->GetTextExtent("0000000").cx;
 
-    // Over state 3's image of the first group (39 dimensions: 13 per group,
-    // images 390 + 10 pixels apart), then over the left margin.
+    // Over state 3's image of the first group (39 dimensions of MFCC_D_A_0:
+    // 13 per group, images 390 + 10 pixels apart), then over the left margin;
+    // the header's kind names the dimensions.
     struct Stop {
         QPoint at;
         QString starts;
     };
     const Stop stops[] = {
-        {QPoint(W + 400 + 2 * 30 + 5, 17 + 100), QStringLiteral("State 3, dim 2: x = ")},
-        {QPoint(W + 5, 17 + 200), QStringLiteral("State 2, dim 0: x = ")},
+        {QPoint(W + 400 + 2 * 30 + 5, 17 + 100), QStringLiteral("State 3, dim 2 (c3): x = ")},
+        {QPoint(W + 5, 17 + 200), QStringLiteral("State 2, dim 0 (c1): x = ")},
     };
     for (const Stop& stop : stops) {
         QVERIFY(xinput::MoveMouse(page, stop.at));

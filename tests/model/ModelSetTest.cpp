@@ -174,4 +174,65 @@ TEST_F(SharedStateTest, LongerVarianceKeepsZeroBeyondTheMean)
     EXPECT_EQ(copy.m_variance[2], 0.0f);
 }
 
+// References share the shared state's storage, yet each behaves as a copy:
+// a change on either side reaches no other state.
+TEST_F(SharedStateTest, ReferencesShareStorageUntilEitherSideChanges)
+{
+    const float mean[2] = {1.0f, 2.0f};
+    const float variance[2] = {0.5f, 0.25f};
+    AddShared("s1").AddMix(2, mean, variance);
+    ASSERT_TRUE(m_set.CopySharedState(Model(), 0, "s1"));
+    ASSERT_TRUE(m_set.CopySharedState(Model(), 1, "s1"));
+    const CHMMModelSet& set = m_set;
+    const void* storage = set.m_sharedStates[0].m_mixes.StorageId();
+    EXPECT_EQ(set.m_models[0].m_states[0].m_mixes.StorageId(), storage);
+    EXPECT_EQ(set.m_models[0].m_states[1].m_mixes.StorageId(), storage);
+
+    Model()->m_states[0].m_mixes[0].m_mean[0] = 7.0f;
+    m_set.m_sharedStates[0].m_mixes[0].m_weight = 0.5f;
+    EXPECT_EQ(set.m_models[0].m_states[0].m_mixes[0].m_mean[0], 7.0f);
+    EXPECT_EQ(set.m_models[0].m_states[0].m_mixes[0].m_weight, 1.0f);
+    EXPECT_EQ(set.m_models[0].m_states[1].m_mixes[0].m_mean[0], 1.0f);
+    EXPECT_EQ(set.m_models[0].m_states[1].m_mixes[0].m_weight, 1.0f);
+    EXPECT_EQ(set.m_sharedStates[0].m_mixes[0].m_mean[0], 1.0f);
+    EXPECT_EQ(set.m_sharedStates[0].m_mixes[0].m_weight, 0.5f);
+
+    // A copied state likewise.
+    CHMMState copy = set.m_models[0].m_states[1];
+    copy.AddMix(2);
+    EXPECT_EQ(copy.m_mixes.GetSize(), 2);
+    EXPECT_EQ(set.m_models[0].m_states[1].m_mixes.GetSize(), 1);
+}
+
+TEST_F(SharedStateTest, ReferenceAddsToTheComponentsAStateHas)
+{
+    AddShared("s1").AddMix(2);
+    m_set.m_sharedStates[0].AddMix(2);
+    Model()->m_states[0].AddMix(2);
+    ASSERT_TRUE(m_set.CopySharedState(Model(), 0, "s1"));
+    EXPECT_EQ(Model()->m_states[0].m_mixes.GetSize(), 3);
+    EXPECT_EQ(m_set.m_sharedStates[0].m_mixes.GetSize(), 2);
+}
+
+TEST_F(SharedStateTest, NameIndexFollowsTheNames)
+{
+    AddShared("a");
+    AddShared("b");
+    EXPECT_EQ(m_set.FindSharedState("b"), 1);
+    AddShared("c"); // appended after the index was made
+    AddShared("a");
+    EXPECT_EQ(m_set.FindSharedState("c"), 2);
+    EXPECT_EQ(m_set.FindSharedState("a"), 0); // the first one wins
+    EXPECT_EQ(m_set.FindSharedState("d"), -1);
+    m_set.m_sharedStateNames[1] = "d"; // changed in place: met when "b" is looked up
+    EXPECT_EQ(m_set.FindSharedState("b"), -1);
+    EXPECT_EQ(m_set.FindSharedState("d"), 1);
+    m_set.m_sharedStateNames.RemoveAt(0, 3);
+    m_set.m_sharedStates.RemoveAt(0, 3);
+    EXPECT_EQ(m_set.FindSharedState("a"), 0);
+    m_set.RemoveAll();
+    EXPECT_EQ(m_set.FindSharedState("a"), -1);
+    EXPECT_EQ(m_set.m_models.GetSize(), 0);
+}
+
 } // namespace

@@ -242,7 +242,10 @@ const CodeCase kCodeCases[] = {
     {"MeanLengthDiffers", kHeader + Model("aa", 1.0) + "~h \"b\"\n<BEGINHMM>\n<NUMSTATES> 5\n<STATE> 2\n<MEAN> 13\n",
      -5, 3 + Lines(Model("aa", 1.0)) + 5, "MEAN length 13 differs from the vector size 39", 2},
     {"NoHeaderLeavesVecSizeZero", "~h \"m\"\n<BEGINHMM>\n<NUMSTATES> 5\n<STATE> 2\n<MEAN> 39\n", -5, 5,
-     "MEAN length 39 differs from the vector size 0", 1},
+     "no VECSIZE before the first model: the header may be in the macros file beside it", 1},
+    // An options macro without VECSIZE ends at the next macro: the model is read up to its MEAN.
+    {"HeaderWithoutVecSize", "~o\n<STREAMINFO> 1 39\n" + Model("aa", 1.0), -5, 7,
+     "no VECSIZE before the first model", 1},
     {"VarianceLengthDiffers", kOpen + "<MIXTURE> 1 1.0\n<VARIANCE> 40\n", -5, 9, "VARIANCE length 40", 1},
     {"MixtureBeforeBeginHmm", kHeader + "~h \"m\"\n<MIXTURE> 1 1.0\n", -2, 5, "MIXTURE with no current model", 0},
     {"TranspBeforeBeginHmm", kHeader + "~h \"m\"\n<TRANSP> 5\n", -2, 5, "TRANSP with no current model", 0},
@@ -349,16 +352,16 @@ std::string WithLine(const std::string& model, const char* after, const std::str
 }
 
 const SkipCase kSkipCases[] = {
-    {"DurationSkipsRestOfModelAndKeepsItsName",
-     kHeader + WithLine(Model("aa", 1.0), "<NUMSTATES> 5\n", "<DURATION> 5\n") + Model("bb", 1.0), 2, "aa"},
+    // Every "~h" starts a new model name, whatever happened before.
+    {"DurationSkipsRestOfModelNextModelHasItsOwnName",
+     kHeader + WithLine(Model("aa", 1.0), "<NUMSTATES> 5\n", "<DURATION> 5\n") + Model("bb", 1.0), 2, "bb"},
     {"SweightsLikewise", kHeader + WithLine(Model("aa", 1.0), "<BEGINHMM>\n", "<SWEIGHTS> 1\n") + Model("bb", 1.0), 2,
-     "aa"},
-    {"MissingEndHmmKeepsEarlierName", kHeader + Model("aa", 1.0).substr(0, Model("aa", 1.0).size() - 9) + Model("bb", 1.0),
-     2, "aa"},
+     "bb"},
+    {"MissingEndHmmNextModelHasItsOwnName",
+     kHeader + Model("aa", 1.0).substr(0, Model("aa", 1.0).size() - 9) + Model("bb", 1.0), 2, "bb"},
     {"UnknownMacroKindSkippedToNextMacro", kHeader + "~v \"var\"\n<MEAN> 13\n" + Vec(13, 1.0) + Model("aa", 1.0), 1, "aa"},
     {"ThirdByteTildeSkipped", kHeader + "~h~ \"x\"\n<BEGINHMM>\n" + Model("aa", 1.0), 1, "aa"},
     {"TildeAloneSkipped", kHeader + "~\n<BEGINHMM>\n" + Model("aa", 1.0), 1, "aa"},
-    {"HeaderWithoutVecSizeSkipsEverything", "~o\n<STREAMINFO> 1 39\n" + Model("aa", 1.0), 0, ""},
     {"BeginHmmInSharedStateSkipsMacro", kHeader + "~s \"s\"\n<BEGINHMM>\n<NUMSTATES> 5\n" + Model("aa", 1.0), 1, "aa"},
     {"TextBetweenMacrosSkipped", kHeader + "some words\n<MEAN> 13\n" + Model("aa", 1.0), 1, "aa"},
 };
@@ -366,13 +369,13 @@ const SkipCase kSkipCases[] = {
 INSTANTIATE_TEST_SUITE_P(Reader, SkipRuleTest, testing::ValuesIn(kSkipCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST_F(ReaderTest, MixedCaseKeywordSkipsItsLineAndTheVectorLine)
+TEST_F(ReaderTest, MixedCaseKeywordIsRead)
 {
     const std::string text = kOpen + "<MIXTURE> 1 1.0\n<Mean> 39\n" + Vec(39, 4.0) + "<VARIANCE> 39\n" + Vec(39, 2.0)
                              + "<ENDHMM>\n";
     ASSERT_EQ(Read(text), 0);
     const CMix& mix = m_set.m_models[0].m_states[0].m_mixes[0];
-    EXPECT_EQ(mix.m_mean[0], 0.0f);
+    EXPECT_EQ(mix.m_mean[0], 4.0f);
     EXPECT_EQ(mix.m_variance[0], 2.0f);
 }
 

@@ -212,19 +212,20 @@ struct HostileCase {
 std::string NoText() { return ""; }
 
 const HostileCase kCases[] = {
-    {"empty_file", Input::Text, NoText, 0, false, 0, "", 0, false, false},
+    {"empty_file", Input::Text, NoText, 0, false, 0, "no ~h model macro in the file", 0, false, false},
+    // A NUL byte on a line marks a binary file: refused at that line.
     {"random_binary_bytes", Input::Text, [] { return RandomBytes(); },
-     0, false, kLastLine, "", 0, false, false},
+     -1, false, 2, "binary model file", 0, false, false},
     {"nul_byte_inside_vecsize_line", Input::Text,
      [] { return Replace(Header(2), "<VECSIZE> 2", std::string("<VECSIZE>\0 2", 12)) + Model("a", 2); },
-     -1, false, 3, "VECSIZE value cannot be read", 0, false, false},
+     -1, false, 3, "binary model file", 0, false, false},
     {"nul_byte_inside_model_name", Input::Text,
-     [] { return Header(2) + Model(std::string("a\0b", 3), 2); }, 0, false, 16, "", 1, false, false},
+     [] { return Header(2) + Model(std::string("a\0b", 3), 2); }, -1, false, 4, "binary model file", 0, false, false},
     {"crlf_line_ends", Input::Text, [] { return Replace(Header(2) + Model("cr", 2), "\n", "\r\n"); },
      0, false, 16, "", 1, false, false},
-    // CR alone ends no line: the whole file is one "~o" line.
+    // CR alone ends no line: the whole file is one "~o" line, read as options.
     {"cr_only_line_ends", Input::Text, [] { return Replace(Header(2) + Model("cr", 2), "\n", "\r"); },
-     0, false, 1, "", 0, false, false},
+     0, false, 1, "no ~h model macro in the file", 0, false, false},
     {"vector_line_of_100kb", Input::Text,
      [] {
          return Header(2) + ModelStart("long") + "<MEAN> 2\n 1 2" + std::string(100 * 1024, ' ')

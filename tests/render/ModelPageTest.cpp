@@ -285,16 +285,71 @@ TEST(ModelPageEdges, ModelWithoutStatesDrawsLabelsButNoImages)
     EXPECT_EQ(Lit(*page.surface, 49, 16, 600, 800, 0), 0);
 }
 
-TEST(ModelPageEdges, FewerDimensionsThanGroupsDrawNoLabelsAndNoImages)
+// Every dimension appears on the page, under a label that holds for it.
+struct GroupLayoutCase {
+    const char* name;
+    int vecSize;
+    const char* parmKind;
+    std::vector<int> counts;  // dimensions per group, top to bottom
+};
+
+class PageGroupsTest : public testing::TestWithParam<GroupLayoutCase> {};
+
+TEST_P(PageGroupsTest, EveryDimensionIsDrawnInItsGroup)
 {
+    const GroupLayoutCase& c = GetParam();
     CHMMLook look;
-    AddModel(look, "aa", 2, 1);
-    look.m_modelSet.m_vecSize = 2;
+    CHMMModelSet& set = look.m_modelSet;
+    set.m_vecSize = c.vecSize;
+    set.m_parmKind = c.parmKind;
+    CHMMModel& model = set.m_models[set.AddModel()];
+    model.SetName("aa");
+    model.SetNumStates(2);
+    for (int st = 0; st < 2; ++st) {
+        std::vector<float> mean(static_cast<std::size_t>(c.vecSize));
+        std::vector<float> var(static_cast<std::size_t>(c.vecSize), 0.5f);
+        for (int d = 0; d < c.vecSize; ++d)
+            mean[static_cast<std::size_t>(d)] = 0.1f * static_cast<float>(d) - 1.0f;
+        model.m_states[st].AddMix(c.vecSize, mean.data(), var.data());
+    }
     look.PrepareAnalysis();
-    const Page page = Draw(look, CPageSettings{}, 600, 800);
-    EXPECT_GT(Lit(*page.surface, 0, 0, 600, 16, 0), 0);
-    EXPECT_EQ(Lit(*page.surface, 0, 16, 600, 800, 0), 0);
+    CPageSettings settings;
+    const Page page = Draw(look, settings);
+    ASSERT_EQ(look.m_groups.GetSize(), static_cast<int>(c.counts.size()));
+    int first = 0;
+    for (int gi = 0; gi < look.m_groups.GetSize(); ++gi) {
+        SCOPED_TRACE(gi);
+        const int count = c.counts[static_cast<std::size_t>(gi)];
+        EXPECT_EQ(look.m_groups[gi].m_first, first);
+        EXPECT_EQ(look.m_groups[gi].m_count, count);
+        const int top = 17 + gi * 261;
+        for (int st = 0; st < 2; ++st) {
+            const int left = page.width + st * (30 * count + 10);
+            // The separator runs under every strip of the group, the last included,
+            // and the ramp band follows right after it.
+            EXPECT_EQ(Rgb(*page.surface, left, top + 256), 0xccaa00u);
+            EXPECT_EQ(Rgb(*page.surface, left + 30 * count - 1, top + 256), 0xccaa00u);
+            EXPECT_EQ(Rgb(*page.surface, left + 30 * count, top), 0x180f00u);
+            EXPECT_GT(Lit(*page.surface, left + 30 * (count - 1), top, left + 30 * count, top + 256, 0), 0);
+        }
+        // Every dimension of the group shares its range: no bracketed labels.
+        EXPECT_EQ(look.m_ranges[2 * first], look.m_ranges[2 * (first + count - 1)]);
+        first += count;
+    }
+    EXPECT_EQ(first, c.vecSize);
+    // Nothing below the last group.
+    const int bottom = 17 + look.m_groups.GetSize() * 261;
+    EXPECT_EQ(Lit(*page.surface, 0, bottom - 4, page.surface->GetWidth(), page.surface->GetHeight(), 0), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, PageGroupsTest,
+    testing::Values(GroupLayoutCase{"MfccEnergyDeltasEnergySuppressed", 25, "MFCC_E_D_N_Z", {12, 13}},
+                    GroupLayoutCase{"TwentyFiveWithoutKind", 25, "", {9, 8, 8}},
+                    GroupLayoutCase{"FortyWithoutKind", 40, "", {14, 13, 13}},
+                    GroupLayoutCase{"TwoDimensions", 2, "", {1, 1}},
+                    GroupLayoutCase{"FilterbankStaticsOnly", 24, "FBANK", {24}}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ModelPageEdges, NoSurfaceDrawsNothingButTheBackground)
 {

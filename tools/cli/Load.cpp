@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 bool CheckReadable(const std::string& path, std::string* why)
 {
@@ -28,17 +29,34 @@ bool CheckReadable(const std::string& path, std::string* why)
     return true;
 }
 
+namespace {
+
+std::vector<std::string> g_macroFiles;
+
+} // namespace
+
+void SetMacroFiles(std::vector<std::string> files)
+{
+    g_macroFiles = std::move(files);
+}
+
 CCliLoad LoadForCli(CHMMLook& look, const char* path)
 {
     CCliLoad load;
     std::string why;
+    for (const std::string& file : g_macroFiles) {
+        if (!CheckReadable(file, &why)) {
+            std::fprintf(stderr, "zorvel-cli: cannot read %s: %s\n", file.c_str(), why.c_str());
+            return load;
+        }
+    }
     if (!CheckReadable(path, &why)) {
         std::fprintf(stderr, "zorvel-cli: cannot read %s: %s\n", path, why.c_str());
         return load;
     }
     load.loaded = true;
     try {
-        const int result = look.LoadDefinitions(path);
+        const int result = look.LoadDefinitions(g_macroFiles, path);
         load.status = result == 0 ? kExitOk : kExitReadError;
     } catch (const CInvalidArgException&) {
         load.exception = true;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class CHMMLook;
 
@@ -20,8 +21,13 @@ struct CCliLoad {
 // otherwise false with the reason in why.
 bool CheckReadable(const std::string& path, std::string* why);
 
-// Checks path, then loads it into look, catching the invalid-argument error.
-// An unreadable path prints "zorvel-cli: cannot read PATH: WHY" on stderr.
+// The macros files (-H FILE, repeatable) that every load reads before its
+// definition file, in order.
+void SetMacroFiles(std::vector<std::string> files);
+
+// Checks the macros files and path, then loads them into look, catching the
+// invalid-argument error. An unreadable file prints "zorvel-cli: cannot read
+// PATH: WHY" on stderr.
 CCliLoad LoadForCli(CHMMLook& look, const char* path);
 
 // Short meaning of a reader result code, e.g. "read to the end of the file".

@@ -39,6 +39,8 @@ std::string ComponentCounts(const CHMMModel& model)
 void PrintModels(const CHMMModelSet& set)
 {
     std::printf("vector size: %d\n", set.m_vecSize);
+    if (!set.m_parmKind.empty())
+        std::printf("parameter kind: %s\n", set.m_parmKind.c_str());
     std::printf("models: %d\n", set.m_models.GetSize());
     std::printf("shared states: %d\n", set.m_sharedStates.GetSize());
     if (set.m_models.IsEmpty())
@@ -56,10 +58,11 @@ void PrintModels(const CHMMModelSet& set)
 int RunInfo(int argc, char** argv)
 {
     if (argc == 1 && std::strcmp(argv[0], "--help") == 0) {
-        std::puts("Usage: zorvel-cli info FILE\n"
+        std::puts("Usage: zorvel-cli info [-H MACROS]... FILE\n"
                   "Prints the reader's result code with its meaning and stop line, the vector\n"
-                  "size, the number of models and of shared states, and per model its index,\n"
-                  "name, number of emitting states and components per state.");
+                  "size, the parameter kind when the options name one, the number of models\n"
+                  "and of shared states, and per model its index, name, number of emitting\n"
+                  "states and components per state. -H MACROS reads a macros file first.");
         return kExitOk;
     }
     if (argc != 1)

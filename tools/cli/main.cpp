@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -21,6 +24,9 @@ const char kUsage[] =
     "  page FILE    a model page as an image\n"
     "\n"
     "Options:\n"
+    "  -H MACROS    read the macros file MACROS before FILE, as HTK's tools do\n"
+    "               (the global options of a set kept beside its hmmdefs);\n"
+    "               may be given more than once, read in order; any command\n"
     "  --help       show this text\n"
     "  --version    show the version\n"
     "\n"
@@ -60,8 +66,22 @@ int main(int argc, char** argv)
         return kExitOk;
     }
     for (const CommandEntry& c : kCommands) {
-        if (std::strcmp(first, c.name) == 0)
-            return c.run(argc - 2, argv + 2);
+        if (std::strcmp(first, c.name) != 0)
+            continue;
+        // -H MACROS, anywhere after the command, is taken out before it parses the rest.
+        std::vector<std::string> macros;
+        int rest = 0;
+        for (int i = 2; i < argc; ++i) {
+            if (std::strcmp(argv[i], "-H") != 0) {
+                argv[2 + rest++] = argv[i];
+            } else if (i + 1 < argc) {
+                macros.emplace_back(argv[++i]);
+            } else {
+                return UsageError(c.name, "-H needs a macros file");
+            }
+        }
+        SetMacroFiles(std::move(macros));
+        return c.run(rest, argv + 2);
     }
     std::fprintf(stderr, "zorvel-cli: unknown command '%s'\n%s", first, kUsage);
     return kExitUsage;

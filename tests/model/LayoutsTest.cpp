@@ -1,0 +1,310 @@
+// The reader on the layouts real model sets come in: tied-state triphones
+// with references inside the models, other vector sizes and parameter kinds,
+// keywords in mixed case, options on the "~o" line, a set split into macros
+// and hmmdefs, files saved in HTK's binary form. The fixtures under
+// examples/layouts are made by examples/make_example.py --layouts.
+#include "model/HMMModel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Layout(const char* name)
+{
+    return std::string(ZORVEL_SOURCE_DIR) + "/examples/layouts/" + name;
+}
+
+std::string Vec(int n, double base)
+{
+    std::string line;
+    for (int k = 0; k < n; ++k)
+        line += " " + std::to_string(base + k);
+    return line + "\n";
+}
+
+// A model of one single-component state over n dimensions and a TRANSP 3 block.
+std::string SmallModel(const char* name, int n, const std::string& beforeTransP = "")
+{
+    return std::string("~h \"") + name + "\"\n<BEGINHMM>\n<NUMSTATES> 3\n<STATE> 2\n<MEAN> " + std::to_string(n)
+           + "\n" + Vec(n, 1.0) + "<VARIANCE> " + std::to_string(n) + "\n" + Vec(n, 2.0) + beforeTransP
+           + "<TRANSP> 3\n 0 1 0\n 0 0.5 0.5\n 0 0 0\n<ENDHMM>\n";
+}
+
+const std::string kHeader4 = "~o\n<STREAMINFO> 1 4\n<VECSIZE> 4<NULLD><USER><DIAGC>\n";
+
+class LayoutsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path() / ("zorvel-layouts-" + std::to_string(::getpid()) + "-"
+                                             + testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string Write(const std::string& text)
+    {
+        const fs::path p = m_dir / ("f" + std::to_string(m_count++));
+        std::ofstream(p, std::ios::binary) << text;
+        return p.string();
+    }
+    int Read(const std::string& text) { return m_set.ReadDefinitions(Write(text).c_str(), &m_report); }
+    int ReadFile(const std::string& path) { return m_set.ReadDefinitions(path.c_str(), &m_report); }
+
+    fs::path m_dir;
+    int m_count = 0;
+    CHMMModelSet m_set;
+    CReadReport m_report;
+};
+
+bool SameFloats(const CArray<float>& a, const CArray<float>& b)
+{
+    return a.GetSize() == b.GetSize()
+           && (a.GetSize() == 0 || std::memcmp(a.GetData(), b.GetData(), sizeof(float) * a.GetSize()) == 0);
+}
+
+void ExpectSameState(const CHMMState& a, const CHMMState& b, const std::string& where)
+{
+    ASSERT_EQ(a.m_mixes.GetSize(), b.m_mixes.GetSize()) << where;
+    for (int k = 0; k < a.m_mixes.GetSize(); ++k) {
+        const CMix& x = a.m_mixes[k];
+        const CMix& y = b.m_mixes[k];
+        EXPECT_EQ(std::memcmp(&x.m_weight, &y.m_weight, sizeof(float)), 0) << where;
+        EXPECT_EQ(std::memcmp(&x.m_gconst, &y.m_gconst, sizeof(float)), 0) << where;
+        EXPECT_TRUE(SameFloats(x.m_mean, y.m_mean)) << where << " mix " << k;
+        EXPECT_TRUE(SameFloats(x.m_variance, y.m_variance)) << where << " mix " << k;
+    }
+}
+
+void ExpectSameSets(const CHMMModelSet& a, const CHMMModelSet& b)
+{
+    EXPECT_EQ(a.m_vecSize, b.m_vecSize);
+    ASSERT_EQ(a.m_models.GetSize(), b.m_models.GetSize());
+    for (int m = 0; m < a.m_models.GetSize(); ++m) {
+        const CHMMModel& x = a.m_models[m];
+        const CHMMModel& y = b.m_models[m];
+        EXPECT_EQ(x.m_name, y.m_name);
+        ASSERT_EQ(x.m_states.GetSize(), y.m_states.GetSize());
+        for (int s = 0; s < x.m_states.GetSize(); ++s)
+            ExpectSameState(x.m_states[s], y.m_states[s], x.m_name + " state " + std::to_string(s));
+        ASSERT_EQ(x.m_transP.GetSize(), y.m_transP.GetSize());
+        for (int r = 0; r < x.m_transP.GetSize(); ++r)
+            EXPECT_TRUE(SameFloats(x.m_transP[r], y.m_transP[r]));
+    }
+}
+
+// ---- names and references inside models ----------------------------------------
+
+TEST_F(LayoutsTest, TiedTriphonesKeepTheirOwnNamesAndSharedStates)
+{
+    ASSERT_EQ(ReadFile(Layout("tied/hmmdefs")), 0) << m_report.reason;
+    EXPECT_TRUE(m_report.reason.empty()) << m_report.reason;
+    const char* const names[] = {"ax-ax+b", "ax-b+t", "ax-t+ax", "b-ax+b", "b-b+t",
+                                 "b-t+ax",  "t-ax+b", "t-b+t",   "t-t+ax"};
+    ASSERT_EQ(m_set.m_models.GetSize(), 9);
+    ASSERT_EQ(m_set.m_sharedStates.GetSize(), 9);
+    for (int m = 0; m < 9; ++m) {
+        const CHMMModel& model = m_set.m_models[m];
+        EXPECT_EQ(model.m_name, names[m]);
+        ASSERT_EQ(model.m_states.GetSize(), 3);
+        // The base phone's three shared states, in order.
+        const int base = m % 3;
+        for (int s = 0; s < 3; ++s)
+            ExpectSameState(model.m_states[s], m_set.m_sharedStates[3 * base + s], model.m_name);
+        // The shared transition matrix is referred to, not held.
+        EXPECT_EQ(model.m_transP.GetSize(), 0);
+    }
+}
+
+struct ReferenceCase {
+    const char* name;
+    const char* line;
+};
+
+class InModelReferenceTest : public LayoutsTest, public testing::WithParamInterface<ReferenceCase> {};
+
+// A "~" line of a kind other than s while a model is current is one line:
+// the model goes on after it and its ENDHMM is seen.
+TEST_P(InModelReferenceTest, IsOneLineAndTheModelGoesOn)
+{
+    ASSERT_EQ(Read(kHeader4 + SmallModel("aa", 4, GetParam().line) + SmallModel("bb", 4)), 0) << m_report.reason;
+    ASSERT_EQ(m_set.m_models.GetSize(), 2);
+    EXPECT_EQ(m_set.m_models[0].m_name, "aa");
+    EXPECT_EQ(m_set.m_models[1].m_name, "bb");
+    ASSERT_EQ(m_set.m_models[0].m_transP.GetSize(), 3);
+    EXPECT_EQ(m_set.m_models[0].m_transP[1][2], 0.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, InModelReferenceTest,
+                         testing::Values(ReferenceCase{"Transitions", "~t \"T_ax\"\n"},
+                                         ReferenceCase{"Variance", "~v \"var1\"\n"},
+                                         ReferenceCase{"Mean", "~u \"mean1\"\n"},
+                                         ReferenceCase{"Mixture", "~m \"mix1\"\n"},
+                                         ReferenceCase{"StreamWeights", "~w \"sw\"\n"}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(LayoutsTest, TopLevelTransitionMacroIsSkippedWhole)
+{
+    const std::string macro = "~t \"T\"\n<TRANSP> 3\n 0 1 0\n 0 0.25 0.75\n 0 0 0\n";
+    ASSERT_EQ(Read(kHeader4 + macro + SmallModel("aa", 4)), 0) << m_report.reason;
+    ASSERT_EQ(m_set.m_models.GetSize(), 1);
+    EXPECT_EQ(m_set.m_models[0].m_transP[1][2], 0.5f);
+}
+
+TEST_F(LayoutsTest, ModelMacroEndsTheModelBeforeIt)
+{
+    // "aa" has neither TRANSP nor ENDHMM; "bb" is a model of its own.
+    const std::string open = "~h \"aa\"\n<BEGINHMM>\n<NUMSTATES> 3\n<STATE> 2\n<MEAN> 4\n" + Vec(4, 1.0)
+                             + "<VARIANCE> 4\n" + Vec(4, 2.0);
+    ASSERT_EQ(Read(kHeader4 + open + SmallModel("bb", 4)), 0);
+    ASSERT_EQ(m_set.m_models.GetSize(), 2);
+    EXPECT_EQ(m_set.m_models[0].m_name, "aa");
+    EXPECT_EQ(m_set.m_models[0].m_transP.GetSize(), 0);
+    EXPECT_EQ(m_set.m_models[1].m_name, "bb");
+    EXPECT_EQ(m_set.m_models[1].m_states[0].m_mixes.GetSize(), 1);
+}
+
+// ---- keywords in any case, options anywhere ------------------------------------
+
+TEST_F(LayoutsTest, MixedCaseReadsAsItsCapitalTwinBitForBit)
+{
+    ASSERT_EQ(ReadFile(Layout("mixedcase/hmmdefs")), 0) << m_report.reason;
+    CHMMModelSet capitals;
+    ASSERT_EQ(capitals.ReadDefinitions(Layout("mixedcase/capitals").c_str()), 0);
+    ASSERT_EQ(m_set.m_models.GetSize(), 2);
+    ExpectSameSets(m_set, capitals);
+    EXPECT_EQ(m_set.m_parmKind, "MFCC_0_D_A");
+}
+
+struct OptionsCase {
+    const char* name;
+    std::string header;
+    int vecSize;
+    const char* parmKind;
+};
+
+class OptionsTest : public LayoutsTest, public testing::WithParamInterface<OptionsCase> {};
+
+TEST_P(OptionsTest, GiveVectorSizeAndParameterKind)
+{
+    const OptionsCase& c = GetParam();
+    ASSERT_EQ(Read(c.header + SmallModel("aa", c.vecSize)), 0) << m_report.reason;
+    EXPECT_EQ(m_set.m_vecSize, c.vecSize);
+    EXPECT_EQ(m_set.m_parmKind, c.parmKind);
+    ASSERT_EQ(m_set.m_models.GetSize(), 1);
+    EXPECT_EQ(m_set.m_models[0].m_states[0].m_mixes[0].m_mean[c.vecSize - 1], static_cast<float>(c.vecSize));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, OptionsTest,
+    testing::Values(
+        OptionsCase{"HtkLayout", "~o\n<STREAMINFO> 1 39\n<VECSIZE> 39<NULLD><MFCC_0_D_A><DIAGC>\n", 39, "MFCC_0_D_A"},
+        OptionsCase{"OnTheMacroLine", "~o <VecSize> 25 <MFCC_0_D_N_Z>\n", 25, "MFCC_0_D_N_Z"},
+        OptionsCase{"StreamInfoOnTheMacroLine", "~o <StreamInfo> 1 25\n<VecSize> 25<nullD><MFCC_E_D_N_Z><diagC>\n",
+                    25, "MFCC_E_D_N_Z"},
+        OptionsCase{"SeveralToALine", "~o <STREAMINFO> 1 25 <VECSIZE> 25 <mfcc_e_d_n_z> <DIAGC>\n", 25, "MFCC_E_D_N_Z"},
+        // An options keyword the reader does not use never skips the rest.
+        OptionsCase{"UnusedKeywordFirst", "~o\n<DIAGC>\n<NULLD> <VECSIZE> 16\n<PLP_E>\n", 16, "PLP_E"},
+        OptionsCase{"NoParameterKind", "~o\n<VECSIZE> 4\n", 4, ""},
+        OptionsCase{"WordThatIsNoKind", "~o <VECSIZE> 4 <MFCC_Q>\n", 4, ""}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(LayoutsTest, GeneratedLayoutsOfOtherSizesRead)
+{
+    const struct {
+        const char* file;
+        const char* kind;
+        int models;
+    } cases[] = {{"mfcc25/hmmdefs", "MFCC_E_D_N_Z", 3}, {"oneline/hmmdefs", "MFCC_0_D_N_Z", 2}};
+    for (const auto& c : cases) {
+        CHMMModelSet set;
+        CReadReport report;
+        ASSERT_EQ(set.ReadDefinitions(Layout(c.file).c_str(), &report), 0) << c.file << ": " << report.reason;
+        EXPECT_EQ(set.m_vecSize, 25) << c.file;
+        EXPECT_EQ(set.m_parmKind, c.kind) << c.file;
+        ASSERT_EQ(set.m_models.GetSize(), c.models) << c.file;
+        EXPECT_EQ(set.m_models[0].m_name, "a");
+        EXPECT_EQ(set.m_models[c.models - 1].m_name, "sil");
+        EXPECT_EQ(set.m_models[0].m_states[2].m_mixes[0].m_variance.GetSize(), 25);
+    }
+}
+
+// ---- never silently empty --------------------------------------------------------
+
+TEST_F(LayoutsTest, BinaryFileIsRefusedWithItsReason)
+{
+    EXPECT_EQ(ReadFile(Layout("binary/hmmdefs")), -1);
+    EXPECT_EQ(m_report.reason, "binary model file: save it as text (without -B) to view it");
+    EXPECT_EQ(m_report.line, 2);
+    EXPECT_EQ(m_set.m_models.GetSize(), 0);
+}
+
+TEST_F(LayoutsTest, BinaryKeywordCodeOrNulByteIsBinary)
+{
+    // A keyword code without a NUL byte on its line, and a NUL byte alone.
+    for (const std::string& text : {kHeader4 + "~h \"a\"\n:\x04\x01\x05\n", kHeader4 + "~h \"a\"\n" + std::string("abc\0def\n", 8)}) {
+        CHMMModelSet set;
+        CReadReport report;
+        EXPECT_EQ(set.ReadDefinitions(Write(text).c_str(), &report), -1);
+        EXPECT_EQ(report.reason.rfind("binary model file", 0), 0u) << report.reason;
+        EXPECT_EQ(report.line, 5);
+    }
+}
+
+TEST_F(LayoutsTest, FileWithoutModelsSaysWhy)
+{
+    const struct {
+        std::string text;
+        const char* reason;
+    } cases[] = {{kHeader4, "no ~h model macro in the file"},
+                 {"", "no ~h model macro in the file"},
+                 {kHeader4 + "~h \"a\"\n<NUMMIXES> 2\n", "no model in the file: its ~h macros hold no <BEGINHMM>"}};
+    for (const auto& c : cases) {
+        CHMMModelSet set;
+        CReadReport report;
+        EXPECT_EQ(set.ReadDefinitions(Write(c.text).c_str(), &report), 0);
+        EXPECT_EQ(report.reason, c.reason);
+        EXPECT_EQ(set.m_models.GetSize(), 0);
+    }
+    // A file that gives models has no reason.
+    ASSERT_EQ(Read(kHeader4 + SmallModel("aa", 4)), 0);
+    EXPECT_TRUE(m_report.reason.empty());
+}
+
+// ---- a set split into macros and hmmdefs -------------------------------------------
+
+TEST_F(LayoutsTest, DefinitionsWithoutHeaderSayWhereItMayBe)
+{
+    EXPECT_EQ(ReadFile(Layout("split/hmmdefs")), -5);
+    EXPECT_TRUE(m_report.missedVecSize);
+    EXPECT_EQ(m_report.reason, "no VECSIZE before the first model: the header may be in the macros file beside it");
+}
+
+TEST_F(LayoutsTest, MacrosReadFirstGiveTheVectorSize)
+{
+    ASSERT_EQ(ReadFile(Layout("split/macros")), 0);
+    EXPECT_EQ(m_set.m_vecSize, 39);
+    ASSERT_EQ(ReadFile(Layout("split/hmmdefs")), 0) << m_report.reason;
+    EXPECT_FALSE(m_report.missedVecSize);
+    ASSERT_EQ(m_set.m_models.GetSize(), 3);
+    EXPECT_EQ(m_set.m_models[2].m_name, "sil");
+    EXPECT_EQ(m_set.m_parmKind, "MFCC_0_D_A");
+    // The same set in one file reads the same.
+    std::ifstream macros(Layout("split/macros"));
+    std::ifstream hmmdefs(Layout("split/hmmdefs"));
+    const std::string whole = std::string(std::istreambuf_iterator<char>(macros), {})
+                              + std::string(std::istreambuf_iterator<char>(hmmdefs), {});
+    CHMMModelSet one;
+    ASSERT_EQ(one.ReadDefinitions(Write(whole).c_str()), 0);
+    ExpectSameSets(m_set, one);
+}
+
+} // namespace
