@@ -3,6 +3,7 @@
 // the recent list, never written over by Save or Save As, and start-up with
 // files that cannot be read. The dialogs are Qt's own, driven by typed keys
 // and mouse clicks; nothing is answered through the program's seams.
+#include "tests/desktop/Viewer.h"
 #include "tests/desktop/XInput.h"
 
 #include "app/LoadNotice.h"
@@ -74,19 +75,6 @@ bool TypeName(QFileDialog* dialog, const QString& text)
     return xinput::Key(QStringLiteral("ctrl+a")) && xinput::Type(text);
 }
 
-// Runs action on the modal window of type T as soon as it is up, from the
-// event loop (without blocking it), trying for about 15 seconds.
-template <class T>
-void WhenModal(std::function<void(T*)> action, int triesLeft = 300)
-{
-    xinput::Later(50, [action = std::move(action), triesLeft]() mutable {
-        auto* found = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (found != nullptr && found->isVisible())
-            action(found);
-        else if (triesLeft > 0)
-            WhenModal<T>(std::move(action), triesLeft - 1);
-    });
-}
 
 // Rejects whatever modal windows are still up after ms: a failed step must
 // not leave the test waiting in a dialog for ever.
@@ -196,7 +184,7 @@ void DefinitionFilesTest::newDialogOpensExtensionlessFile()
 
     QString filterAtStart;
     bool listed = false;
-    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+    desktop::WhenModal<QFileDialog>([&](QFileDialog* dialog) {
         filterAtStart = dialog->selectedNameFilter();
         if (inFolder) {
             // Into the folder by its typed path.
@@ -276,7 +264,7 @@ void DefinitionFilesTest::saveNeverWritesOverDefinitionFile()
     QString proposedFolder;
     QString refusal;
     bool dialogStayed = false;
-    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+    desktop::WhenModal<QFileDialog>([&](QFileDialog* dialog) {
         proposed = NameEdit(dialog)->text();
         proposedFolder = dialog->directory().absolutePath();
         if (typed.isEmpty()) {
@@ -285,7 +273,7 @@ void DefinitionFilesTest::saveNeverWritesOverDefinitionFile()
             return;
         }
         QVERIFY(TypeName(dialog, typed));
-        WhenModal<QMessageBox>([&, dialog](QMessageBox* box) {
+        desktop::WhenModal<QMessageBox>([&, dialog](QMessageBox* box) {
             refusal = box->text();
             QVERIFY(xinput::Focus(box));
             QVERIFY(xinput::Key(QStringLiteral("Return")));

@@ -1,6 +1,7 @@
 // File > Export Page on a real display: the menu opened from the keyboard,
 // the name typed into Qt's own save dialog, and the file holds the page that
 // Ctrl+C puts on the clipboard.
+#include "tests/desktop/Viewer.h"
 #include "tests/desktop/XInput.h"
 
 #include "app/MainFrm.h"
@@ -17,24 +18,6 @@
 
 #include <functional>
 
-namespace {
-
-// Runs action on the modal window of type T as soon as it is up, from the
-// event loop, trying for about 15 seconds.
-template <class T>
-void WhenModal(std::function<void(T*)> action, int triesLeft = 300)
-{
-    xinput::Later(50, [action = std::move(action), triesLeft]() mutable {
-        auto* found = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (found != nullptr && found->isVisible())
-            action(found);
-        else if (triesLeft > 0)
-            WhenModal<T>(std::move(action), triesLeft - 1);
-    });
-}
-
-}  // namespace
-
 class ExportPageDesktopTest : public QObject {
     Q_OBJECT
 
@@ -45,16 +28,9 @@ private Q_SLOTS:
 void ExportPageDesktopTest::exportTypedNameAsBmp()
 {
     QTemporaryDir dir;
-    const QString example = QStringLiteral(ZORVEL_SOURCE_DIR "/examples/hmmdefs");
     CZorvelApp app;
-    QVERIFY(app.InitInstance({QStringLiteral("--load"), example}));
-    CMainFrame* frame = app.GetMainFrame();
-    QVERIFY(QTest::qWaitForWindowExposed(frame));
-    QVERIFY(xinput::Focus(frame));
-    auto* view = dynamic_cast<CZorvelView*>(frame->GetActiveView());
+    CZorvelView* view = desktop::OpenOnDisplay(app, desktop::ExampleFile());
     QVERIFY(view != nullptr);
-    view->setFocus();
-    QVERIFY(xinput::WaitFor([view] { return view->hasFocus(); }));
     QApplication::clipboard()->clear();
     QVERIFY(xinput::Key(QStringLiteral("ctrl+c")));
     QVERIFY(xinput::WaitFor([] { return !QApplication::clipboard()->image().isNull(); }));
@@ -62,7 +38,7 @@ void ExportPageDesktopTest::exportTypedNameAsBmp()
 
     const QString path = dir.filePath(QStringLiteral("page.bmp"));
     bool typed = false;
-    WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+    desktop::WhenModal<QFileDialog>([&](QFileDialog* dialog) {
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         QVERIFY(edit != nullptr);
         QVERIFY(xinput::Focus(dialog));

@@ -2,6 +2,7 @@
 // typed through the X server while the page has the focus step through the
 // selector's list, typing part of a name into the selector finds the model,
 // and Ctrl+C puts the page on the clipboard.
+#include "tests/desktop/Viewer.h"
 #include "tests/desktop/XInput.h"
 
 #include "app/MainFrm.h"
@@ -24,17 +25,11 @@ private Q_SLOTS:
 
 void ModelStepDesktopTest::keysStepAndTypingFinds()
 {
-    const QString example = QStringLiteral(ZORVEL_SOURCE_DIR "/examples/hmmdefs");
     CZorvelApp app;
-    QVERIFY(app.InitInstance({QStringLiteral("--load"), example}));
-    CMainFrame* frame = app.GetMainFrame();
-    QVERIFY(QTest::qWaitForWindowExposed(frame));
-    QVERIFY(xinput::Focus(frame));
-    auto* view = dynamic_cast<CZorvelView*>(frame->GetActiveView());
+    CZorvelView* view = desktop::OpenOnDisplay(app, desktop::ExampleFile());
     QVERIFY(view != nullptr);
+    CMainFrame* frame = app.GetMainFrame();
     QComboBox* box = frame->GetModelSelector();
-    view->setFocus();
-    QVERIFY(xinput::WaitFor([view] { return view->hasFocus(); }));
     const int first = box->currentIndex();
 
     QVERIFY(xinput::Key(QStringLiteral("ctrl+Next")));

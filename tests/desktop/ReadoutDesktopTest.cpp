@@ -1,6 +1,7 @@
 // The readout on a real display: the pointer moved through the X server over
 // the page shows what lies under it in the status bar, and leaving the
 // images gives the bar back.
+#include "tests/desktop/Viewer.h"
 #include "tests/desktop/XInput.h"
 
 #include "app/MainFrm.h"
@@ -21,14 +22,10 @@ private Q_SLOTS:
 
 void ReadoutDesktopTest::readoutFollowsTheMouse()
 {
-    const QString example = QStringLiteral(ZORVEL_SOURCE_DIR "/examples/hmmdefs");
     CZorvelApp app;
-    QVERIFY(app.InitInstance({QStringLiteral("--load"), example}));
-    CMainFrame* frame = app.GetMainFrame();
-    QVERIFY(QTest::qWaitForWindowExposed(frame));
-    QVERIFY(xinput::Focus(frame));
-    auto* view = dynamic_cast<CZorvelView*>(frame->GetActiveView());
+    CZorvelView* view = desktop::OpenOnDisplay(app, desktop::ExampleFile());
     QVERIFY(view != nullptr);
+    CMainFrame* frame = app.GetMainFrame();
     QWidget* page = view->viewport();
     QVERIFY(xinput::WaitFor([page] { return page->isVisible() && page->width() > 900; }));
     const int W = g_pSharedSurface->GetMemDC()->GetTextExtent("0000000").cx;

@@ -1,0 +1,56 @@
+// The viewer as the desktop journeys start it: `zorvel --load FILE` on the
+// real display, its main window focused through the X server and its page
+// holding the keyboard focus.
+#pragma once
+
+#include "tests/desktop/XInput.h"
+
+#include "app/MainFrm.h"
+#include "app/ZorvelApp.h"
+#include "views/ZorvelView.h"
+
+#include <QApplication>
+#include <QString>
+#include <QTest>
+
+#include <functional>
+
+namespace desktop {
+
+// The bundled example set.
+inline QString ExampleFile()
+{
+    return QStringLiteral(ZORVEL_SOURCE_DIR "/examples/hmmdefs");
+}
+
+// Starts app on file; the page's view once its window is shown and focused
+// and the page has the focus, else nullptr.
+inline CZorvelView* OpenOnDisplay(CZorvelApp& app, const QString& file)
+{
+    if (!app.InitInstance({QStringLiteral("--load"), file}))
+        return nullptr;
+    CMainFrame* frame = app.GetMainFrame();
+    if (!QTest::qWaitForWindowExposed(frame) || !xinput::Focus(frame))
+        return nullptr;
+    auto* view = dynamic_cast<CZorvelView*>(frame->GetActiveView());
+    if (view == nullptr)
+        return nullptr;
+    view->setFocus();
+    return xinput::WaitFor([view] { return view->hasFocus(); }) ? view : nullptr;
+}
+
+// Runs action on the modal window of type T as soon as it is up, from the
+// event loop (without blocking it), trying for about 15 seconds.
+template <class T>
+void WhenModal(std::function<void(T*)> action, int triesLeft = 300)
+{
+    xinput::Later(50, [action = std::move(action), triesLeft]() mutable {
+        auto* found = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (found != nullptr && found->isVisible())
+            action(found);
+        else if (triesLeft > 0)
+            WhenModal<T>(std::move(action), triesLeft - 1);
+    });
+}
+
+}  // namespace desktop
