@@ -14,14 +14,97 @@ void ResizeAndCopy(CArray<float>& v, int size, const float* values)
 
 } // namespace
 
+CMixVector::operator CArray<float>() const
+{
+    CArray<float> copy;
+    copy.SetSize(m_size);
+    std::copy(begin(), end(), copy.GetData());
+    return copy;
+}
+
+CMix::CMix(const CMix& other) : m_weight(other.m_weight), m_gconst(other.m_gconst)
+{
+    Reshape(other.m_mean.m_size, other.m_variance.m_size);
+    std::copy(other.m_mean.begin(), other.m_mean.end(), m_mean.m_data);
+    std::copy(other.m_variance.begin(), other.m_variance.end(), m_variance.m_data);
+}
+
+CMix::CMix(CMix&& other) noexcept : m_weight(other.m_weight), m_gconst(other.m_gconst)
+{
+    Swap(other);
+}
+
+CMix& CMix::operator=(const CMix& other)
+{
+    if (this != &other) {
+        CMix copy(other);
+        Swap(copy);
+    }
+    return *this;
+}
+
+CMix& CMix::operator=(CMix&& other) noexcept
+{
+    if (this != &other) {
+        CMix taken(std::move(other));
+        Swap(taken);
+    }
+    return *this;
+}
+
+CMix::~CMix()
+{
+    delete[] m_mean.m_data; // the block: the mean comes first in it
+}
+
+void CMix::Swap(CMix& other) noexcept
+{
+    std::swap(m_weight, other.m_weight);
+    std::swap(m_gconst, other.m_gconst);
+    std::swap(m_mean.m_data, other.m_mean.m_data);
+    std::swap(m_mean.m_size, other.m_mean.m_size);
+    std::swap(m_variance.m_data, other.m_variance.m_data);
+    std::swap(m_variance.m_size, other.m_variance.m_size);
+}
+
+void CMix::Reshape(int meanSize, int varianceSize)
+{
+    if (meanSize < 0 || varianceSize < 0)
+        AfxThrowInvalidArgException("negative array size");
+    if (meanSize == m_mean.m_size && varianceSize == m_variance.m_size)
+        return;
+    const auto total = static_cast<std::size_t>(meanSize) + static_cast<std::size_t>(varianceSize);
+    float* block = total > 0 ? new float[total]() : nullptr;
+    std::copy_n(m_mean.m_data, std::min(meanSize, m_mean.m_size), block);
+    std::copy_n(m_variance.m_data, std::min(varianceSize, m_variance.m_size), block + meanSize);
+    delete[] m_mean.m_data;
+    m_mean.m_data = block;
+    m_mean.m_size = meanSize;
+    m_variance.m_data = block != nullptr ? block + meanSize : nullptr;
+    m_variance.m_size = varianceSize;
+}
+
 void CMix::SetMean(int size, const float* values)
 {
-    ResizeAndCopy(m_mean, size, values);
+    Reshape(size, m_variance.m_size);
+    if (values != nullptr && size > 0)
+        std::copy(values, values + size, m_mean.m_data);
 }
 
 void CMix::SetVariance(int size, const float* values)
 {
-    ResizeAndCopy(m_variance, size, values);
+    Reshape(m_mean.m_size, size);
+    if (values != nullptr && size > 0)
+        std::copy(values, values + size, m_variance.m_data);
+}
+
+void CMix::SetVectors(int size, const float* mean, const float* variance)
+{
+    Reshape(size, size);
+    if (mean != nullptr && size > 0)
+        std::copy(mean, mean + size, m_mean.m_data);
+    if (variance != nullptr && size > 0)
+        std::copy(variance, variance + size, m_variance.m_data);
 }
 
 const CArray<CMix>& CMixArray::Read() const
@@ -52,8 +135,7 @@ const CMix* CHMMState::GetMix(int index) const
 int CHMMState::AddMix(int size, const float* mean, const float* variance)
 {
     CMix mix;
-    mix.SetMean(size, mean);
-    mix.SetVariance(size, variance);
+    mix.SetVectors(size, mean, variance);
     return m_mixes.Add(std::move(mix));
 }
 

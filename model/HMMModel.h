@@ -6,31 +6,91 @@
 
 #include "platform/Array.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
-// One Gaussian mixture component with diagonal covariance.
+// One vector of a component (its mean or its variance): checked access to
+// floats that the component owns, with the element interface of CArray. The
+// size changes only through the component (SetMean, SetVariance), as both
+// vectors of a component live in one block.
+class CMixVector {
+public:
+    CMixVector() = default;
+    CMixVector(const CMixVector&) = delete;
+    CMixVector& operator=(const CMixVector&) = delete;
+
+    int GetSize() const noexcept { return m_size; }
+    int GetCount() const noexcept { return m_size; }
+    bool IsEmpty() const noexcept { return m_size == 0; }
+
+    // Checked element access: an index outside [0, size) throws.
+    float& operator[](int i) { return m_data[Check(i)]; }
+    const float& operator[](int i) const { return m_data[Check(i)]; }
+    float& ElementAt(int i) { return m_data[Check(i)]; }
+    const float& GetAt(int i) const { return m_data[Check(i)]; }
+    void SetAt(int i, float v) { m_data[Check(i)] = v; }
+
+    float* GetData() noexcept { return m_data; }
+    const float* GetData() const noexcept { return m_data; }
+    float* begin() noexcept { return m_data; }
+    float* end() noexcept { return m_data + m_size; }
+    const float* begin() const noexcept { return m_data; }
+    const float* end() const noexcept { return m_data + m_size; }
+
+    // A copy of the values as an array of their own.
+    operator CArray<float>() const;
+
+private:
+    friend class CMix;
+
+    std::size_t Check(int i) const
+    {
+        if (i < 0 || i >= m_size)
+            AfxThrowInvalidArgException("array index outside the array");
+        return static_cast<std::size_t>(i);
+    }
+
+    float* m_data = nullptr;
+    int m_size = 0;
+};
+
+// One Gaussian mixture component with diagonal covariance. The mean and the
+// variance share one heap block (the mean first, the variance after it), so a
+// component costs one allocation; a copied component owns a block of its own.
+// A plain value: nothing derives from it, so it carries no virtual table.
 class CMix {
 public:
     CMix() = default;
-    CMix(const CMix&) = default;
-    CMix(CMix&&) noexcept = default;
-    CMix& operator=(const CMix&) = default;
-    CMix& operator=(CMix&&) noexcept = default;
-    virtual ~CMix() = default;
+    CMix(const CMix& other);
+    CMix(CMix&& other) noexcept;
+    CMix& operator=(const CMix& other);
+    CMix& operator=(CMix&& other) noexcept;
+    ~CMix();
 
     // Resizes the mean to size (new elements 0.0); copies size values when given.
     void SetMean(int size, const float* values);
     // The same for the variance.
     void SetVariance(int size, const float* values);
+    // Both at once, in one allocation: resizes the mean and the variance to
+    // size and copies size values from each one given.
+    void SetVectors(int size, const float* mean, const float* variance);
 
+    // Each number follows a vector so that it takes the room the vector
+    // leaves after its size (a component is then 32 bytes).
+    [[no_unique_address]] CMixVector m_mean;
     float m_weight = 1.0f;
+    [[no_unique_address]] CMixVector m_variance; // variances, not inverse variances
     float m_gconst = 0.0f;     // kept as read; nothing derives or checks it
-    CArray<float> m_mean;
-    CArray<float> m_variance;  // variances, not inverse variances
+
+private:
+    // Gives the vectors the sizes given: one new block, the values kept up to
+    // the smaller size and 0.0 beyond it. Sizes as they are: nothing happens.
+    void Reshape(int meanSize, int varianceSize);
+    void Swap(CMix& other) noexcept;
 };
 
 // The components of a state, a checked array with the interface of CArray.

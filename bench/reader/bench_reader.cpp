@@ -163,6 +163,14 @@ std::int64_t FloatCount(const CHMMModelSet& set)
     return n;
 }
 
+// Bytes in use on the heap: the arena's blocks and the large blocks that
+// malloc maps on their own (the first load of a run gets many of those).
+std::size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 void BM_LoadDefinitions(benchmark::State& state, std::string path)
 {
     const auto bytes = static_cast<std::int64_t>(fs::file_size(path));
@@ -170,12 +178,12 @@ void BM_LoadDefinitions(benchmark::State& state, std::string path)
     double memPerDistinct = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::size_t before = mallinfo2().uordblks;
+        const std::size_t before = HeapInUse();
         auto look = std::make_unique<CHMMLook>();
         state.ResumeTiming();
         const int result = look->LoadDefinitions(path.c_str());
         state.PauseTiming();
-        const std::size_t after = mallinfo2().uordblks;
+        const std::size_t after = HeapInUse();
         if (result != 0) {
             state.SkipWithError("the file did not read with result 0");
             return;

@@ -45,6 +45,50 @@ TEST(CMix, SetMeanResizesAndCopiesWhenGiven)
     EXPECT_THROW(mix.SetVariance(-1, nullptr), CInvalidArgException);
 }
 
+// Mean and variance live in one block: resizing one keeps the values of the
+// other, a copy owns its values, a move leaves the source empty, and access
+// outside a vector is refused.
+TEST(CMix, VectorsInOneBlockBehaveAsTwoArrays)
+{
+    CMix mix;
+    const float mean[2] = {1.0f, 2.0f};
+    const float variance[3] = {0.5f, 0.25f, 0.125f};
+    mix.SetVariance(3, variance);
+    mix.SetMean(2, mean);
+    mix.SetVariance(5, nullptr);
+    mix.SetMean(1, nullptr);
+    ASSERT_EQ(mix.m_mean.GetSize(), 1);
+    ASSERT_EQ(mix.m_variance.GetSize(), 5);
+    EXPECT_EQ(mix.m_mean[0], 1.0f);
+    EXPECT_EQ(mix.m_variance[2], 0.125f);
+    EXPECT_EQ(mix.m_variance[4], 0.0f);
+    EXPECT_THROW(mix.m_mean[1], CInvalidArgException);
+    EXPECT_THROW(mix.m_variance[-1], CInvalidArgException);
+
+    mix.m_weight = 0.75f;
+    CMix copy(mix);
+    copy.m_mean[0] = 9.0f;
+    copy.m_variance[0] = 9.0f;
+    EXPECT_EQ(mix.m_mean[0], 1.0f);
+    EXPECT_EQ(mix.m_variance[0], 0.5f);
+    EXPECT_EQ(copy.m_weight, 0.75f);
+    EXPECT_EQ(copy.m_variance[1], 0.25f);
+
+    copy = mix;
+    EXPECT_EQ(copy.m_mean[0], 1.0f);
+    EXPECT_NE(copy.m_mean.GetData(), mix.m_mean.GetData());
+
+    CMix moved(std::move(copy));
+    EXPECT_EQ(moved.m_variance.GetSize(), 5);
+    EXPECT_EQ(moved.m_variance[1], 0.25f);
+    EXPECT_EQ(copy.m_mean.GetSize(), 0);     // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(copy.m_variance.GetSize(), 0); // NOLINT(bugprone-use-after-move)
+    mix.SetMean(0, nullptr);
+    mix.SetVariance(0, nullptr);
+    EXPECT_TRUE(mix.m_mean.IsEmpty());
+    EXPECT_EQ(mix.m_variance.GetData(), nullptr);
+}
+
 TEST(CHMMModel, GetStateAndGetMixAnswerNoneOutside)
 {
     CHMMModel model;
