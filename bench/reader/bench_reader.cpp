@@ -104,15 +104,8 @@ void GenerateBigFile(const fs::path& path, std::uintmax_t size = kBigSize)
     for (int m = 0; std::ftell(f) < static_cast<long>(size); ++m) {
         std::fprintf(f, "~h \"m%d\"\n<BEGINHMM>\n<NUMSTATES> 5\n", m);
         for (int s = 2; s <= 4; ++s) {
-            const int mixes = 4 + m % 5;
-            std::fprintf(f, "<STATE> %d\n<NUMMIXES> %d\n", s, mixes);
-            for (int k = 1; k <= mixes; ++k) {
-                std::fprintf(f, "<MIXTURE> %d %e\n<MEAN> 39\n", k, 1.0 / mixes);
-                WriteVector(f, rng, 20.0, 0.0);
-                std::fputs("<VARIANCE> 39\n", f);
-                WriteVector(f, rng, 10.0, 6.0);
-                std::fprintf(f, "<GCONST> %e\n", 60.0 + 20.0 * rng.Next());
-            }
+            std::fprintf(f, "<STATE> %d\n", s);
+            WriteStateBody(f, rng, 4 + m % 5);
         }
         std::fputs("<TRANSP> 5\n", f);
         std::fputs(" 0.000000e+00 1.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00\n"
