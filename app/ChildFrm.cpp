@@ -2,14 +2,13 @@
 
 #include "app/DocTemplate.h"
 #include "app/MainFrm.h"
-#include "app/ZorvelApp.h"
 #include "app/ZorvelDoc.h"
 #include "platform/docview/DocView.h"
 
 #include <QFileInfo>
 
-CChildFrame::CChildFrame(CDocTemplate* docTemplate, CDocument* doc, CView* view)
-    : m_template(docTemplate), m_document(doc), m_view(view)
+CChildFrame::CChildFrame(CMainFrame& mainFrame, CDocTemplate& docTemplate, CDocument* doc, CView* view)
+    : m_mainFrame(mainFrame), m_template(docTemplate), m_document(doc), m_view(view)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(view);
@@ -22,16 +21,15 @@ CChildFrame::~CChildFrame()
 {
     // The main frame forgets the view before it goes, then the document
     // loses it; the document itself goes with its last view.
-    if (CZorvelApp* app = AfxGetApp(); app && app->GetMainFrame())
-        app->GetMainFrame()->OnViewDestroyed(m_view);
+    m_mainFrame.OnViewDestroyed(m_view);
     CDocument* doc = m_document;
     m_document = nullptr;  // no longer counted among the document's windows
     if (doc != nullptr)
         doc->RemoveView(m_view);
     delete m_view;
     m_view = nullptr;
-    if (doc != nullptr && m_template != nullptr)
-        m_template->OnViewRemoved(doc);
+    if (doc != nullptr)
+        m_template.OnViewRemoved(doc);
 }
 
 void CChildFrame::SetWindowNumber(int number)

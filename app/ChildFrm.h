@@ -7,12 +7,14 @@
 
 class CDocTemplate;
 class CDocument;
+class CMainFrame;
 class CView;
 
 class CChildFrame : public QMdiSubWindow {
 public:
-    // A window holding view (taken over) of doc, made by docTemplate.
-    CChildFrame(CDocTemplate* docTemplate, CDocument* doc, CView* view);
+    // A window of mainFrame holding view (taken over) of doc, made by
+    // docTemplate. Both outlive the window.
+    CChildFrame(CMainFrame& mainFrame, CDocTemplate& docTemplate, CDocument* doc, CView* view);
     ~CChildFrame() override;
 
     CView* GetActiveView() const { return m_view; }
@@ -25,7 +27,8 @@ public:
     void OnUpdateFrameTitle();
 
 private:
-    CDocTemplate* m_template;
+    CMainFrame& m_mainFrame;
+    CDocTemplate& m_template;
     CDocument* m_document;
     CView* m_view;
     int m_windowNumber = 0;

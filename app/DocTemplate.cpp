@@ -2,7 +2,6 @@
 
 #include "app/ChildFrm.h"
 #include "app/MainFrm.h"
-#include "app/ZorvelApp.h"
 #include "platform/docview/DocView.h"
 
 #include <QFileInfo>
@@ -10,8 +9,12 @@
 
 #include <algorithm>
 
-CDocTemplate::CDocTemplate(int resourceId, DocumentFactory makeDocument, ViewFactory makeView)
-    : m_resourceId(resourceId), m_makeDocument(std::move(makeDocument)), m_makeView(std::move(makeView))
+CDocTemplate::CDocTemplate(int resourceId, DocumentFactory makeDocument, ViewFactory makeView,
+                           CMainFrame* mainFrame)
+    : m_resourceId(resourceId),
+      m_mainFrame(mainFrame),
+      m_makeDocument(std::move(makeDocument)),
+      m_makeView(std::move(makeView))
 {
 }
 
@@ -23,23 +26,42 @@ bool CDocTemplate::GetDocString(QString& out, DocStringIndex index) const
     return !out.isEmpty();
 }
 
+CDocument* CDocTemplate::NewDocument()
+{
+    return MakeNewDocument(QString());
+}
+
+CDocument* CDocTemplate::NewDocumentFromFile(const QString& definitionFile)
+{
+    return MakeNewDocument(definitionFile);
+}
+
+CDocument* CDocTemplate::MakeNewDocument(const QString& definitionFile)
+{
+    std::unique_ptr<CDocument> doc = m_makeDocument(definitionFile);
+    doc->m_pDocTemplate = this;
+    QString name;
+    GetDocString(name, DocStringIndex::docName);
+    doc->SetTitle(name + QString::number(m_untitledCount + 1));
+    if (!doc->OnNewDocument())
+        return nullptr;
+    ++m_untitledCount;
+    return AddDocument(std::move(doc));
+}
+
 CDocument* CDocTemplate::OpenDocumentFile(const QString& path)
 {
-    std::unique_ptr<CDocument> doc = m_makeDocument();
+    std::unique_ptr<CDocument> doc = m_makeDocument(QString());
     doc->m_pDocTemplate = this;
-    if (path.isEmpty()) {
-        QString name;
-        GetDocString(name, DocStringIndex::docName);
-        doc->SetTitle(name + QString::number(m_untitledCount + 1));
-        if (!doc->OnNewDocument())
-            return nullptr;
-        ++m_untitledCount;
-    } else {
-        if (!doc->OnOpenDocument(path))
-            return nullptr;
-        doc->SetPathName(path);
-        doc->SetTitle(QFileInfo(path).fileName());
-    }
+    if (!doc->OnOpenDocument(path))
+        return nullptr;
+    doc->SetPathName(path);
+    doc->SetTitle(QFileInfo(path).fileName());
+    return AddDocument(std::move(doc));
+}
+
+CDocument* CDocTemplate::AddDocument(std::unique_ptr<CDocument> doc)
+{
     CDocument* result = doc.get();
     m_documents.push_back(std::move(doc));
     if (CreateNewFrame(result) == nullptr) {
@@ -54,7 +76,7 @@ CChildFrame* CDocTemplate::CreateNewFrame(CDocument* doc)
     if (m_mainFrame == nullptr || doc == nullptr)
         return nullptr;
     CView* view = m_makeView();
-    auto* frame = new CChildFrame(this, doc, view);
+    auto* frame = new CChildFrame(*m_mainFrame, *this, doc, view);
     m_mainFrame->AddChildFrame(frame);
     view->OnInitialUpdate();
     UpdateFrameTitles(doc);

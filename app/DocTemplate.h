@@ -18,25 +18,34 @@ class CView;
 
 class CDocTemplate {
 public:
-    using DocumentFactory = std::function<std::unique_ptr<CDocument>()>;
+    // Makes an empty document. definitionFile is the file a new document reads
+    // in place of asking for one; empty: it asks (and for a document opened
+    // from a document file, it is empty and unused).
+    using DocumentFactory = std::function<std::unique_ptr<CDocument>(const QString& definitionFile)>;
     using ViewFactory = std::function<CView*()>;
 
     // A template on resource resourceId (its template string) making
-    // documents and views with the factories.
-    CDocTemplate(int resourceId, DocumentFactory makeDocument, ViewFactory makeView);
+    // documents and views with the factories, their windows in mainFrame's
+    // MDI area; mainFrame outlives them. Without a main frame the template
+    // makes no windows (and so keeps no documents); its strings serve.
+    CDocTemplate(int resourceId, DocumentFactory makeDocument, ViewFactory makeView,
+                 CMainFrame* mainFrame = nullptr);
     CDocTemplate(const CDocTemplate&) = delete;
     CDocTemplate& operator=(const CDocTemplate&) = delete;
     ~CDocTemplate();
 
     // Field index of the template string into out; false when it is empty.
     bool GetDocString(QString& out, DocStringIndex index) const;
-    // The main window whose MDI area receives the document windows.
-    void SetMainFrame(CMainFrame* frame) { m_mainFrame = frame; }
 
-    // With an empty path: a new document through OnNewDocument, titled with
-    // the next running number. With a path: a document file through
-    // OnOpenDocument, titled with the file name. Then its first window.
+    // A new document through OnNewDocument, which asks for its definition
+    // file, titled with the next running number; then its first window.
     // nullptr (and nothing left behind) when the document refuses.
+    CDocument* NewDocument();
+    // The same with definitionFile read as if it had been chosen in the
+    // document's dialog (no dialog).
+    CDocument* NewDocumentFromFile(const QString& definitionFile);
+    // A document file through OnOpenDocument, titled with the file name; then
+    // its first window. nullptr (and nothing left behind) when it refuses.
     CDocument* OpenDocumentFile(const QString& path);
     // Another window on doc, activated; nullptr without a main frame.
     CChildFrame* CreateNewFrame(CDocument* doc);
@@ -51,16 +60,20 @@ public:
     CDocument* FindDocument(const QString& path) const;
     // Open documents in creation order.
     std::vector<CDocument*> GetDocuments() const;
-    // Number of new documents made so far (the last running number).
-    int GetUntitledCount() const { return m_untitledCount; }
 
 private:
+    // A document of the factory with definitionFile, titled by the next
+    // running number, through OnNewDocument, with its first window.
+    CDocument* MakeNewDocument(const QString& definitionFile);
+    // Keeps doc and gives it its first window; nullptr (doc gone) when the
+    // window cannot be made.
+    CDocument* AddDocument(std::unique_ptr<CDocument> doc);
     std::vector<CChildFrame*> FramesOf(const CDocument* doc) const;
 
     int m_resourceId;
+    CMainFrame* m_mainFrame;
     DocumentFactory m_makeDocument;
     ViewFactory m_makeView;
-    CMainFrame* m_mainFrame = nullptr;
     std::vector<std::unique_ptr<CDocument>> m_documents;
     int m_untitledCount = 0;
 };

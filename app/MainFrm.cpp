@@ -2,14 +2,15 @@
 
 #include "app/ChildFrm.h"
 #include "app/Commands.h"
+#include "app/FrameCommands.h"
 #include "app/KeypadKeys.h"
 #include "app/LockIndicators.h"
 #include "app/PageCommands.h"
 #include "app/Resource.h"
 #include "app/Strings.h"
 #include "app/WindowArrange.h"
+#include "app/RecentFileList.h"
 #include "app/WindowMenu.h"
-#include "app/ZorvelApp.h"
 #include "app/ZorvelDoc.h"
 #include "analysis/ModelNames.h"
 #include "views/ZorvelView.h"
@@ -79,7 +80,7 @@ QSize DialogUnits(const QFont& font, int dluX, int dluY)
 
 }  // namespace
 
-CMainFrame::CMainFrame(CZorvelApp* app) : m_app(app)
+CMainFrame::CMainFrame(CFrameCommands& commands) : m_commands(commands)
 {
 }
 
@@ -177,7 +178,7 @@ bool CMainFrame::CreateToolBar()
 
 bool CMainFrame::CreateDialogBar()
 {
-    // Dialog template 128: 330 x 16 units, the combo box at (4, 2), 89 wide.
+    // The bar is 330 x 16 dialog units, the combo box at (4, 2), 89 wide.
     auto* bar = new QWidget;
     const QSize size = DialogUnits(font(), 330, 16);
     bar->setFixedSize(size);
@@ -197,10 +198,10 @@ bool CMainFrame::CreateDialogBar()
     m_selector->setMaxVisibleItems(kSelectorVisibleEntries);
     bar->setFixedHeight(std::max(size.height(), m_selector->sizeHint().height() + 2 * origin.height()));
     connect(m_selector, &QComboBox::activated, this, [this](int) { OnSelChangeModel(); });
-    m_dialogBar = new QToolBar(QStringLiteral("Model"), this);
-    m_dialogBar->setObjectName(QStringLiteral("dialogBar"));
-    m_dialogBar->addWidget(bar);
-    addToolBar(Qt::TopToolBarArea, m_dialogBar);
+    auto* dialogBar = new QToolBar(QStringLiteral("Model"), this);
+    dialogBar->setObjectName(QStringLiteral("dialogBar"));
+    dialogBar->addWidget(bar);
+    addToolBar(Qt::TopToolBarArea, dialogBar);
     return true;
 }
 
@@ -262,8 +263,8 @@ void CMainFrame::ShowMenu(bool documentMenu)
 
 void CMainFrame::RefreshRecentFileMenu()
 {
-    const QStringList entries =
-        m_app != nullptr ? m_app->GetRecentFileList().Entries() : QStringList();
+    const CRecentFileList& recentFiles = m_commands.GetRecentFileList();
+    const QStringList& entries = recentFiles.Entries();
     QAction* placeholder = m_actions.at(ID_FILE_MRU_FILE1);
     for (QMenu* menu : m_fileMenus) {
         for (QAction* action : m_mruActions)
@@ -272,8 +273,7 @@ void CMainFrame::RefreshRecentFileMenu()
             menu->insertAction(placeholder, m_mruActions[static_cast<std::size_t>(i)]);
     }
     for (int i = 0; i < kRecentFileCount; ++i)
-        m_mruActions[static_cast<std::size_t>(i)]->setText(
-            m_app != nullptr ? m_app->GetRecentFileList().MenuText(i) : QString());
+        m_mruActions[static_cast<std::size_t>(i)]->setText(recentFiles.MenuText(i));
     placeholder->setVisible(entries.isEmpty());
 }
 
@@ -459,7 +459,7 @@ bool CMainFrame::IsCommandEnabled(int id) const
     if (IsDocumentCommand(id) || (id >= ID_WINDOW_NEW && id <= ID_WINDOW_TILE_HORZ))
         return GetActiveDocument() != nullptr;
     if (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + kRecentFileCount)
-        return m_app != nullptr && id - ID_FILE_MRU_FILE1 < m_app->GetRecentFileList().Entries().size();
+        return id - ID_FILE_MRU_FILE1 < m_commands.GetRecentFileList().Entries().size();
     return true;
 }
 
@@ -490,8 +490,8 @@ bool CMainFrame::OnCommand(int id)
         handled = OnViewCommand(id);
     else if (OnFrameCommand(id))
         handled = true;
-    else if (m_app != nullptr)
-        handled = m_app->OnCommand(id);
+    else
+        handled = m_commands.OnCommand(id);
     UpdateCommandUI();
     return handled;
 }
@@ -555,8 +555,7 @@ bool CMainFrame::event(QEvent* e)
 void CMainFrame::closeEvent(QCloseEvent* e)
 {
     // Documents are never modified: nothing to ask before closing them.
-    if (m_app != nullptr)
-        m_app->SaveStdProfileSettings();
+    m_commands.SaveStdProfileSettings();
     for (QMdiSubWindow* window : m_mdiArea->subWindowList())
         delete window;
     e->accept();
@@ -572,7 +571,7 @@ void CMainFrame::dropEvent(QDropEvent* e)
 {
     activateWindow();
     for (const QUrl& url : e->mimeData()->urls())
-        if (url.isLocalFile() && m_app != nullptr)
-            m_app->OpenDocumentFile(url.toLocalFile());
+        if (url.isLocalFile())
+            m_commands.OpenDocumentFile(url.toLocalFile());
     e->acceptProposedAction();
 }

@@ -18,8 +18,8 @@ class CChildFrame;
 class CDocument;
 class CLockIndicators;
 class CPageCommands;
+class CFrameCommands;
 class CView;
-class CZorvelApp;
 class CZorvelView;
 class QAction;
 class QComboBox;
@@ -32,8 +32,9 @@ struct PopupDef;
 
 class CMainFrame : public QMainWindow, public CModelSelectorHost {
 public:
-    // A frame whose application commands go to app (may be nullptr in tests).
-    explicit CMainFrame(CZorvelApp* app);
+    // A frame that leaves the commands it does not carry out itself, dropped
+    // files and the recent-file list to commands.
+    explicit CMainFrame(CFrameCommands& commands);
     ~CMainFrame() override;
 
     // Makes the bars, menus and accelerators of resource resourceId; false
@@ -77,7 +78,6 @@ public:
     const std::vector<QAction*>& GetRecentFileActions() const { return m_mruActions; }
     QComboBox* GetModelSelector() const { return m_selector; }
     QToolBar* GetToolBar() const { return m_toolBar; }
-    QToolBar* GetDialogBar() const { return m_dialogBar; }
     QMdiArea* MdiArea() const { return m_mdiArea; }
     // Copy, Export Page, Next and Previous Model, Reload and Link Models.
     CPageCommands* GetPageCommands() const { return m_pageCommands; }
@@ -107,10 +107,9 @@ private:
     void ArrangeIcons();
     void UpdateFileLabel(CChildFrame* frame);
 
-    CZorvelApp* m_app;
+    CFrameCommands& m_commands;
     QMdiArea* m_mdiArea = nullptr;
     QToolBar* m_toolBar = nullptr;
-    QToolBar* m_dialogBar = nullptr;
     QComboBox* m_selector = nullptr;
     CLockIndicators* m_indicators = nullptr;
     CPageCommands* m_pageCommands = nullptr;

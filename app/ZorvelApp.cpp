@@ -30,8 +30,6 @@ const QString kSettingsSection = QStringLiteral("Settings");
 const QString kPreviewPages = QStringLiteral("PreviewPages");
 const QString kVersion = QStringLiteral("1.0.0.1");
 
-CZorvelApp* g_app = nullptr;
-
 QSettings OpenSettings()
 {
     return QSettings(QString::fromLatin1(kSettingsOrganisation), QString::fromLatin1(kSettingsApplication));
@@ -61,11 +59,6 @@ void AddQtOptions(QCommandLineParser& parser)
 }
 
 }  // namespace
-
-CZorvelApp* AfxGetApp()
-{
-    return g_app;
-}
 
 CCommandLineInfo ParseCommandLine(const QStringList& args)
 {
@@ -120,7 +113,6 @@ CCommandLineInfo ParseCommandLine(const QStringList& args)
 
 CZorvelApp::CZorvelApp() : m_recentFiles(9, kRecentFileDisplayLength)
 {
-    g_app = this;
 }
 
 CZorvelApp::~CZorvelApp()
@@ -128,8 +120,6 @@ CZorvelApp::~CZorvelApp()
     m_loadNotice = nullptr;  // goes with the main frame
     m_mainFrame.reset();     // its windows go before the template that made them
     m_templates.clear();
-    if (g_app == this)
-        g_app = nullptr;
 }
 
 bool CZorvelApp::InitInstance(const QStringList& args)
@@ -138,14 +128,17 @@ bool CZorvelApp::InitInstance(const QStringList& args)
     QCoreApplication::setApplicationVersion(kVersion);
     InstallWidgetPrompts();
     LoadStdProfileSettings(9);
-    m_templates.push_back(std::make_unique<CDocTemplate>(
-        IDR_ZORVELTYPE, [] { return std::make_unique<CZorvelDoc>(); },
-        []() -> CView* { return new CZorvelView; }));
-    m_mainFrame = std::make_unique<CMainFrame>(this);
+    m_mainFrame = std::make_unique<CMainFrame>(*this);
     if (!m_mainFrame->LoadFrame(IDR_MAINFRAME))
         return false;
     m_loadNotice = new CLoadNotice(m_mainFrame.get());
-    m_templates.front()->SetMainFrame(m_mainFrame.get());
+    // Documents report their load problems to the notice.
+    const auto report = [this](const CLoadProblem& problem) { ReportLoadProblem(problem); };
+    const auto makeDocument = [report](const QString& definitionFile) {
+        return std::make_unique<CZorvelDoc>(report, definitionFile);
+    };
+    m_templates.push_back(std::make_unique<CDocTemplate>(
+        IDR_ZORVELTYPE, makeDocument, []() -> CView* { return new CZorvelView; }, m_mainFrame.get()));
     // Problems with the files of the command line wait for the main window.
     m_starting = true;
     const bool carriedOut = ProcessShellCommand(ParseCommandLine(args));
@@ -205,9 +198,16 @@ bool CZorvelApp::OnCommand(int id)
 
 CDocument* CZorvelApp::OnFileNew()
 {
-    if (m_templates.empty())
-        return nullptr;
-    CDocument* doc = m_templates.front()->OpenDocumentFile(QString());
+    return m_templates.empty() ? nullptr : OnNewDocumentMade(m_templates.front()->NewDocument());
+}
+
+CDocument* CZorvelApp::NewDocumentFromFile(const QString& path)
+{
+    return m_templates.empty() ? nullptr : OnNewDocumentMade(m_templates.front()->NewDocumentFromFile(path));
+}
+
+CDocument* CZorvelApp::OnNewDocumentMade(CDocument* doc)
+{
     auto* zorvelDoc = dynamic_cast<CZorvelDoc*>(doc);
     if (zorvelDoc == nullptr)
         return doc;
@@ -219,19 +219,11 @@ CDocument* CZorvelApp::OnFileNew()
     return doc;
 }
 
-CDocument* CZorvelApp::NewDocumentFromFile(const QString& path)
-{
-    CZorvelDoc::ChooseNextDefinitionFile(path);
-    CDocument* doc = OnFileNew();
-    CZorvelDoc::ChooseNextDefinitionFile(QString());
-    return doc;
-}
-
 CDocument* CZorvelApp::OnFileOpen()
 {
     QString name;
     if (!CZorvelDoc::PromptForFileName(name, AFX_IDS_OPENFILE, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
-                                       true, nullptr))
+                                       true, GetDocTemplates()))
         return nullptr;
     return OpenDocumentFile(name);
 }
@@ -352,7 +344,7 @@ bool CZorvelApp::DoSave(CDocument* doc, bool replace)
     }
     for (;;) {
         if (!CZorvelDoc::PromptForFileName(name, AFX_IDS_SAVEFILE, OFN_HIDEREADONLY, false,
-                                           doc->m_pDocTemplate))
+                                           {doc->m_pDocTemplate}))
             return false;
         // The dialog refuses files with data itself; a name that got past it
         // is refused here, and the user chooses again.

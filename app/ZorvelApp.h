@@ -1,9 +1,10 @@
 // The application object: start-up (settings, recent-file list, the one
 // document template, the main window, the command line), the application's
 // commands (New, Open, Print Setup, About, the recent files) and the
-// document commands (Close, Save, Save As). Exactly one exists at a time.
+// document commands (Close, Save, Save As).
 #pragma once
 
+#include "app/FrameCommands.h"
 #include "app/RecentFileList.h"
 
 #include <QString>
@@ -42,9 +43,11 @@ struct CCommandLineInfo {
 // fusion", "-platform xcb") are accepted and ignored here.
 CCommandLineInfo ParseCommandLine(const QStringList& args);
 
-class CZorvelApp {
+// Owns the document template and the main window; the template makes the
+// documents and their windows in the main window, which leaves its file and
+// help commands, dropped files and the recent-file list to the application.
+class CZorvelApp : public CFrameCommands {
 public:
-    // The one application object; registers itself for AfxGetApp.
     CZorvelApp();
     CZorvelApp(const CZorvelApp&) = delete;
     CZorvelApp& operator=(const CZorvelApp&) = delete;
@@ -57,7 +60,7 @@ public:
     bool InitInstance(const QStringList& args);
 
     // Carries out an application or document command; false when not handled.
-    bool OnCommand(int id);
+    bool OnCommand(int id) override;
     // File > New: a new document, its definition file asked for first.
     CDocument* OnFileNew();
     // The same with path taken as the chosen definition file (no dialog).
@@ -69,7 +72,7 @@ public:
     // file with its models. An open document of that file is activated
     // instead. Enters the recent list; nullptr (and the problem in the
     // notice) when it cannot be opened.
-    CDocument* OpenDocumentFile(const QString& path);
+    CDocument* OpenDocumentFile(const QString& path) override;
     // File > Close, Save and Save As of doc; false when nothing happened.
     bool OnFileClose(CDocument* doc);
     bool OnFileSave(CDocument* doc);
@@ -80,10 +83,9 @@ public:
     // Reads the recent-file list and the preview page count.
     void LoadStdProfileSettings(int recentFileCount);
     // Writes them back.
-    void SaveStdProfileSettings() const;
+    void SaveStdProfileSettings() const override;
     void AddToRecentFileList(const QString& path);
-    CRecentFileList& GetRecentFileList() { return m_recentFiles; }
-    int GetPreviewPages() const { return m_numPreviewPages; }
+    const CRecentFileList& GetRecentFileList() const override { return m_recentFiles; }
 
     // Collects a problem with an opened file into the notice, shown at once
     // (after start-up, once the main window is up).
@@ -96,18 +98,17 @@ public:
 
 private:
     bool ProcessShellCommand(const CCommandLineInfo& info);
+    // The recent list and the status bar after a new document.
+    CDocument* OnNewDocumentMade(CDocument* doc);
     bool DoSave(CDocument* doc, bool replace);
     CDocument* OnOpenRecentFile(int index);
     CDocument* FindDefinitionDocument(const QString& path) const;
     void ActivateDocument(CDocument* doc);
 
     CRecentFileList m_recentFiles;
-    int m_numPreviewPages = 0;
-    std::vector<std::unique_ptr<CDocTemplate>> m_templates;
+    int m_numPreviewPages = 0;  // kept in the settings as it was read
     std::unique_ptr<CMainFrame> m_mainFrame;
+    std::vector<std::unique_ptr<CDocTemplate>> m_templates;  // their windows are in m_mainFrame
     CLoadNotice* m_loadNotice = nullptr;  // owned by the main frame
     bool m_starting = false;
 };
-
-// The application object, or nullptr when none exists.
-CZorvelApp* AfxGetApp();

@@ -4,7 +4,6 @@
 #include "app/DocumentFiles.h"
 #include "app/Resource.h"
 #include "app/Strings.h"
-#include "app/ZorvelApp.h"
 #include "platform/docview/Seams.h"
 
 #include <QDir>
@@ -17,14 +16,10 @@
 
 const char* const kFallbackDefinitionPath = "D:\\Tovan\\db\\cont_ua\\hmm12m3\\hmmdefs";
 
-namespace {
-
-// A definition file chosen ahead of the dialog (zorvel --load); used once.
-QString g_nextDefinitionFile;
-
-}  // namespace
-
-CZorvelDoc::CZorvelDoc() = default;
+CZorvelDoc::CZorvelDoc(LoadProblemReport report, QString definitionFile)
+    : m_report(std::move(report)), m_chosenDefinitionFile(std::move(definitionFile))
+{
+}
 
 CZorvelDoc::~CZorvelDoc() = default;
 
@@ -33,18 +28,17 @@ bool CZorvelDoc::OnNewDocument()
     if (!CDocument::OnNewDocument())
         return false;
     QString name;
-    if (!g_nextDefinitionFile.isEmpty()) {
-        name = std::exchange(g_nextDefinitionFile, QString());
+    if (!m_chosenDefinitionFile.isEmpty()) {
+        name = std::exchange(m_chosenDefinitionFile, QString());
     } else if (!PromptForFileName(name, AFX_IDS_OPENFILE, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, true,
-                                  m_pDocTemplate)) {
+                                  {m_pDocTemplate})) {
         return false;
     }
     if (name.isEmpty())
         name = QString::fromLatin1(kFallbackDefinitionPath);
     const QString full = QFileInfo(name).absoluteFilePath();
     if (const QString problem = OpenProblem(full); !problem.isEmpty()) {
-        if (CZorvelApp* app = AfxGetApp())
-            app->ReportLoadProblem({full, 0, problem});
+        Report({full, 0, problem});
         return false;
     }
     LoadAndPrepare(full);
@@ -65,9 +59,10 @@ bool CZorvelDoc::ReloadDefinitions()
     return true;
 }
 
-void CZorvelDoc::ChooseNextDefinitionFile(const QString& path)
+void CZorvelDoc::Report(const CLoadProblem& problem) const
 {
-    g_nextDefinitionFile = path;
+    if (m_report)
+        m_report(problem);
 }
 
 void CZorvelDoc::LoadAndPrepare(const QString& path)
@@ -107,8 +102,7 @@ void CZorvelDoc::LoadAndPrepare(const QString& path)
     if (!IsFailedLoad(report, models))
         return;
     m_loadProblem = LoadStatusText(path, report, models);
-    if (CZorvelApp* app = AfxGetApp())
-        app->ReportLoadProblem({path, report.line, LoadProblemReason(report, models)});
+    Report({path, report.line, LoadProblemReason(report, models)});
 }
 
 bool CZorvelDoc::OnOpenDocument(const QString& path)
@@ -134,21 +128,17 @@ void CZorvelDoc::DeleteContents()
 }
 
 bool CZorvelDoc::PromptForFileName(QString& fileName, int titleId, DWORD flags, bool openDialog,
-                                   CDocTemplate* docTemplate)
+                                   const std::vector<CDocTemplate*>& templates)
 {
     COpenFileName ofn;
     ofn.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | flags;
     ofn.title = LoadResString(titleId);
     QString filter;
     QString defaultExt;
-    if (docTemplate != nullptr) {
-        AppendTemplateFilter(filter, ofn, docTemplate, &defaultExt);
-    } else if (CZorvelApp* app = AfxGetApp()) {
-        bool first = true;
-        for (CDocTemplate* each : app->GetDocTemplates()) {
-            AppendTemplateFilter(filter, ofn, each, first ? &defaultExt : nullptr);
-            first = false;
-        }
+    bool first = true;
+    for (const CDocTemplate* each : templates) {
+        AppendTemplateFilter(filter, ofn, each, first ? &defaultExt : nullptr);
+        first = false;
     }
     // "All Files" matches every name, with or without a dot. Open dialogs
     // start on it, since definition files rarely have an extension; save

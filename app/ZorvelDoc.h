@@ -9,6 +9,9 @@
 #include "app/FileDialog.h"
 #include "views/LookDocument.h"
 
+#include <functional>
+#include <vector>
+
 class CDocTemplate;
 
 // A file that could not be opened, or not read completely: its full path, the
@@ -19,19 +22,25 @@ struct CLoadProblem {
     QString m_reason;
 };
 
+// Where a document reports a file it could not open or read completely.
+using LoadProblemReport = std::function<void(const CLoadProblem& problem)>;
+
 class CZorvelDoc : public CLookDocument {
 public:
-    CZorvelDoc();
+    // A document that reports its load problems to report (none: they are
+    // only kept for the status bar). A non-empty definitionFile is read by
+    // OnNewDocument as if it had been chosen in its dialog.
+    explicit CZorvelDoc(LoadProblemReport report = {}, QString definitionFile = {});
     ~CZorvelDoc() override;
 
-    // Asks for a definition file and loads it; false when the dialog was
-    // cancelled or the file cannot be opened (that problem is reported to the
-    // application). An empty name reads the built-in path. A failed or
-    // partial load still gives the document what was read and reports the
-    // problem to the application; no message box.
+    // Asks for a definition file (or takes the one given at construction)
+    // and loads it; false when the dialog was cancelled or the file cannot
+    // be opened (that problem is reported). An empty name reads the built-in
+    // path. A failed or partial load still gives the document what was read
+    // and reports the problem; no message box.
     bool OnNewDocument() override;
-    // The framework's open of a document file, unchanged: the model set stays
-    // empty; false (with the framework's message) when it cannot be read.
+    // Opens a document file as every document does: the model set stays
+    // empty; false (with the usual message) when it cannot be read.
     bool OnOpenDocument(const QString& path) override;
     // Writes the empty document file; refuses (with a message, false) a path
     // that holds anything, so a definition file is never written over.
@@ -43,15 +52,12 @@ public:
     // The document's look: m_look.
     CHMMLook* GetLook() override { return &m_look; }
 
-    // Shows the file dialog with titleId's text, flags, the filter of
-    // docTemplate (nullptr: every template of the application) and
+    // Shows the file dialog with titleId's text, flags, the filters of
+    // templates (the first one's extension the default) and
     // "All Files (*.*)"; fileName in: initial name, out: the chosen path.
     // True when the user confirmed the dialog.
-    static bool PromptForFileName(QString& fileName, int titleId, DWORD flags,
-                                  bool openDialog, CDocTemplate* docTemplate);
-
-    // The next OnNewDocument takes path as if it had been chosen in its dialog.
-    static void ChooseNextDefinitionFile(const QString& path);
+    static bool PromptForFileName(QString& fileName, int titleId, DWORD flags, bool openDialog,
+                                  const std::vector<CDocTemplate*>& templates);
 
     // The problem of the last load in one line for the status bar; empty when
     // the load read models to the end of the file without error. A load that
@@ -70,7 +76,10 @@ public:
 private:
     // Loads path into m_look and runs the analysis; never throws.
     void LoadAndPrepare(const QString& path);
+    void Report(const CLoadProblem& problem) const;
 
+    LoadProblemReport m_report;
+    QString m_chosenDefinitionFile;  // read in place of asking, once
     QString m_loadProblem;
     QString m_definitionPath;
 };

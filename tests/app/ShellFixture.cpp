@@ -1,10 +1,25 @@
 #include "ShellFixture.h"
 
 #include "app/MainFrm.h"
-#include "app/ZorvelApp.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QSettings>
+
+#include <algorithm>
+
+namespace {
+
+// Whether a main window of the program is on the screen.
+bool MainWindowVisible()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget* window) {
+        return dynamic_cast<const CMainFrame*>(window) != nullptr && window->isVisible();
+    });
+}
+
+}  // namespace
 
 QString DefinitionText(const QStringList& names)
 {
@@ -26,9 +41,7 @@ CShellFixture::CShellFixture()
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path() + QStringLiteral("/settings"));
     m_oldFileHook = SetFileDialogHook([this](const CFileDialogRequest& request) -> std::optional<QString> {
         m_fileRequests.push_back(request);
-        CZorvelApp* app = AfxGetApp();
-        m_mainVisibleAtDialog.push_back(app != nullptr && app->GetMainFrame() != nullptr
-                                        && app->GetMainFrame()->isVisible());
+        m_mainVisibleAtDialog.push_back(MainWindowVisible());
         if (m_fileAnswers.empty())
             return std::nullopt;
         const Answer answer = m_fileAnswers.front();

@@ -109,6 +109,7 @@ private Q_SLOTS:
     void brokenFile_data();
     void brokenFile();
     void invalidArgumentLeavesNoHalfWindow();
+    void twoApplicationsKeepApart();
 };
 
 void ShellTest::startWithoutArguments_data()
@@ -663,6 +664,43 @@ void ShellTest::invalidArgumentLeavesNoHalfWindow()
     QVERIFY(frame->GetActiveView()->GetDocument() != nullptr);
     frame->GetActiveView()->grab();  // paints without a model
     QVERIFY(frame->OnCommand(ID_VIEW_STRETCH));
+}
+
+void ShellTest::twoApplicationsKeepApart()
+{
+    // Two viewers in one process: a document reports its load problems to
+    // the notice of the viewer that made it, and a closed window is
+    // forgotten by its own main window only.
+    CShellFixture fixture;
+    const QString good = fixture.WriteFile(QStringLiteral("good.hmm"), DefinitionText(kNames));
+    const QString noModels =
+        fixture.WriteFile(QStringLiteral("nomodels.hmm"), QStringLiteral("~o\n<VECSIZE> 3\n"));
+    CZorvelApp first;
+    QVERIFY(first.InitInstance({QStringLiteral("--load"), good}));
+    CZorvelApp second;
+    QVERIFY(second.InitInstance({QStringLiteral("--load"), good}));
+    CMainFrame* firstFrame = first.GetMainFrame();
+    CMainFrame* secondFrame = second.GetMainFrame();
+    const QStringList documentMenus = MenuTitles(secondFrame);
+    QVERIFY(documentMenus.size() > 3);
+
+    fixture.Choose(noModels);
+    QVERIFY(firstFrame->OnCommand(ID_FILE_NEW));
+    QCOMPARE(first.GetLoadNotice()->Entries().size(), 1);
+    QCOMPARE(first.GetLoadNotice()->Entries().front().front(), noModels);
+    QVERIFY(second.GetLoadNotice()->Entries().isEmpty());
+    QCOMPARE(first.GetRecentFileList().Entries(), (QStringList{noModels, good}));
+    QCOMPARE(second.GetRecentFileList().Entries(), QStringList{good});
+
+    QVERIFY(firstFrame->OnCommand(ID_FILE_CLOSE));
+    QVERIFY(firstFrame->OnCommand(ID_FILE_CLOSE));
+    QVERIFY(WindowTitles(firstFrame).isEmpty());
+    QVERIFY(firstFrame->GetActiveView() == nullptr);
+    QCOMPARE(MenuTitles(firstFrame).size(), 3);
+    QCOMPARE(WindowTitles(secondFrame), QStringList{QStringLiteral("good.hmm - Zorvel1")});
+    QVERIFY(secondFrame->GetActiveView() != nullptr);
+    QCOMPARE(MenuTitles(secondFrame), documentMenus);
+    QVERIFY(secondFrame->OnCommand(ID_VIEW_STRETCH));
 }
 
 QTEST_MAIN(ShellTest)
