@@ -230,8 +230,7 @@ CDocument* CZorvelApp::NewDocumentFromFile(const QString& path)
 CDocument* CZorvelApp::OnFileOpen()
 {
     QString name;
-    if (!CZorvelDoc::PromptForFileName(name, AFX_IDS_OPENFILE, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
-                                       true, nullptr))
+    if (!CZorvelDoc::PromptForFileName(name, AFX_IDS_OPENFILE, true, nullptr))
         return nullptr;
     return OpenDocumentFile(name);
 }
@@ -351,8 +350,7 @@ bool CZorvelApp::DoSave(CDocument* doc, bool replace)
             name += ext;
     }
     for (;;) {
-        if (!CZorvelDoc::PromptForFileName(name, AFX_IDS_SAVEFILE, OFN_HIDEREADONLY, false,
-                                           doc->m_pDocTemplate))
+        if (!CZorvelDoc::PromptForFileName(name, AFX_IDS_SAVEFILE, false, doc->m_pDocTemplate))
             return false;
         // The dialog refuses files with data itself; a name that got past it
         // is refused here, and the user chooses again.

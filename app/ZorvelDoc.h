@@ -6,7 +6,7 @@
 #pragma once
 
 #include "analysis/HMMLook.h"
-#include "app/FileDialog.h"
+#include "platform/Prompts.h"
 #include "views/LookDocument.h"
 
 class CDocTemplate;
@@ -43,12 +43,13 @@ public:
     // The document's look: m_look.
     CHMMLook* GetLook() override { return &m_look; }
 
-    // Shows the file dialog with titleId's text, flags, the filter of
-    // docTemplate (nullptr: every template of the application) and
-    // "All Files (*.*)"; fileName in: initial name, out: the chosen path.
-    // True when the user confirmed the dialog.
-    static bool PromptForFileName(QString& fileName, int titleId, DWORD flags,
-                                  bool openDialog, CDocTemplate* docTemplate);
+    // Shows the file dialog with titleId's text, the filter of docTemplate
+    // (nullptr: every template of the application) and "All Files (*)": an
+    // open dialog for an existing file, or a save dialog that refuses files
+    // holding data. fileName in: initial name, out: the chosen path. True
+    // when the user confirmed the dialog.
+    static bool PromptForFileName(QString& fileName, int titleId, bool openDialog,
+                                  CDocTemplate* docTemplate);
 
     // The next OnNewDocument takes path as if it had been chosen in its dialog.
     static void ChooseNextDefinitionFile(const QString& path);
@@ -75,12 +76,11 @@ private:
     QString m_definitionPath;
 };
 
-// Appends docTemplate's filter pair (name, NUL, "*" + extension, NUL) to
-// filter and counts it in ofn; with defaultExt, also makes the pair the
-// selected one and its extension (without the dot) the default. Nothing when
-// the template has no filter name or extension.
-void AppendTemplateFilter(QString& filter, COpenFileName& ofn, const CDocTemplate* docTemplate,
-                          QString* defaultExt);
+// Appends docTemplate's filter pair (name, "*" + extension) to request's
+// filters; with select, also makes the pair the selected one and its
+// extension (without the dot) the default. Nothing when the template has no
+// filter name or extension.
+void AppendTemplateFilter(CFileDialogRequest& request, const CDocTemplate* docTemplate, bool select);
 
 // The path read when the definition-file dialog is confirmed with no name.
 extern const char* const kFallbackDefinitionPath;
