@@ -2,7 +2,6 @@
 
 #include "analysis/ModelNames.h"
 #include "app/ChildFrm.h"
-#include "app/FileDialog.h"
 #include "app/MainFrm.h"
 #include "app/Resource.h"
 #include "app/Strings.h"
@@ -190,15 +189,14 @@ bool CPageCommands::ExportPage()
         return false;
     const CHMMLook& look = *view->GetLook();
     const int index = PageModelIndex(*view, look);
-    COpenFileName ofn;
-    ofn.title = QStringLiteral("Export Page");
-    ofn.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
-    ofn.filter = QStringLiteral("PNG image (*.png)") + QChar(0) + QStringLiteral("*.png") + QChar(0)
-        + QStringLiteral("BMP image (*.bmp)") + QChar(0) + QStringLiteral("*.bmp") + QChar(0);
-    ofn.nMaxCustFilter = 2;
-    ofn.nFilterIndex = 1;
-    ofn.defExt = QStringLiteral("png");
-    const std::optional<QString> path = RunFileDialog(false, ofn, SuggestedName(look, index));
+    CFileDialogRequest request;
+    request.m_title = QStringLiteral("Export Page");
+    request.m_filters = {{QStringLiteral("PNG image (*.png)"), QStringLiteral("*.png")},
+                         {QStringLiteral("BMP image (*.bmp)"), QStringLiteral("*.bmp")}};
+    request.m_defaultExt = QStringLiteral("png");
+    request.m_open = false;
+    request.m_initialName = SuggestedName(look, index);
+    const std::optional<QString> path = PromptForFile(request);
     if (!path)
         return false;
     const bool bmp = QFileInfo(*path).suffix().compare(QStringLiteral("bmp"), Qt::CaseInsensitive) == 0;

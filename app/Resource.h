@@ -1,12 +1,11 @@
-// Identifiers of the viewer's resources and commands: the program's own
-// (dialogs, menus, the selector, the five display commands) and the standard
-// command, prompt and indicator numbers it shares with the document framework.
+// Identifiers of the viewer's resources and commands: its own (the main
+// window's and the document type's strings, the model selector, the display
+// and page commands) and the standard numbers of the common commands, the
+// status bar's indicators and the strings the shell loads.
 #pragma once
 
 // The program's own resources.
-constexpr int IDD_ABOUTBOX = 100;
 constexpr int IDR_MAINFRAME = 128;
-constexpr int IDD_MODELBAR = 128;
 constexpr int IDR_ZORVELTYPE = 129;
 constexpr int IDC_MODEL = 1000;
 
@@ -51,7 +50,6 @@ constexpr int ID_VIEW_TOOLBAR = 59392;
 constexpr int ID_VIEW_STATUS_BAR = 59393;
 
 // Status bar panes.
-constexpr int ID_SEPARATOR = 0;
 constexpr int ID_INDICATOR_CAPS = 0xE701;
 constexpr int ID_INDICATOR_NUM = 0xE702;
 constexpr int ID_INDICATOR_SCRL = 0xE703;
@@ -62,4 +60,3 @@ constexpr int AFX_IDS_IDLEMESSAGE = 57345;
 constexpr int AFX_IDS_OPENFILE = 61440;
 constexpr int AFX_IDS_SAVEFILE = 61441;
 constexpr int AFX_IDS_ALLFILTER = 61442;
-constexpr int AFX_IDP_FAILED_TO_OPEN_DOC = 61697;

@@ -4,7 +4,6 @@
 
 #include <QStringList>
 
-
 namespace {
 
 struct StringEntry {
@@ -12,7 +11,7 @@ struct StringEntry {
     const char* text;
 };
 
-// The program's own strings, then the framework's standard texts.
+// The program's own strings, then the texts of the standard ids.
 constexpr StringEntry kStrings[] = {
     {IDR_MAINFRAME, "Zorvel"},
     {IDR_ZORVELTYPE, "\nZorvel\nZorvel\nZorvel\n.zvl\nZorvel.Document\nZorvel Document"},
@@ -47,16 +46,12 @@ constexpr StringEntry kStrings[] = {
     {ID_VIEW_PREVMODEL, "Show the previous model of the list\nPrevious Model"},
     {ID_VIEW_RELOAD, "Read the definition file again, keeping the model and grid size\nReload"},
     {ID_WINDOW_LINKMODELS, "Make every document show the model chosen in any of them\nLink Models"},
-    {59136, "EXT"},
     {ID_INDICATOR_CAPS, "CAP"},
     {ID_INDICATOR_NUM, "NUM"},
     {ID_INDICATOR_SCRL, "SCRL"},
-    {59140, "OVR"},
-    {59141, "REC"},
     {AFX_IDS_OPENFILE, "Open"},
     {AFX_IDS_SAVEFILE, "Save As"},
     {AFX_IDS_ALLFILTER, "All Files (*)"},
-    {AFX_IDP_FAILED_TO_OPEN_DOC, "Failed to open document."},
 };
 
 QString Part(int id, int index)

@@ -1,5 +1,6 @@
-// The string table: the program's own strings and the framework's standard
-// texts that the shell shows (command prompts, indicators, dialog titles).
+// The string table: the program's texts by id (the main window's and the
+// document type's strings, command prompts and tips, status indicators,
+// dialog titles and the "All Files" filter).
 #pragma once
 
 #include <QString>
@@ -13,7 +14,7 @@ QString CommandPrompt(int id);
 // The tooltip of command id: the part after the line feed; empty when none.
 QString CommandTip(int id);
 
-// Fields of a document template string, in the framework's order.
+// Fields of a document template string, in their order in the string.
 enum class DocStringIndex {
     windowTitle,
     docName,

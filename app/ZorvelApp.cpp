@@ -222,8 +222,7 @@ CDocument* CZorvelApp::OnNewDocumentMade(CDocument* doc)
 CDocument* CZorvelApp::OnFileOpen()
 {
     QString name;
-    if (!CZorvelDoc::PromptForFileName(name, AFX_IDS_OPENFILE, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
-                                       true, GetDocTemplates()))
+    if (!CZorvelDoc::PromptForFileName(name, AFX_IDS_OPENFILE, true, GetDocTemplates()))
         return nullptr;
     return OpenDocumentFile(name);
 }
@@ -343,8 +342,7 @@ bool CZorvelApp::DoSave(CDocument* doc, bool replace)
             name += ext;
     }
     for (;;) {
-        if (!CZorvelDoc::PromptForFileName(name, AFX_IDS_SAVEFILE, OFN_HIDEREADONLY, false,
-                                           {doc->m_pDocTemplate}))
+        if (!CZorvelDoc::PromptForFileName(name, AFX_IDS_SAVEFILE, false, {doc->m_pDocTemplate}))
             return false;
         // The dialog refuses files with data itself; a name that got past it
         // is refused here, and the user chooses again.

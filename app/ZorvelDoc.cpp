@@ -30,8 +30,7 @@ bool CZorvelDoc::OnNewDocument()
     QString name;
     if (!m_chosenDefinitionFile.isEmpty()) {
         name = std::exchange(m_chosenDefinitionFile, QString());
-    } else if (!PromptForFileName(name, AFX_IDS_OPENFILE, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, true,
-                                  {m_pDocTemplate})) {
+    } else if (!PromptForFileName(name, AFX_IDS_OPENFILE, true, {m_pDocTemplate})) {
         return false;
     }
     if (name.isEmpty())
@@ -127,38 +126,35 @@ void CZorvelDoc::DeleteContents()
 {
 }
 
-bool CZorvelDoc::PromptForFileName(QString& fileName, int titleId, DWORD flags, bool openDialog,
+bool CZorvelDoc::PromptForFileName(QString& fileName, int titleId, bool openDialog,
                                    const std::vector<CDocTemplate*>& templates)
 {
-    COpenFileName ofn;
-    ofn.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | flags;
-    ofn.title = LoadResString(titleId);
-    QString filter;
-    QString defaultExt;
+    CFileDialogRequest request;
+    request.m_title = LoadResString(titleId);
+    request.m_open = openDialog;
+    request.m_mustExist = openDialog;
+    request.m_initialName = fileName;
     bool first = true;
     for (const CDocTemplate* each : templates) {
-        AppendTemplateFilter(filter, ofn, each, first ? &defaultExt : nullptr);
+        AppendTemplateFilter(request, each, first);
         first = false;
     }
     // "All Files" matches every name, with or without a dot. Open dialogs
     // start on it, since definition files rarely have an extension; save
     // dialogs start on the document type and refuse files that hold data.
-    filter += LoadResString(AFX_IDS_ALLFILTER) + QChar(0) + QStringLiteral("*") + QChar(0);
-    ofn.nMaxCustFilter += 1;
+    request.m_filters.emplace_back(LoadResString(AFX_IDS_ALLFILTER), QStringLiteral("*"));
     if (openDialog)
-        ofn.nFilterIndex = ofn.nMaxCustFilter;
+        request.m_filterIndex = static_cast<int>(request.m_filters.size()) - 1;
     else
-        ofn.refuse = ReplaceRefusal;
-    ofn.filter = filter;
-    const std::optional<QString> chosen = RunFileDialog(openDialog, ofn, fileName);
+        request.m_refuse = ReplaceRefusal;
+    const std::optional<QString> chosen = PromptForFile(request);
     if (!chosen)
         return false;
     fileName = *chosen;
     return true;
 }
 
-void AppendTemplateFilter(QString& filter, COpenFileName& ofn, const CDocTemplate* docTemplate,
-                          QString* defaultExt)
+void AppendTemplateFilter(CFileDialogRequest& request, const CDocTemplate* docTemplate, bool select)
 {
     if (docTemplate == nullptr)
         return;
@@ -167,13 +163,11 @@ void AppendTemplateFilter(QString& filter, COpenFileName& ofn, const CDocTemplat
     if (!docTemplate->GetDocString(ext, DocStringIndex::filterExt) || ext.isEmpty()
         || !docTemplate->GetDocString(name, DocStringIndex::filterName) || name.isEmpty())
         return;
-    if (defaultExt != nullptr) {
-        *defaultExt = ext.mid(1);
-        ofn.defExt = *defaultExt;
-        ofn.nFilterIndex = ofn.nMaxCustFilter + 1;
+    if (select) {
+        request.m_defaultExt = ext.mid(1);
+        request.m_filterIndex = static_cast<int>(request.m_filters.size());
     }
-    filter += name + QChar(0) + QLatin1Char('*') + ext + QChar(0);
-    ofn.nMaxCustFilter += 1;
+    request.m_filters.emplace_back(name, QLatin1Char('*') + ext);
 }
 
 bool IsFailedLoad(const CReadReport& report, int modelCount)

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "analysis/HMMLook.h"
-#include "app/FileDialog.h"
+#include "platform/Prompts.h"
 #include "views/LookDocument.h"
 
 #include <functional>
@@ -52,11 +52,12 @@ public:
     // The document's look: m_look.
     CHMMLook* GetLook() override { return &m_look; }
 
-    // Shows the file dialog with titleId's text, flags, the filters of
-    // templates (the first one's extension the default) and
-    // "All Files (*.*)"; fileName in: initial name, out: the chosen path.
-    // True when the user confirmed the dialog.
-    static bool PromptForFileName(QString& fileName, int titleId, DWORD flags, bool openDialog,
+    // Shows the file dialog with titleId's text, the filters of templates
+    // (the first one selected, its extension the default) and "All Files
+    // (*)": an open dialog for an existing file, or a save dialog that
+    // refuses files holding data. fileName in: initial name, out: the chosen
+    // path. True when the user confirmed the dialog.
+    static bool PromptForFileName(QString& fileName, int titleId, bool openDialog,
                                   const std::vector<CDocTemplate*>& templates);
 
     // The problem of the last load in one line for the status bar; empty when
@@ -84,12 +85,11 @@ private:
     QString m_definitionPath;
 };
 
-// Appends docTemplate's filter pair (name, NUL, "*" + extension, NUL) to
-// filter and counts it in ofn; with defaultExt, also makes the pair the
-// selected one and its extension (without the dot) the default. Nothing when
-// the template has no filter name or extension.
-void AppendTemplateFilter(QString& filter, COpenFileName& ofn, const CDocTemplate* docTemplate,
-                          QString* defaultExt);
+// Appends docTemplate's filter pair (name, "*" + extension) to request's
+// filters; with select, also makes the pair the selected one and its
+// extension (without the dot) the default. Nothing when the template has no
+// filter name or extension.
+void AppendTemplateFilter(CFileDialogRequest& request, const CDocTemplate* docTemplate, bool select);
 
 // The path read when the definition-file dialog is confirmed with no name.
 extern const char* const kFallbackDefinitionPath;

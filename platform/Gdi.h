@@ -1,4 +1,5 @@
-// Small geometry and colour types, and a device context over QPainter.
+// A device context over QPainter, in the geometry and colour types of
+// platform/WinTypes.h.
 //
 // CDC draws text and fills onto any QPaintDevice: a window, a printer page, or
 // the pixel memory of an off-screen surface. For a surface whose rows are
@@ -6,52 +7,17 @@
 // use top-down client coordinates.
 #pragma once
 
+#include "platform/WinTypes.h"
+
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTransform>
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
-using COLORREF = std::uint32_t;  // red in the low byte, then green, then blue
-using BYTE = std::uint8_t;
-using BOOL = int;
-#ifndef TRUE
-#define TRUE 1
-#define FALSE 0
-#endif
-
-constexpr COLORREF RGB(int r, int g, int b)
-{
-    return static_cast<COLORREF>((r & 0xff) | ((g & 0xff) << 8) | ((b & 0xff) << 16));
-}
-
-struct CPoint {
-    int x = 0;
-    int y = 0;
-    friend bool operator==(const CPoint&, const CPoint&) = default;
-};
-
-struct CSize {
-    int cx = 0;
-    int cy = 0;
-    friend bool operator==(const CSize&, const CSize&) = default;
-};
-
-struct CRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-    int Width() const { return right - left; }
-    int Height() const { return bottom - top; }
-    bool IsRectEmpty() const { return right <= left || bottom <= top; }
-    friend bool operator==(const CRect&, const CRect&) = default;
-};
-
-// Background modes of SetBkMode.
+// Background modes of SetBkMode (Qt::TransparentMode, Qt::OpaqueMode).
 constexpr int TRANSPARENT = 1;
 constexpr int OPAQUE = 2;
 

@@ -12,10 +12,16 @@ MessageHandler& CurrentMessageHandler()
     return handler;
 }
 
-FilePromptHandler& CurrentFilePromptHandler()
+FileDialogFunction& CurrentFileDialog()
 {
-    static FilePromptHandler handler;
-    return handler;
+    static FileDialogFunction dialog = nullptr;
+    return dialog;
+}
+
+FileDialogHook& CurrentFileDialogHook()
+{
+    static FileDialogHook hook;
+    return hook;
 }
 
 }  // namespace
@@ -30,10 +36,12 @@ void ShowMessage(const QString& text)
     std::fprintf(stderr, "%s\n", bytes.constData());
 }
 
-std::optional<QString> PromptForFile(const CFilePrompt& prompt)
+std::optional<QString> PromptForFile(const CFileDialogRequest& request)
 {
-    if (CurrentFilePromptHandler())
-        return CurrentFilePromptHandler()(prompt);
+    if (CurrentFileDialogHook())
+        return CurrentFileDialogHook()(request);
+    if (CurrentFileDialog() != nullptr)
+        return CurrentFileDialog()(request);
     return std::nullopt;
 }
 
@@ -42,7 +50,12 @@ MessageHandler SetMessageHandler(MessageHandler handler)
     return std::exchange(CurrentMessageHandler(), std::move(handler));
 }
 
-FilePromptHandler SetFilePromptHandler(FilePromptHandler handler)
+void InstallFileDialog(FileDialogFunction dialog)
 {
-    return std::exchange(CurrentFilePromptHandler(), std::move(handler));
+    CurrentFileDialog() = dialog;
+}
+
+FileDialogHook SetFileDialogHook(FileDialogHook hook)
+{
+    return std::exchange(CurrentFileDialogHook(), std::move(hook));
 }

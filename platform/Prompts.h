@@ -1,7 +1,8 @@
 // Questions to the user that code below the widget layer may ask: a message
-// and a file prompt. Each goes through a replaceable handler, so that tests
-// answer it and the application shell shows real dialogs. Without a handler a
-// message goes to stderr and a file prompt is cancelled.
+// and a file. A message goes through a replaceable handler (stderr without
+// one). A file request goes to the hook when one is set (tests answer it
+// there), else to the file dialog the widget layer installs; with neither it
+// is cancelled.
 #pragma once
 
 #include <QString>
@@ -11,30 +12,40 @@
 #include <utility>
 #include <vector>
 
-// What a file prompt asks for.
-enum CFilePromptFlags : unsigned int {
-    kPromptOpen = 0x01,            // choose a file to read (else one to write)
-    kPromptMustExist = 0x02,       // only existing files can be chosen
-    kPromptOverwrite = 0x04,       // ask before an existing file is replaced
-    kPromptHideReadOnly = 0x08,    // no "open as read-only" choice
-};
-
-struct CFilePrompt {
-    QString m_title;                                     // empty: the dialog's own title
-    std::vector<std::pair<QString, QString>> m_filters;  // (name, patterns) pairs in order
-    QString m_defaultExt;                                // appended to a bare name; no dot
-    unsigned int m_flags = kPromptOpen;                  // CFilePromptFlags
+// What a file dialog asks.
+struct CFileDialogRequest {
+    QString m_title;  // window title; empty: the dialog's own
+    // (description, patterns) pairs in order. The dialog lists each as the
+    // description before any bracket it has, then its patterns in brackets:
+    // ("Zorvel", "*.zvl") as "Zorvel (*.zvl)", ("All Files (*)", "*") as
+    // "All Files (*)". Patterns are separated by blanks or ';'.
+    std::vector<std::pair<QString, QString>> m_filters;
+    int m_filterIndex = 0;  // 0-based pair selected at the start
+    QString m_defaultExt;   // appended to a typed name that has no suffix and
+                            // does not exist; no dot
+    bool m_open = true;     // true: a file to read; false: one to write
+    bool m_mustExist = false;  // only existing files can be chosen
+    QString m_initialName;     // name (or path) shown at the start
+    // Why a chosen path is not accepted (shown to the user, who then chooses
+    // again); empty text accepts it. None: every path is accepted.
+    std::function<QString(const QString& path)> m_refuse;
 };
 
 // Shows text to the user (stderr, one line, without a handler).
 void ShowMessage(const QString& text);
-// Asks for a file; the chosen path, or none when cancelled (always none
-// without a handler).
-std::optional<QString> PromptForFile(const CFilePrompt& prompt);
+// Asks for a file; the chosen path, or none when cancelled.
+std::optional<QString> PromptForFile(const CFileDialogRequest& request);
 
 using MessageHandler = std::function<void(const QString& text)>;
-using FilePromptHandler = std::function<std::optional<QString>(const CFilePrompt& prompt)>;
 // Installs the message handler (empty: back to stderr); returns the previous one.
 MessageHandler SetMessageHandler(MessageHandler handler);
-// Installs the file prompt handler (empty: prompts cancel); returns the previous one.
-FilePromptHandler SetFilePromptHandler(FilePromptHandler handler);
+
+// Shows the dialog for a request and returns the chosen path.
+using FileDialogFunction = std::optional<QString> (*)(const CFileDialogRequest& request);
+// Installs the file dialog (nullptr: requests without a hook are cancelled).
+void InstallFileDialog(FileDialogFunction dialog);
+
+using FileDialogHook = std::function<std::optional<QString>(const CFileDialogRequest& request)>;
+// Answers file requests in place of the dialog (an empty hook gives them back
+// to the dialog); returns the previous hook.
+FileDialogHook SetFileDialogHook(FileDialogHook hook);

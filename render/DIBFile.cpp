@@ -106,16 +106,18 @@ std::vector<std::pair<QString, QString>> ImageFilters()
             {QStringLiteral("All files (*.*)"), QStringLiteral("*.*")}};
 }
 
-// path, or the answer of a prompt with flags when path is null or empty;
-// an empty string when the prompt was cancelled.
-QString ChoosePath(const char* path, unsigned int flags)
+// path, or when path is null or empty the answer of a prompt for an existing
+// file to read (open) or a file to write; an empty string when the prompt was
+// cancelled.
+QString ChoosePath(const char* path, bool open)
 {
     if (path != nullptr && *path != '\0')
         return QFile::decodeName(path);
-    CFilePrompt prompt;
-    prompt.m_filters = ImageFilters();
-    prompt.m_flags = flags;
-    return PromptForFile(prompt).value_or(QString());
+    CFileDialogRequest request;
+    request.m_filters = ImageFilters();
+    request.m_open = open;
+    request.m_mustExist = open;
+    return PromptForFile(request).value_or(QString());
 }
 
 }  // namespace
@@ -174,9 +176,9 @@ BOOL CDIB::WriteTo(CFile* file)
 
 BOOL CDIB::LoadFromPath(const char* path)
 {
-    const QString chosen = ChoosePath(path, kPromptOpen | kPromptHideReadOnly | kPromptMustExist);
+    const QString chosen = ChoosePath(path, true);
     CFile file;
-    if (chosen.isEmpty() || !file.Open(chosen, CFile::modeRead | CFile::shareDenyWrite))
+    if (chosen.isEmpty() || !file.Open(chosen, CFile::modeRead))
         return FALSE;
     const BOOL ok = ReadFrom(&file);
     file.Close();
@@ -185,11 +187,11 @@ BOOL CDIB::LoadFromPath(const char* path)
 
 BOOL CDIB::SaveToPath(const char* path)
 {
-    const QString chosen = ChoosePath(path, kPromptHideReadOnly | kPromptOverwrite);
+    const QString chosen = ChoosePath(path, false);
     if (chosen.isEmpty())
         return FALSE;
     CFile file;
-    if (!file.Open(chosen, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive)) {
+    if (!file.Open(chosen, CFile::modeCreate | CFile::modeReadWrite)) {
         ShowMessage(QStringLiteral("Failed to open file"));
         return FALSE;
     }

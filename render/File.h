@@ -12,14 +12,12 @@
 
 class CFile {
 public:
-    // Open flags; combine one mode with modeCreate and a share flag.
+    // Open flags: one mode, with modeCreate or without.
     enum OpenFlags : unsigned int {
         modeRead = 0x0000,
         modeWrite = 0x0001,
         modeReadWrite = 0x0002,
-        shareExclusive = 0x0010,  // no meaning on this system; kept for callers
-        shareDenyWrite = 0x0020,  // likewise
-        modeCreate = 0x1000,      // create, or empty an existing file
+        modeCreate = 0x1000,  // create, or empty an existing file
     };
 
     CFile() = default;

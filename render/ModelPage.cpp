@@ -6,13 +6,16 @@
 #include "render/PageLayout.h"
 #include "render/ProbPainter.h"
 
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
 namespace {
 
-constexpr int kTitleHeight = 17;   // images start this far below the top
 constexpr int kGroupGap = 5;       // from one group's top to the next: G + 5
 constexpr int kLegendWidth = 10;   // ramp band after each image
 const char* const kWidthSample = "0000000";
@@ -47,11 +50,12 @@ int LookGridSize(const CHMMLook& look)
     return std::clamp(look.m_gridSize, 1, kMaxGridSize);
 }
 
-// band: the annotation band under each group (0 on the bare page).
-int GroupTop(int group, int gridSize, int band)
+// title: the rows above the first group; band: the annotation band under
+// each group (0 on the bare page).
+int GroupTop(int title, int group, int gridSize, int band)
 {
     const long long pitch = static_cast<long long>(gridSize) + kGroupGap + band;
-    const long long top = kTitleHeight + static_cast<long long>(group) * pitch;
+    const long long top = title + static_cast<long long>(group) * pitch;
     return static_cast<int>(std::min<long long>(top, 0x7fffffff));
 }
 
@@ -134,10 +138,39 @@ bool ImageSeen(const CDIBSurface* surface, const CPagePlacement& placement, long
         && y + height > std::max(placement.m_visible.top, 0);
 }
 
+// Copies the image the painter has just painted (its strips and ramp band)
+// from surface to dc, then draws over it its separator line and its mean
+// ticks and zero points, which the painter kept apart, as rectangles: on a
+// printer they stay lines whatever the page's scale.
+void CopyImage(const CHmmProbPainter& painter, const CDIBSurface* surface, CDC* dc, CPoint scroll)
+{
+    QPainter* target = dc != nullptr ? dc->GetPainter() : nullptr;
+    const QImage* bits = surface->GetImage();
+    if (target == nullptr || bits == nullptr)
+        return;
+    const int stripsWidth = painter.m_rows * painter.m_stripWidth;
+    const QRect image(painter.m_originX, painter.m_originY, stripsWidth + painter.m_legendWidth,
+                      painter.m_cols);
+    const QRect seen = image.intersected(bits->rect());
+    if (seen.isEmpty())
+        return;
+    // The surface's memory is bottom-up: its image shows the page upside down.
+    const QImage part =
+        bits->copy(seen.x(), bits->height() - 1 - seen.bottom(), seen.width(), seen.height())
+            .mirrored();
+    target->drawImage(seen.translated(scroll.x, scroll.y), part);
+    const auto fill = [&](int x, int y, int w, std::uint32_t value) {
+        target->fillRect(QRect(x + scroll.x, y + scroll.y, w, 1), QColor::fromRgb(value & 0xffffffu));
+    };
+    fill(painter.m_originX, painter.m_originY + painter.m_cols, stripsWidth, painter.m_separatorColor);
+    for (const CPixelRun& run : painter.MarkRuns())
+        fill(run.x, run.y, run.width, run.value);
+}
+
 // Paints the images of one group, one per state. False when a state's grid
 // cannot be had: the drawing stops there.
 bool PaintGroup(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& painter,
-                CDIBSurface* surface, const CPagePlacement& placement, int group,
+                CDIBSurface* surface, CDC* dc, const CPagePlacement& placement, int group,
                 const CDimGroup& dimGroup, int states, int width, int band, int* gridSize)
 {
     const int first = dimGroup.m_first;
@@ -150,8 +183,8 @@ bool PaintGroup(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& 
             continue;  // the painter refuses an empty block
         const long long originX = width - static_cast<long long>(placement.m_scroll.x)
             + static_cast<long long>(st) * (settings.m_dimWidth * dims + kLegendWidth);
-        const long long originY =
-            GroupTop(group, *gridSize, band) - static_cast<long long>(placement.m_scroll.y);
+        const long long originY = GroupTop(settings.m_titleHeight, group, *gridSize, band)
+            - static_cast<long long>(placement.m_scroll.y);
         // An image outside the seen part of the surface shows nothing;
         // preparing it would only cost time (a model of many states would
         // prepare thousands of hidden images per drawing). Its separator line
@@ -166,8 +199,12 @@ bool PaintGroup(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& 
         painter.m_originX = static_cast<int>(originX);
         painter.m_originY = static_cast<int>(originY);
         const float* block = grid + static_cast<std::ptrdiff_t>(first) * *gridSize;
-        if (painter.SetGrid(block, dims, *gridSize, &look, st, first) == 0)
-            painter.Paint();
+        painter.m_marksApart = settings.m_printing;
+        if (painter.SetGrid(block, dims, *gridSize, &look, st, first) != 0)
+            continue;
+        painter.Paint();
+        if (settings.m_printing)
+            CopyImage(painter, surface, dc, placement.m_scroll);
     }
     return true;
 }
@@ -228,7 +265,7 @@ void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainte
         // Grids refused (too many values): the title and why, no images.
         dc->SetTextColor(settings.m_textColor);
         dc->TextOut(0, 0, PageTitle(model));
-        dc->TextOut(0, kTitleHeight, RefusalLine(look, look.m_curModel));
+        dc->TextOut(0, settings.m_titleHeight, RefusalLine(look, look.m_curModel));
         return;
     }
 
@@ -254,11 +291,12 @@ void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainte
         }
         for (int gi = 0; gi < groups.GetSize(); ++gi) {
             const CDimGroup& group = groups[gi];
-            if (!PaintGroup(look, settings, painter, surface, placement, gi, group, states, width,
-                            band, &gridSize))
+            if (!PaintGroup(look, settings, painter, surface, dc, placement, gi, group, states,
+                            width, band, &gridSize))
                 return;
             if (group.m_count > 0)
-                DrawGroupLabels(look, dc, GroupTop(gi, gridSize, band), gridSize, group.m_first,
+                DrawGroupLabels(look, dc, GroupTop(settings.m_titleHeight, gi, gridSize, band),
+                                gridSize, group.m_first,
                                 group.m_first + group.m_count - 1, width);
         }
     }
@@ -275,7 +313,7 @@ CSize ModelPageExtent(const CHMMLook& look, const CPageSettings& settings, CDC* 
     const int index = PageModelIndex(look, settings.m_selModel);
     if (model != nullptr && !look.GridRefusal(index).empty()) {
         const CSize line = dc->GetTextExtent(RefusalLine(look, index));
-        return CSize{std::max(title.cx, line.cx), kTitleHeight + line.cy};
+        return CSize{std::max(title.cx, line.cx), settings.m_titleHeight + line.cy};
     }
     const CArray<CDimGroup> groups = PageGroups(look, settings);
     int dims = 0;
@@ -292,7 +330,7 @@ CSize ModelPageExtent(const CHMMLook& look, const CPageSettings& settings, CDC* 
     // with annotations the last group's band.
     const int band = settings.m_annotations ? AnnotationBandHeight(dc) : 0;
     const long long pitch = static_cast<long long>(gridSize) + kGroupGap + band;
-    const long long bottom = kTitleHeight + static_cast<long long>(groups.GetSize() - 1) * pitch
+    const long long bottom = settings.m_titleHeight + static_cast<long long>(groups.GetSize() - 1) * pitch
         + gridSize + (band > 0 ? band : 1);
     extent.cx = static_cast<int>(std::clamp<long long>(imagesRight, extent.cx, 0x7fffffff));
     extent.cy = static_cast<int>(std::clamp<long long>(bottom, extent.cy, 0x7fffffff));

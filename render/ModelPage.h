@@ -5,6 +5,7 @@
 
 #include "analysis/HMMLook.h"
 #include "platform/Gdi.h"
+#include "render/PageLayout.h"
 
 class CDIBSurface;
 class CHmmProbPainter;
@@ -21,6 +22,12 @@ struct CPageSettings {
     // State numbers and component counts above the state columns, dimension
     // indices under each group: in the margins, which grow to hold them.
     bool m_annotations = false;
+    // Rows above the first group's images, where the title is written.
+    int m_titleHeight = kPageTitleHeight;
+    // The page goes to a device of its own through dc (a printer): each
+    // image is prepared in the surface and copied to dc, with its separator
+    // line, mean ticks and zero points drawn over it as rectangles.
+    bool m_printing = false;
 };
 
 // Where a drawing puts the page on its surface: the page point that lands

@@ -35,13 +35,14 @@ long long CPageLayout::ImageLeft(int state, int group) const
 long long CPageLayout::ImageTop(int group) const
 {
     const long long pitch = static_cast<long long>(m_gridSize) + kPageGroupGap + m_bandHeight;
-    return kPageTitleHeight + static_cast<long long>(group) * pitch;
+    return m_titleHeight + static_cast<long long>(group) * pitch;
 }
 
 CPageLayout MakePageLayout(const CHMMLook& look, const CPageSettings& settings, int gridSize, CDC* dc)
 {
     CPageLayout layout;
     layout.m_labelWidth = dc != nullptr ? dc->GetTextExtent(kWidthSample).cx : 0;
+    layout.m_titleHeight = settings.m_titleHeight;
     const CArray<CDimGroup> groups = PageGroups(look, settings);
     layout.m_groups = groups.GetSize();
     for (const CDimGroup& group : groups) {
@@ -69,7 +70,7 @@ CPageHit HitTestPage(const CPageLayout& layout, CPoint point, CPoint scroll)
         return hit;
     const long long pitchY = layout.ImageTop(1) - layout.ImageTop(0);
     const long long dx = x - layout.m_labelWidth;
-    const long long dy = y - kPageTitleHeight;
+    const long long dy = y - layout.m_titleHeight;
     if (dx < 0 || dy < 0)
         return hit;
     const long long group = dy / pitchY;

@@ -10,6 +10,10 @@
 class CHMMLook;
 struct CPageSettings;
 
+// Images start this far below the top (the title row) unless the page's
+// settings say otherwise.
+constexpr int kPageTitleHeight = 17;
+
 // The geometry of one page, in page pixels from its top-left corner.
 struct CPageLayout {
     int m_labelWidth = 0;   // W: width of "0000000", the margin left of the images
@@ -19,6 +23,7 @@ struct CPageLayout {
     int m_groups = 0;       // dimension groups, one under another
     int m_dimWidth = 30;    // pixel width of a strip
     int m_bandHeight = 0;   // annotation band under each group; 0 on the bare page
+    int m_titleHeight = kPageTitleHeight;  // rows above the first group's images
     // First dimension and number of dimensions of each group; empty: every
     // group has D dimensions, group g starting at g * D.
     std::vector<int> m_groupFirst;
@@ -29,14 +34,12 @@ struct CPageLayout {
     int GroupFirst(int group) const;
     // Left edge of state's image in group: W + state * (strip width * D_group + 10).
     long long ImageLeft(int state, int group = 0) const;
-    // Top edge of group's images: 17 + group * (G + 5 + band).
+    // Top edge of group's images: title + group * (G + 5 + band).
     long long ImageTop(int group) const;
     // Width of an image of group (its strips), without the ramp band after it.
     int ImageWidth(int group = 0) const { return m_dimWidth * GroupDims(group); }
 };
 
-// Images start this far below the top (the title row).
-constexpr int kPageTitleHeight = 17;
 // Rows from the end of one group's images to the next group's (separator
 // line and background), and the width of the ramp band after each image.
 constexpr int kPageGroupGap = 5;

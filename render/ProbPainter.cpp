@@ -105,6 +105,7 @@ int CHmmProbPainter::SetGrid(const float* grid, int rows, int cols, const CHMMLo
         return -1;
     m_rows = rows;
     m_cols = cols;
+    m_markRuns.clear();
     const int n = static_cast<int>(cells);
     m_headOdd.SetSize(n);
     m_headEven.SetSize(n);
@@ -174,8 +175,52 @@ void CHmmProbPainter::PrepareRow(const float* densities, int r, int zero, float 
         headEven[j] = mark ? (isZero ? zeroValue : s) : c;
         tailOdd[j] = mark && isZero ? zeroValue : c;
         tailEven[j] = isZero && !mark ? zeroValue : c;
+        if (m_marksApart && (mark || isZero))
+            KeepMarksApart(r, j, c);
         gap = mark ? 1 : gap + 1;
     }
+}
+
+// Moves the marked pixels of grid point j of strip r out of the tables into
+// runs: the strip's pixels that differ from its plain grey, which all four
+// tables then hold.
+void CHmmProbPainter::KeepMarksApart(int r, int j, std::uint32_t plain)
+{
+    const std::ptrdiff_t e = static_cast<std::ptrdiff_t>(r) * m_cols + j;
+    std::uint32_t* tables[4] = {m_headOdd.GetData() + e, m_headEven.GetData() + e,
+                                m_tailOdd.GetData() + e, m_tailEven.GetData() + e};
+    const std::uint32_t headOdd = *tables[0];
+    const std::uint32_t headEven = *tables[1];
+    const std::uint32_t tailOdd = *tables[2];
+    const std::uint32_t tailEven = *tables[3];
+    const int head = std::min(HeadWidth(m_stripWidth), std::max(m_stripWidth, 0));
+    const int y = m_cols - 1 - j;
+    for (int k = 0; k < m_stripWidth; ++k) {
+        const bool odd = (k & 1) != 0;
+        const std::uint32_t value = k < head ? (odd ? headOdd : headEven) : (odd ? tailOdd : tailEven);
+        if (value == plain)
+            continue;
+        const int x = r * m_stripWidth + k;
+        if (!m_markRuns.empty() && m_markRuns.back().y == y && m_markRuns.back().value == value
+            && m_markRuns.back().x + m_markRuns.back().width == x)
+            ++m_markRuns.back().width;
+        else
+            m_markRuns.push_back(CPixelRun{x, y, 1, value});
+    }
+    for (std::uint32_t* table : tables)
+        *table = plain;
+}
+
+std::vector<CPixelRun> CHmmProbPainter::MarkRuns() const
+{
+    const std::uint32_t flip = m_inverted ? 0xffffffffu : 0u;
+    std::vector<CPixelRun> runs = m_markRuns;
+    for (CPixelRun& run : runs) {
+        run.x += m_originX;
+        run.y += m_originY;
+        run.value = (run.value ^ flip) & 0x00ffffffu;
+    }
+    return runs;
 }
 
 // ---------------------------------------------------------------- Paint

@@ -11,6 +11,7 @@
 #include "platform/Gdi.h"
 
 #include <cstdint>
+#include <vector>
 
 class CDIBSurface;
 class CHMMLook;
@@ -44,6 +45,15 @@ public:
 // NaN changes neither); nothing at all for no values.
 void FindMinMax(const float* values, int count, float* min, float* max);
 
+// A horizontal run of pixels of one value (0x00RRGGBB as stored in a 32-bit
+// surface) on a surface row.
+struct CPixelRun {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    std::uint32_t value = 0;
+};
+
 // One prepared image: four pixel-value tables per (row, grid point).
 class CHmmProbPainter : public CMemPainter {
 public:
@@ -60,6 +70,10 @@ public:
     // Writes the prepared image, the separator lines and the ramp band at
     // (m_originX, m_originY), clipped to the surface. Nothing without one.
     void Paint();
+    // With m_marksApart set when the grid was prepared: the pixels of its
+    // mean ticks and zero points, which the image then leaves out, as runs
+    // on the surface (at the origin, in the colours Paint would give them).
+    std::vector<CPixelRun> MarkRuns() const;
 
     CDWordArray m_headOdd;
     CDWordArray m_headEven;
@@ -73,16 +87,22 @@ public:
     std::uint32_t m_legendStep = 0x180f00;
     bool m_inverted = false;
     bool m_showMeans = true;
+    // SetGrid keeps the mean ticks and zero points out of the image and
+    // apart as runs (MarkRuns), to be drawn over it as lines (printing).
+    bool m_marksApart = false;
     std::uint32_t m_zeroColor = 0;
     CWordArray m_markIdxes;  // scratch: sorted mean indexes of one row
 
 private:
     void CollectMarks(const CHMMLook* look, int state, int dim);
     void PrepareRow(const float* densities, int r, int zero, float scale, float bias);
+    void KeepMarksApart(int r, int j, std::uint32_t plain);
     void PaintStrips(BYTE* bits, int rowBytes, int width, int height) const;
     void PaintRamp(BYTE* bits, int rowBytes, int width, int height) const;
     void Store(BYTE* row, int x, std::uint32_t value) const;
     void StoreLine(BYTE* row, int x, const std::uint32_t* values, int count) const;
+
+    std::vector<CPixelRun> m_markRuns;  // image coordinates, values unflipped
 };
 
 // Width of a strip's head part: a quarter of the strip, at least 2, and half

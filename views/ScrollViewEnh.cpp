@@ -48,50 +48,6 @@ bool MakeSharedSurface()
     return true;
 }
 
-// Logical units per inch of a mapping mode; 0 for MM_TEXT (pixels).
-int UnitsPerInch(int mapMode)
-{
-    switch (mapMode) {
-    case MM_LOMETRIC: return 254;
-    case MM_HIMETRIC: return 2540;
-    case MM_LOENGLISH: return 100;
-    case MM_HIENGLISH: return 1000;
-    case MM_TWIPS: return 1440;
-    default: return 0;
-    }
-}
-
-double ScreenDpi()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->logicalDotsPerInch() : 96.0;
-}
-
-int RoundToInt(double v)
-{
-    return static_cast<int>(std::clamp(v < 0 ? v - 0.5 : v + 0.5, double(INT_MIN), double(INT_MAX)));
-}
-
-// Logical to device units through the screen (y up outside MM_TEXT).
-CSize LPtoDP(int mapMode, CSize size)
-{
-    const int upi = UnitsPerInch(mapMode);
-    if (upi == 0)
-        return size;
-    const double f = ScreenDpi() / upi;
-    return CSize{RoundToInt(size.cx * f), -RoundToInt(size.cy * f)};
-}
-
-// Device to logical units through the screen.
-CPoint DPtoLP(int mapMode, CPoint point)
-{
-    const int upi = UnitsPerInch(mapMode);
-    if (upi == 0)
-        return point;
-    const double f = upi / ScreenDpi();
-    return CPoint{RoundToInt(point.x * f), -RoundToInt(point.y * f)};
-}
-
 QRect ToQRect(const CRect& r)
 {
     return QRect(r.left, r.top, r.Width(), r.Height());
@@ -159,18 +115,13 @@ void CScrollViewEnh::SetScrollSizes(int mapMode, CSize total, const CSize& page,
     m_mapMode = mapMode;
     m_totalLog = total;
 
-    CSize totalDev = total;
-    if (totalDev.cx >= kMaxDeviceExtent + 1)
-        totalDev.cx = kMaxDeviceExtent;
-    if (totalDev.cy >= kMaxDeviceExtent + 1)
-        totalDev.cy = kMaxDeviceExtent;
-    m_totalDev = LPtoDP(m_mapMode, totalDev);
-    m_pageDev = LPtoDP(m_mapMode, page);
-    m_lineDev = LPtoDP(m_mapMode, line);
-    for (CSize* s : {&m_totalDev, &m_pageDev, &m_lineDev}) {
-        if (s->cy < 0)
-            s->cy = -s->cy;
-    }
+    m_totalDev = total;
+    if (m_totalDev.cx >= kMaxDeviceExtent + 1)
+        m_totalDev.cx = kMaxDeviceExtent;
+    if (m_totalDev.cy >= kMaxDeviceExtent + 1)
+        m_totalDev.cy = kMaxDeviceExtent;
+    m_pageDev = page;
+    m_lineDev = line;
 
     if (m_pageDev.cx == 0)
         m_pageDev.cx = m_totalDev.cx / 10;
@@ -194,8 +145,6 @@ CPoint CScrollViewEnh::GetDeviceScrollPosition() const
 CPoint CScrollViewEnh::GetScrollPosition() const
 {
     CPoint pt = GetDeviceScrollPosition();
-    if (m_mapMode != MM_TEXT)
-        pt = DPtoLP(m_mapMode, pt);
     // Division first, in double precision, truncated: 40000 / 32767 * 16000 = 19531.
     if (m_totalLog.cx != m_totalDev.cx && m_totalDev.cx != 0)
         pt.x = static_cast<int>(double(m_totalLog.cx) / m_totalDev.cx * pt.x);

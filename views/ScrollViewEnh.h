@@ -24,14 +24,8 @@
 class CDIBSurface;
 class QPainter;
 
-// Mapping modes of SetScrollSizes. MM_TEXT: one unit per pixel, y down; the
-// others are metric or English units with y up.
+// The mapping mode of SetScrollSizes: one unit per pixel, y down.
 constexpr int MM_TEXT = 1;
-constexpr int MM_LOMETRIC = 2;
-constexpr int MM_HIMETRIC = 3;
-constexpr int MM_LOENGLISH = 4;
-constexpr int MM_HIENGLISH = 5;
-constexpr int MM_TWIPS = 6;
 
 // Scroll codes of OnScroll (horizontal in the low byte, vertical in the high
 // byte; 0xFF leaves that bar alone).
@@ -63,13 +57,13 @@ public:
     // Leaves the shared surface alone.
     ~CScrollViewEnh() override;
 
-    // Declares the total size in units of mapMode and the page and line
-    // steps; a zero page extent takes a tenth of the total, a zero line
-    // extent a tenth of the page. Extents of 32768 or more count as 32767
-    // pixels. Updates the bars.
+    // Declares the total size in pixels (mapMode is MM_TEXT) and the page
+    // and line steps; a zero page extent takes a tenth of the total, a zero
+    // line extent a tenth of the page. Extents of 32768 or more count as
+    // 32767 pixels. Updates the bars.
     void SetScrollSizes(int mapMode, CSize total, const CSize& page = CSize{},
                         const CSize& line = CSize{});
-    // Scroll position in logical units, scaled back when the total was clamped.
+    // Scroll position in the declared units, scaled back when the total was clamped.
     CPoint GetScrollPosition() const;
     // The two bar positions, pixels.
     CPoint GetDeviceScrollPosition() const;
@@ -128,7 +122,7 @@ protected:
     CRect m_updateRect;           // area that the current paint repaints (client coordinates)
     bool m_redrawNeeded = true;   // the next paint must run OnDraw
     int m_mapMode = 0;
-    CSize m_totalLog;             // total as declared, logical units
+    CSize m_totalLog;             // total as declared
     CSize m_totalDev;             // total in pixels, each extent at most 32767
     CSize m_pageDev;              // track-click step, pixels
     CSize m_lineDev;              // arrow-click step, pixels

@@ -32,11 +32,9 @@ constexpr int kMaxPrintExtent = 16384;
 // Vertical line step of the page (arrow keys, wheel), pixels; across, a line
 // is one strip.
 constexpr int kLineHeight = 20;
-// Smallest text size of a printed page, points, as far as the title band
-// allows (kTitleBand).
+// Smallest text size of a printed page, points, as far as the page's
+// layout allows (PrintFont).
 constexpr double kPrintTextPoints = 8.0;
-// Rows above the first group's images, where the title is written.
-constexpr int kTitleBand = 17;
 // Width of every colour channel of a COLORREF.
 constexpr COLORREF kColorBits = 0x00ffffff;
 
@@ -155,23 +153,29 @@ void CZorvelView::OnEndPrinting(CDC* /*dc*/, CPrintInfo* /*info*/) {}
 
 namespace {
 
-// The printed page's settings: the view's, in the inverted colours (dark
-// densities and black text on white paper) whatever the screen shows.
-CPageSettings PrintSettings(const CPageSettings& view)
-{
-    CPageSettings settings = view;
-    settings.m_inverted = true;
-    settings.m_textColor = RGB(0, 0, 0);
-    settings.m_backColor = RGB(255, 255, 255);
-    return settings;
-}
-
-// The page's font at pixel size px (the screen's font otherwise).
+// The page font at pixel size px (the screen's font otherwise).
 QFont PageFont(int px)
 {
     QFont font = CDC::DefaultFont();
     font.setPixelSize(px);
     return font;
+}
+
+// The printed page's settings: the view's, in the inverted colours (dark
+// densities and black text on white paper) whatever the screen shows, drawn
+// for a printer, with a title band as much taller than the screen's as
+// font is.
+CPageSettings PrintSettings(const CPageSettings& view, const QFont& font)
+{
+    CPageSettings settings = view;
+    settings.m_inverted = true;
+    settings.m_textColor = RGB(0, 0, 0);
+    settings.m_backColor = RGB(255, 255, 255);
+    settings.m_printing = true;
+    const int screenLine = QFontMetrics(CDC::DefaultFont()).height();
+    settings.m_titleHeight =
+        std::max(kPageTitleHeight, kPageTitleHeight + QFontMetrics(font).height() - screenLine);
+    return settings;
 }
 
 // The page's extent with font, measured as a surface measures it.
@@ -195,23 +199,24 @@ double FitScale(const CRect& area, CSize extent)
 
 // The page font for a page fitted into area on a device of dpi dots per
 // inch: the screen's 11 pixels, larger where the page is made so small that
-// its text would print below kPrintTextPoints, up to the largest size whose
-// line still fits the title's band above the images.
-QFont PrintFont(const CHMMLook& look, const CPageSettings& settings, const CRect& area, double dpi)
+// its text would print below kPrintTextPoints. The range labels stand four
+// to an image's height, so the font grows to a quarter of the grid at most:
+// a very wide page keeps its layout and prints smaller text.
+QFont PrintFont(const CHMMLook& look, const CPageSettings& view, const CRect& area, double dpi)
 {
     const int screenPx = CDC::DefaultFont().pixelSize();
+    const int largest = std::max(screenPx, std::clamp(look.m_gridSize, 1, kMaxGridSize) / 4);
     int px = screenPx;
-    for (int round = 0; round < 3; ++round) {
-        const double scale = FitScale(area, PrintExtent(look, settings, PageFont(px)));
+    for (int round = 0; round < 4; ++round) {
+        const QFont font = PageFont(px);
+        const double scale = FitScale(area, PrintExtent(look, PrintSettings(view, font), font));
         if (scale <= 0)
             break;
-        const int wanted = static_cast<int>(std::ceil(kPrintTextPoints / 72.0 * dpi / scale));
-        int fits = px;
-        while (fits < wanted && QFontMetrics(PageFont(fits + 1)).height() <= kTitleBand)
-            ++fits;
-        if (fits == px)
+        const double wanted = std::ceil(kPrintTextPoints / 72.0 * dpi / scale);
+        const int next = static_cast<int>(std::min<double>(wanted, largest));
+        if (next <= px)
             break;
-        px = fits;
+        px = next;
     }
     return PageFont(px);
 }
@@ -224,9 +229,9 @@ void CZorvelView::OnPrint(CDC* dc, CPrintInfo* info)
     QPainter* target = dc ? dc->GetPainter() : nullptr;
     if (!look || !target)
         return;
-    const CPageSettings settings = PrintSettings(*this);
     const CRect& area = info->m_rectDraw;
-    const QFont font = PrintFont(*look, settings, area, dc->GetDevice()->logicalDpiY());
+    const QFont font = PrintFont(*look, *this, area, dc->GetDevice()->logicalDpiY());
+    const CPageSettings settings = PrintSettings(*this, font);
     CSize extent = PrintExtent(*look, settings, font);
     extent.cx = std::clamp(extent.cx, 1, kMaxPrintExtent);
     extent.cy = std::clamp(extent.cy, 1, kMaxPrintExtent);
@@ -234,35 +239,25 @@ void CZorvelView::OnPrint(CDC* dc, CPrintInfo* info)
     if (scale <= 0)
         return;
 
-    // The images go into a surface of the page's own, one pixel per page
-    // pixel, laid out by a context that measures the text but draws none.
-    // The shared surface and its owner are left alone.
+    // Each image is prepared in a surface of the page's own, one pixel per
+    // page pixel, and goes from there to the printer; its lines and the text
+    // are drawn on the printer itself. The shared surface and its owner are
+    // left alone.
     CDIBSurface page;
     if (!page.Create(extent.cx, extent.cy, nullptr, 32))
         return;
-    page.GetMemDC()->FillSolidRect(CRect{0, 0, extent.cx, extent.cy}, settings.m_backColor);
-    page.GetMemDC()->Flush();
-    {
-        CDC measuring(nullptr);
-        measuring.SelectFont(font);
-        DrawModelPage(*look, settings, m_painter, &page, &measuring);
-    }
-
     target->save();
     target->translate(area.left, area.top);
     target->scale(scale, scale);
+    target->setClipRect(QRect(0, 0, extent.cx, extent.cy));
     // Every page pixel a sharp square of the printer's pixels, kept exact
-    // (a PDF gets the image without lossy compression).
+    // (a PDF gets the images without lossy compression).
     target->setRenderHint(QPainter::LosslessImageRendering, true);
     target->setRenderHint(QPainter::SmoothPixmapTransform, false);
-    target->drawImage(QRect(0, 0, extent.cx, extent.cy), page.ToImage());
-    // Then the same layout once more for its text alone, as text on the
-    // printer: no image is seen, so none is prepared.
+    dc->FillSolidRect(CRect{0, 0, extent.cx, extent.cy}, settings.m_backColor);
     const QFont kept = dc->SelectFont(font);
     dc->SetBkMode(TRANSPARENT);
-    CPagePlacement textOnly;
-    textOnly.m_visible = CRect{};
-    DrawModelPage(*look, settings, m_painter, &page, dc, textOnly);
+    DrawModelPage(*look, settings, m_painter, &page, dc);
     dc->SelectFont(kept);
     target->restore();
 }

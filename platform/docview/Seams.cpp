@@ -1,7 +1,5 @@
 #include "platform/docview/Seams.h"
 
-#include "platform/Prompts.h"
-
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -21,12 +19,6 @@ MessageBoxHook& MessageHook()
     return hook;
 }
 
-FileDialogHook& FileHook()
-{
-    static FileDialogHook hook;
-    return hook;
-}
-
 PrintDialogHook& PrintHook()
 {
     static PrintDialogHook hook;
@@ -43,7 +35,6 @@ QMessageBox::Icon IconOf(unsigned int type)
 {
     switch (type & 0xF0) {
     case MB_ICONERROR: return QMessageBox::Critical;
-    case MB_ICONQUESTION: return QMessageBox::Question;
     case MB_ICONWARNING: return QMessageBox::Warning;
     case MB_ICONINFORMATION: return QMessageBox::Information;
     default: return QMessageBox::NoIcon;
@@ -53,27 +44,9 @@ QMessageBox::Icon IconOf(unsigned int type)
 int ShowMessageBox(const QString& text, unsigned int type)
 {
     QMessageBox box(IconOf(type), QApplication::applicationDisplayName(), text);
-    switch (type & 0x0F) {
-    case MB_OKCANCEL:
-        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        return box.exec() == QMessageBox::Ok ? IDOK : IDCANCEL;
-    case MB_YESNO:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
-    default:
-        box.setStandardButtons(QMessageBox::Ok);
-        box.exec();
-        return IDOK;
-    }
-}
-
-// "Name (pattern)" for each pair, as QFileDialog lists them.
-QStringList NameFilters(const CFileDialogRequest& request)
-{
-    QStringList filters;
-    for (const auto& [name, pattern] : request.m_filters)
-        filters << (name.contains(u'(') ? name : name + QStringLiteral(" (") + pattern + u')');
-    return filters;
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return IDOK;
 }
 
 // Qt's file dialog with the program's two rules at the moment it is
@@ -115,15 +88,15 @@ private:
     const CFileDialogRequest& m_request;
 };
 
-std::optional<QString> ShowFileDialog(const CFileDialogRequest& request, QWidget* parent)
+std::optional<QString> ShowFileDialog(const CFileDialogRequest& request)
 {
-    CFileChooser dialog(parent, request);
+    CFileChooser dialog(QApplication::activeWindow(), request);
     // Qt's own dialog everywhere: the rules above live in its accept.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(request.m_open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(request.m_open && request.m_mustExist ? QFileDialog::ExistingFile
                                                              : QFileDialog::AnyFile);
-    const QStringList filters = NameFilters(request);
+    const QStringList filters = FileDialogFilters(request);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
         if (request.m_filterIndex >= 0 && request.m_filterIndex < filters.size())
@@ -146,6 +119,20 @@ QString ApplyDefaultSuffix(const QString& typed, const QString& dir, const QStri
     return path + u'.' + defaultExt;
 }
 
+QStringList FileDialogFilters(const CFileDialogRequest& request)
+{
+    // Qt reads the patterns from the brackets, blank-separated.
+    QStringList filters;
+    for (const auto& [description, patterns] : request.m_filters) {
+        const qsizetype bracket = description.indexOf(u'(');
+        const QString shown = bracket > 0 ? description.left(bracket).trimmed() : description;
+        QString qtPatterns = patterns;
+        qtPatterns.replace(u';', u' ');
+        filters << shown + QStringLiteral(" (") + qtPatterns + u')';
+    }
+    return filters;
+}
+
 int AfxMessageBox(const QString& text, unsigned int type)
 {
     if (MessageHook())
@@ -156,18 +143,6 @@ int AfxMessageBox(const QString& text, unsigned int type)
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook)
 {
     return std::exchange(MessageHook(), std::move(hook));
-}
-
-std::optional<QString> AfxFileDialog(const CFileDialogRequest& request, QWidget* parent)
-{
-    if (FileHook())
-        return FileHook()(request);
-    return ShowFileDialog(request, parent);
-}
-
-FileDialogHook SetFileDialogHook(FileDialogHook hook)
-{
-    return std::exchange(FileHook(), std::move(hook));
 }
 
 bool AfxPrintDialog(QPrinter* printer, QWidget* parent)
@@ -203,23 +178,5 @@ PrintPreviewHook SetPrintPreviewHook(PrintPreviewHook hook)
 void InstallWidgetPrompts()
 {
     SetMessageHandler([](const QString& text) { AfxMessageBox(text); });
-    SetFilePromptHandler([](const CFilePrompt& prompt) -> std::optional<QString> {
-        CFileDialogRequest request;
-        request.m_title = prompt.m_title;
-        // Qt reads the patterns from the name's brackets, so each pair is
-        // written as "name (patterns)" with the patterns of the pair.
-        for (const auto& [name, patterns] : prompt.m_filters) {
-            QString shownName = name;
-            const qsizetype bracket = shownName.indexOf(QLatin1Char('('));
-            if (bracket > 0)
-                shownName = shownName.left(bracket).trimmed();
-            QString qtPatterns = patterns;
-            qtPatterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-            request.m_filters.emplace_back(shownName, qtPatterns);
-        }
-        request.m_defaultExt = prompt.m_defaultExt;
-        request.m_mustExist = (prompt.m_flags & kPromptMustExist) != 0;
-        request.m_open = (prompt.m_flags & kPromptOpen) != 0;
-        return AfxFileDialog(request);
-    });
+    InstallFileDialog(ShowFileDialog);
 }

@@ -4,7 +4,6 @@
 #include "app/AboutDlg.h"
 #include "app/DocTemplate.h"
 #include "app/DocumentFiles.h"
-#include "app/FileDialog.h"
 #include "app/LockIndicators.h"
 #include "app/RecentFileList.h"
 #include "app/Resource.h"
@@ -249,24 +248,20 @@ void PartsTest::oldRecentListReadOnce()
 void PartsTest::templateFilter()
 {
     const CDocTemplate docTemplate(IDR_ZORVELTYPE, nullptr, nullptr);
-    QString filter;
-    COpenFileName ofn;
-    QString defaultExt;
-    AppendTemplateFilter(filter, ofn, &docTemplate, &defaultExt);
-    QCOMPARE(filter, QStringLiteral("Zorvel") + QChar(0) + QStringLiteral("*.zvl") + QChar(0));
-    QCOMPARE(defaultExt, QStringLiteral("zvl"));
-    QCOMPARE(ofn.defExt, QStringLiteral("zvl"));
-    QCOMPARE(ofn.nFilterIndex, 1);
-    QCOMPARE(ofn.nMaxCustFilter, 1);
+    CFileDialogRequest request;
+    AppendTemplateFilter(request, &docTemplate, true);
+    const std::pair<QString, QString> zorvel{QStringLiteral("Zorvel"), QStringLiteral("*.zvl")};
+    QCOMPARE(request.m_filters, (std::vector<std::pair<QString, QString>>{zorvel}));
+    QCOMPARE(request.m_defaultExt, QStringLiteral("zvl"));
+    QCOMPARE(request.m_filterIndex, 0);
     // A second template's pair is appended but does not take the selection.
-    AppendTemplateFilter(filter, ofn, &docTemplate, nullptr);
-    QCOMPARE(ofn.nMaxCustFilter, 2);
-    QCOMPARE(ofn.nFilterIndex, 1);
-    QCOMPARE(SplitFilter(filter).size(), std::size_t{2});
+    AppendTemplateFilter(request, &docTemplate, false);
+    QCOMPARE(request.m_filters.size(), std::size_t{2});
+    QCOMPARE(request.m_filterIndex, 0);
     // A template without a filter adds nothing.
     const CDocTemplate bare(IDR_MAINFRAME, nullptr, nullptr);
-    AppendTemplateFilter(filter, ofn, &bare, &defaultExt);
-    QCOMPARE(ofn.nMaxCustFilter, 2);
+    AppendTemplateFilter(request, &bare, true);
+    QCOMPARE(request.m_filters.size(), std::size_t{2});
 }
 
 void PartsTest::templateStringFields()

@@ -30,15 +30,15 @@ protected:
                + testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);
-        m_oldPrompt = SetFilePromptHandler([this](const CFilePrompt& prompt) {
-            m_prompts.push_back(prompt);
+        m_oldPrompt = SetFileDialogHook([this](const CFileDialogRequest& request) {
+            m_prompts.push_back(request);
             return m_answer;
         });
         m_oldMessage = SetMessageHandler([this](const QString& text) { m_messages.push_back(text); });
     }
     void TearDown() override
     {
-        SetFilePromptHandler(m_oldPrompt);
+        SetFileDialogHook(m_oldPrompt);
         SetMessageHandler(m_oldMessage);
         fs::remove_all(m_dir);
     }
@@ -57,9 +57,9 @@ protected:
 
     fs::path m_dir;
     std::optional<QString> m_answer;
-    std::vector<CFilePrompt> m_prompts;
+    std::vector<CFileDialogRequest> m_prompts;
     std::vector<QString> m_messages;
-    FilePromptHandler m_oldPrompt;
+    FileDialogHook m_oldPrompt;
     MessageHandler m_oldMessage;
 };
 
@@ -89,8 +89,9 @@ TEST_F(PathTest, LoadWithoutAPathAsksForAnExistingImageFile)
         EXPECT_EQ(dib.GetWidth(), 5);
     }
     ASSERT_EQ(m_prompts.size(), 2u);
-    const CFilePrompt& p = m_prompts[0];
-    EXPECT_EQ(p.m_flags, kPromptOpen | kPromptMustExist | kPromptHideReadOnly);
+    const CFileDialogRequest& p = m_prompts[0];
+    EXPECT_TRUE(p.m_open);
+    EXPECT_TRUE(p.m_mustExist);
     EXPECT_EQ(p.m_filters, kFilters);
     EXPECT_TRUE(p.m_defaultExt.isEmpty());
 }
@@ -132,7 +133,9 @@ TEST_F(PathTest, SaveWithoutAPathAsksWhereWithTheOverwriteQuestion)
     m_answer = QString::fromStdString(Path("asked.bmp"));
     ASSERT_TRUE(dib.SaveToPath(nullptr));
     ASSERT_EQ(m_prompts.size(), 1u);
-    EXPECT_EQ(m_prompts[0].m_flags, kPromptOverwrite | kPromptHideReadOnly);
+    // a save dialog, which asks before it replaces a file
+    EXPECT_FALSE(m_prompts[0].m_open);
+    EXPECT_FALSE(m_prompts[0].m_mustExist);
     EXPECT_EQ(m_prompts[0].m_filters, kFilters);
     EXPECT_EQ(ReadFile(Path("asked.bmp")).size(), 1078u + 256u);
 
@@ -199,15 +202,15 @@ TEST_F(PathTest, SurfaceRefusesAFileWithoutColourTableAndStaysAsItWas)
 
 TEST(PromptDefaults, WithoutHandlersPromptsCancelAndMessagesGoToStderr)
 {
-    const FilePromptHandler oldPrompt = SetFilePromptHandler({});
+    const FileDialogHook oldPrompt = SetFileDialogHook({});
     const MessageHandler oldMessage = SetMessageHandler({});
-    EXPECT_FALSE(PromptForFile(CFilePrompt{}).has_value());
+    EXPECT_FALSE(PromptForFile(CFileDialogRequest{}).has_value());
     CDIB dib;
     EXPECT_FALSE(dib.LoadFromPath(nullptr));
     testing::internal::CaptureStderr();
     EXPECT_FALSE(dib.SaveToPath("/nonexistent-folder-zorvel/x.bmp"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to open file\n");
-    SetFilePromptHandler(oldPrompt);
+    SetFileDialogHook(oldPrompt);
     SetMessageHandler(oldMessage);
 }
 

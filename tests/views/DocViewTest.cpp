@@ -74,6 +74,8 @@ private Q_SLOTS:
     void saveWritesThroughSerialize();
     void fileDialogSeamGetsTheRequest();
     void lowerLayerPromptsReachTheSeams();
+    void fileDialogListsEachPair_data();
+    void fileDialogListsEachPair();
     void printToPdfDrawsThePage();
     void printDialogSeamDecides_data();
     void printDialogSeamDecides();
@@ -170,35 +172,35 @@ void DocViewTest::fileDialogSeamGetsTheRequest()
                          {QStringLiteral("All Files (*.*)"), QStringLiteral("*.*")}};
     request.m_defaultExt = QStringLiteral("zvl");
     request.m_mustExist = true;
-    QCOMPARE(AfxFileDialog(request), std::optional<QString>(QStringLiteral("/tmp/hmmdefs")));
+    QCOMPARE(PromptForFile(request), std::optional<QString>(QStringLiteral("/tmp/hmmdefs")));
     QCOMPARE(seen.m_title, QStringLiteral("Open"));
     QCOMPARE(seen.m_filters.size(), std::size_t(2));
     QVERIFY(seen.m_mustExist);
 
     SetFileDialogHook([](const CFileDialogRequest&) { return std::optional<QString>(); });
-    QVERIFY(!AfxFileDialog(request).has_value());
+    QVERIFY(!PromptForFile(request).has_value());
     SetFileDialogHook(previous);
 }
 
 void DocViewTest::lowerLayerPromptsReachTheSeams()
 {
+    // With the widget dialogs installed, the hook still answers first.
     InstallWidgetPrompts();
     CFileDialogRequest seen;
     const FileDialogHook previousDialog = SetFileDialogHook([&seen](const CFileDialogRequest& request) {
         seen = request;
         return std::optional<QString>(QStringLiteral("/tmp/picture.bmp"));
     });
-    CFilePrompt prompt;
-    prompt.m_filters = {{QStringLiteral("Image files (*.DIB, *.BMP)"), QStringLiteral("*.DIB;*.BMP")},
-                        {QStringLiteral("All files (*.*)"), QStringLiteral("*.*")}};
-    prompt.m_flags = kPromptOpen | kPromptMustExist;
-    QCOMPARE(PromptForFile(prompt), std::optional<QString>(QStringLiteral("/tmp/picture.bmp")));
+    CFileDialogRequest request;
+    request.m_filters = {{QStringLiteral("Image files (*.DIB, *.BMP)"), QStringLiteral("*.DIB;*.BMP")},
+                         {QStringLiteral("All files (*.*)"), QStringLiteral("*.*")}};
+    request.m_mustExist = true;
+    QCOMPARE(PromptForFile(request), std::optional<QString>(QStringLiteral("/tmp/picture.bmp")));
     QVERIFY(seen.m_open);
     QVERIFY(seen.m_mustExist);
     QCOMPARE(seen.m_filters.size(), std::size_t(2));
     // the patterns come from the pair, not from the comma-separated name
-    QCOMPARE(seen.m_filters[0].first, QStringLiteral("Image files"));
-    QCOMPARE(seen.m_filters[0].second, QStringLiteral("*.DIB *.BMP"));
+    QCOMPARE(FileDialogFilters(seen).front(), QStringLiteral("Image files (*.DIB *.BMP)"));
 
     MessageRecorder messages;
     ShowMessage(QStringLiteral("Failed to save file"));
@@ -206,7 +208,32 @@ void DocViewTest::lowerLayerPromptsReachTheSeams()
 
     SetFileDialogHook(previousDialog);
     SetMessageHandler({});
-    SetFilePromptHandler({});
+    InstallFileDialog(nullptr);
+}
+
+void DocViewTest::fileDialogListsEachPair_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("patterns");
+    QTest::addColumn<QString>("listed");
+    QTest::newRow("plain name") << "Zorvel" << "*.zvl" << "Zorvel (*.zvl)";
+    QTest::newRow("name with its patterns") << "All Files (*)" << "*" << "All Files (*)";
+    QTest::newRow("dotted pattern") << "All files (*.*)" << "*.*" << "All files (*.*)";
+    QTest::newRow("patterns by ';'") << "Image files (*.DIB, *.BMP)" << "*.DIB;*.BMP"
+                                     << "Image files (*.DIB *.BMP)";
+    QTest::newRow("patterns by blanks") << "Images" << "*.png *.bmp" << "Images (*.png *.bmp)";
+}
+
+void DocViewTest::fileDialogListsEachPair()
+{
+    // Qt takes the patterns from the brackets of the listed text, so those
+    // must be the pair's patterns, blank-separated.
+    QFETCH(QString, description);
+    QFETCH(QString, patterns);
+    QFETCH(QString, listed);
+    CFileDialogRequest request;
+    request.m_filters = {{QStringLiteral("First"), QStringLiteral("*.a")}, {description, patterns}};
+    QCOMPARE(FileDialogFilters(request), (QStringList{QStringLiteral("First (*.a)"), listed}));
 }
 
 void DocViewTest::printToPdfDrawsThePage()

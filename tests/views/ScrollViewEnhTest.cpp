@@ -90,7 +90,6 @@ private Q_SLOTS:
     void totalClamp_data();
     void totalClamp();
     void scrollPositionScaledBack();
-    void englishUnitsConvertThroughScreen();
     void scrollCodes_data();
     void scrollCodes();
     void topAndBottom();
@@ -219,19 +218,6 @@ void ScrollViewEnhTest::scrollPositionScaledBack()
     view.SetScrollSizes(MM_TEXT, CSize{20000, 100});
     view.ScrollToDevicePosition(CPoint{16000, 0});
     QCOMPARE(view.GetScrollPosition(), (CPoint{16000, 0}));  // unclamped: unchanged
-}
-
-void ScrollViewEnhTest::englishUnitsConvertThroughScreen()
-{
-    // Hundredths of an inch, y up: the vertical extents come out positive.
-    CTestScrollView view;
-    const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
-    view.SetScrollSizes(MM_LOENGLISH, CSize{750, 512}, CSize{100, 100});
-    QCOMPARE(view.GetTotalDeviceSize(), (CSize{qRound(7.5 * dpi), qRound(5.12 * dpi)}));
-    QCOMPARE(view.GetPageSize(), (CSize{qRound(dpi), qRound(dpi)}));
-    QCOMPARE(view.GetLineSize(), (CSize{qRound(dpi) / 10, qRound(dpi) / 10}));
-    view.SetScrollSizes(MM_LOENGLISH, CSize{40000, 100});
-    QCOMPARE(view.GetTotalDeviceSize().cx, qRound(327.67 * dpi));  // clamped before conversion
 }
 
 void ScrollViewEnhTest::scrollCodes_data()

@@ -10,6 +10,7 @@
 #include "views/ZorvelView.h"
 
 #include <QAction>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
@@ -98,6 +99,7 @@ private Q_SLOTS:
     void activationReportsToSelectorHost();
     void printedPageMatchesScreen();
     void printToPdfHoldsImages();
+    void printedLinesAndTextStayVector();
 
 private:
     CTestLookDocument* NewDocument(std::initializer_list<TestModel> models);
@@ -622,16 +624,20 @@ void ZorvelViewTest::printToPdfHoldsImages()
     QVERIFY(match.captured(2).toDouble() - match.captured(1).toDouble() >= 8.0);
     QVERIFY(words.contains(QStringLiteral(">mixes)</word>")));
 
-    // One image, kept lossless (not JPEG), not smoothed.
+    // One picture per state image, each kept lossless (not JPEG), not
+    // smoothed.
     const QStringList images = QString::fromUtf8(RunTool(pdfimages, {QStringLiteral("-list"),
                                                                      printer.outputFileName()})
                                                      .value_or(QByteArray()))
                                    .split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(images.size(), 3);  // two header lines and the image
-    const QStringList fields = images[2].simplified().split(u' ');
-    QCOMPARE(fields[2], QStringLiteral("image"));
-    QVERIFY2(fields[8] != QStringLiteral("jpeg"), qPrintable(images[2]));
-    QCOMPARE(fields[9], QStringLiteral("no"));
+    const int pictures = 2 * PageGroups(doc->m_look, printedView).GetSize();
+    QCOMPARE(images.size(), 2 + pictures);  // two header lines, then the pictures
+    for (int i = 2; i < images.size(); ++i) {
+        const QStringList fields = images[i].simplified().split(u' ');
+        QCOMPARE(fields[2], QStringLiteral("image"));
+        QVERIFY2(fields[8] != QStringLiteral("jpeg"), qPrintable(images[i]));
+        QCOMPARE(fields[9], QStringLiteral("no"));
+    }
 
     const std::optional<QByteArray> raster = RunTool(pdftoppm, {QStringLiteral("-r"), QStringLiteral("40"), QStringLiteral("-png"),
                                                  QStringLiteral("-singlefile"), printer.outputFileName(),
@@ -657,6 +663,145 @@ void ZorvelViewTest::printToPdfHoldsImages()
     QVERIFY2(coloured > 50, "the state images reach the printed page");
     QVERIFY2(black < page.width() * page.height() / 4, "white paper, not a black block");
     QVERIFY2(right - left > page.width() * 3 / 4, "the page is scaled to fit the paper");
+}
+
+namespace {
+
+// A printer stand-in that keeps what is drawn on it: images with their
+// place on the paper, filled rectangles with their colour, text with its
+// font and the scale it is drawn at.
+class CRecordingEngine : public QPaintEngine {
+public:
+    struct Image {
+        QRectF onPaper;
+        QSize size;
+    };
+    struct Fill {
+        QRectF onPaper;
+        QRgb colour;
+    };
+    struct Text {
+        QString text;
+        QFont font;
+        double scale;
+    };
+
+    CRecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return QPaintEngine::User; }
+    void updateState(const QPaintEngineState& changed) override
+    {
+        if (changed.state() & QPaintEngine::DirtyBrush)
+            m_brush = changed.brush();
+        if (changed.state() & QPaintEngine::DirtyTransform)
+            m_transform = changed.transform();
+    }
+    void drawPixmap(const QRectF& r, const QPixmap& pixmap, const QRectF&) override
+    {
+        m_images.push_back({m_transform.mapRect(r), pixmap.size()});
+    }
+    void drawImage(const QRectF& r, const QImage& image, const QRectF&,
+                   Qt::ImageConversionFlags) override
+    {
+        m_images.push_back({m_transform.mapRect(r), image.size()});
+    }
+    void drawRects(const QRectF* rects, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            m_fills.push_back({m_transform.mapRect(rects[i]), m_brush.color().rgb()});
+    }
+    void drawRects(const QRect* rects, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            m_fills.push_back({m_transform.mapRect(QRectF(rects[i])), m_brush.color().rgb()});
+    }
+    void drawTextItem(const QPointF&, const QTextItem& item) override
+    {
+        m_texts.push_back({item.text(), item.font(), m_transform.m11()});
+    }
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+
+    std::vector<Image> m_images;
+    std::vector<Fill> m_fills;
+    std::vector<Text> m_texts;
+
+private:
+    QBrush m_brush;
+    QTransform m_transform;
+};
+
+// An A4 sheet at 600 dots per inch.
+class CRecordingPaper : public QPaintDevice {
+public:
+    static constexpr int kDpi = 600;
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return 4960;
+        case PdmHeight: return 7016;
+        case PdmWidthMM: return 210;
+        case PdmHeightMM: return 297;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return kDpi;
+        case PdmDepth: return 32;
+        case PdmNumColors: return INT_MAX;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+    mutable CRecordingEngine m_engine;
+};
+
+}  // namespace
+
+void ZorvelViewTest::printedLinesAndTextStayVector()
+{
+    // On a printer only the densities are pictures, one per state image and
+    // as tall as its grid; the separator lines, mean ticks and zero points
+    // are rectangles over them and the text is text of at least 8 points.
+    CTestLookDocument* doc = NewDocument({{"aa", 3}});
+    CZorvelView view;
+    doc->AddView(&view);
+    CRecordingPaper paper;
+    {
+        CDC dc(&paper);
+        CPrintInfo info;
+        info.m_rectDraw = CRect{0, 0, paper.width(), paper.height()};
+        view.OnPrint(&dc, &info);
+    }
+    const CRecordingEngine& printed = paper.m_engine;
+    const int grid = doc->m_look.m_gridSize;
+    const int states = 3;
+    const int groups = PageGroups(doc->m_look, view).GetSize();
+    QCOMPARE(int(printed.m_images.size()), states * groups);
+    for (const CRecordingEngine::Image& image : printed.m_images)
+        QCOMPARE(image.size.height(), grid);
+
+    const double scale = printed.m_images[0].onPaper.height() / grid;
+    QVERIFY(scale > 1);
+    int separators = 0;
+    int marks = 0;
+    for (const CRecordingEngine::Fill& fill : printed.m_fills) {
+        if (qAbs(fill.onPaper.height() - scale) > 1e-6)
+            continue;  // the paper's background
+        if (fill.colour == 0xffccaa00u)
+            ++separators;
+        else
+            ++marks;
+    }
+    QCOMPARE(separators, states * groups);
+    QVERIFY2(marks > states * groups, "every image has its zero points or mean ticks");
+
+    bool title = false;
+    for (const CRecordingEngine::Text& text : printed.m_texts) {
+        const double points = text.font.pixelSize() * text.scale * 72.0 / CRecordingPaper::kDpi;
+        title = title || (text.text.contains(QStringLiteral("aa (")) && points >= 8.0);
+        if (!text.text.contains(u'('))
+            QVERIFY2(points >= 5.0, qPrintable(text.text));  // labels: 3 pixels smaller
+    }
+    QVERIFY(title);
 }
 
 QTEST_MAIN(ZorvelViewTest)

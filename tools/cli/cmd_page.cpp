@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sched.h>
 #include <thread>
@@ -56,8 +57,8 @@ struct PageArgs {
     bool invert = false;
     bool noMeans = false;
     bool noAnnotations = false;
-    const char* format = nullptr;  // nullptr: from OUT
-    int jobs = 0;                  // 0: one per core
+    std::optional<EPageFormat> format;  // none: from OUT
+    int jobs = 0;                       // 0: one per core
     int gridSize = 256;
     int width = 0;  // 0: the whole page
     int height = 0;
@@ -103,9 +104,12 @@ int ParseArgs(int argc, char** argv, PageArgs* args)
             if (!ParseSize(s, &args->width, &args->height))
                 return UsageError("page", "--size needs WxH, each from 1 to 32767");
         } else if (const char* f = OptionValue(argc, argv, &i, "--format")) {
-            if (std::strcmp(f, "png") != 0 && std::strcmp(f, "bmp") != 0)
+            if (std::strcmp(f, "png") == 0)
+                args->format = EPageFormat::Png;
+            else if (std::strcmp(f, "bmp") == 0)
+                args->format = EPageFormat::Bmp;
+            else
                 return UsageError("page", "--format needs png or bmp");
-            args->format = f;
         } else if (const char* j = OptionValue(argc, argv, &i, "--jobs")) {
             if (!ParseInt(j, &args->jobs) || args->jobs < 1 || args->jobs > kMaxJobs)
                 return UsageError("page", "--jobs needs a whole number from 1 to 256");
@@ -155,10 +159,8 @@ CPageOptions PageOptions(const PageArgs& args)
     options.noAnnotations = args.noAnnotations;
     options.width = args.width;
     options.height = args.height;
-    if (args.format != nullptr)
-        options.format = std::strcmp(args.format, "bmp") == 0 ? EPageFormat::Bmp : EPageFormat::Png;
-    else
-        options.format = !args.all && EndsWithBmp(args.out) ? EPageFormat::Bmp : EPageFormat::Png;
+    options.format =
+        args.format.value_or(!args.all && EndsWithBmp(args.out) ? EPageFormat::Bmp : EPageFormat::Png);
     return options;
 }
 
