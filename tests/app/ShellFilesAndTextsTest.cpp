@@ -321,7 +321,7 @@ void ShellFilesAndTextsTest::loadTexts()
     QFETCH(QString, status);
     QFETCH(QString, reason);
     CReadReport report;
-    report.result = result;
+    report.result = static_cast<EReadResult>(result);
     report.exception = exception;
     if (result != 0 || exception) {
         report.line = 12;

@@ -188,7 +188,6 @@ void WindowsTest::mnemonicsUniqueWithinEachMenu()
         const QList<QAction*> popups = app.GetMainFrame()->menuBar()->actions();
         QVERIFY(popups.size() >= 3);
         std::set<QChar> titles;
-        int items = 0;
         for (const QAction* popup : popups) {
             QVERIFY2(titles.insert(Mnemonic(popup->text())).second, qPrintable(popup->text()));
             std::set<QChar> letters;
@@ -197,10 +196,9 @@ void WindowsTest::mnemonicsUniqueWithinEachMenu()
                 if (!item->isVisible() || letter.isNull())
                     continue;  // separators and the grayed recent-file placeholder
                 QVERIFY2(letters.insert(letter).second, qPrintable(popup->text() + u' ' + item->text()));
-                ++items;
             }
+            QVERIFY2(!letters.empty(), qPrintable(popup->text()));
         }
-        QVERIFY(items > 10);
     }
 }
 
