@@ -76,6 +76,28 @@ std::string Num(long long n)
     return std::to_string(n);
 }
 
+// What a line holds from pos on, for a reason: its text in double quotes
+// (the first 24 bytes of it), or "the end of the line". A keyword's closing
+// '>' at pos is passed over first.
+std::string Found(const char* line, int pos)
+{
+    if (line[pos] == '>')
+        ++pos;
+    while (line[pos] != '\0' && static_cast<unsigned char>(line[pos]) <= ' ')
+        ++pos;
+    int end = pos;
+    while (line[end] != '\0' && line[end] != '\n' && line[end] != '\r')
+        ++end;
+    while (end > pos && static_cast<unsigned char>(line[end - 1]) <= ' ')
+        --end;
+    if (end == pos)
+        return "the end of the line";
+    constexpr int kShown = 24;
+    if (end - pos > kShown)
+        return '"' + std::string(line + pos, kShown) + "...\"";
+    return '"' + std::string(line + pos, static_cast<std::size_t>(end - pos)) + '"';
+}
+
 class CDefinitionReader {
 public:
     CDefinitionReader(CHMMModelSet& set, CLineReader& in)
@@ -84,7 +106,7 @@ public:
           m_vecSize(std::max<std::int32_t>(0, set.m_vecSize)) {}
 
     // Reads to the end of the file or the first error; returns the result code.
-    int Run();
+    EReadResult Run();
     // Why the reading stopped; empty after a clean end of file.
     const std::string& Reason() const { return m_reason; }
     // True when the file announced NUMSTATES below 2: the caller raises the
@@ -134,9 +156,11 @@ private:
     bool AddMixture(CHMMState* state, const char* what);
     bool OnVector(bool mean);
     bool ReadCount(std::int32_t* n, const char* what);
+    bool NoModel(const char* what);
+    bool NoComponent(const char* what);
     bool Fits(std::int64_t count, const char* what);
     bool Spend(std::uint64_t floats, const char* what);
-    bool Fail(int code, std::string reason);
+    bool Fail(EReadResult code, std::string reason);
 
     CHMMModel* Model();
     CHMMState* State();
@@ -171,7 +195,7 @@ private:
     std::vector<float> m_varianceScratch;
     std::vector<float> m_rowScratch;
 
-    int m_result = 0;
+    EReadResult m_result = kReadOk;
     std::string m_reason;
     bool m_raise = false;
     bool m_missedVecSize = false;
@@ -199,29 +223,29 @@ const CDefinitionReader::HandlerEntry CDefinitionReader::kSharedHandlers[] = {
     {KW_NUMMIXES, &CDefinitionReader::OnNumMixes},
 };
 
-int CDefinitionReader::Run()
+EReadResult CDefinitionReader::Run()
 {
     try {
         for (;;) {
             if (m_nextLine) {
                 if (!m_in.Next(m_line, kLineBufferSize))
-                    return 0;
+                    return kReadOk;
                 m_pos = 0;
             }
             m_nextLine = true;
             if (m_in.LastHadNul() || (m_line[0] == ':' && IsBinaryCode(m_line[1]))) {
-                Fail(-1, kBinaryReason);
+                Fail(kReadError, kBinaryReason);
                 return m_result;
             }
             if (!HandleLine())
                 return m_result;
         }
     } catch (const std::bad_alloc&) {
-        Fail(-1, "out of memory");
+        Fail(kReadError, "out of memory");
     } catch (const std::length_error&) {
-        Fail(-1, "out of memory");
+        Fail(kReadError, "out of memory");
     } catch (const CInvalidArgException& e) {
-        Fail(-1, e.what());
+        Fail(kReadError, e.what());
     }
     return m_result;
 }
@@ -444,13 +468,13 @@ bool CDefinitionReader::OnNumStates()
 {
     CHMMModel* model = Model();
     if (model == nullptr)
-        return Fail(-2, "NUMSTATES with no current model");
+        return NoModel("NUMSTATES");
     std::int32_t n = 0;
     if (!ReadCount(&n, "NUMSTATES"))
         return false;
     if (n < 2) {
         m_raise = true;
-        return Fail(-1, "NUMSTATES " + Num(n) + " is below 2");
+        return Fail(kReadError, "NUMSTATES " + Num(n) + " is below 2");
     }
     if (!Fits(n, "NUMSTATES") || !Spend(static_cast<std::uint64_t>(n) * kFloatsPerState, "NUMSTATES"))
         return false;
@@ -462,7 +486,7 @@ bool CDefinitionReader::OnState()
 {
     CHMMModel* model = Model();
     if (model == nullptr)
-        return Fail(-2, "STATE with no current model");
+        return NoModel("STATE");
     std::int32_t k = 0;
     if (!ReadCount(&k, "STATE"))
         return false;
@@ -484,12 +508,16 @@ bool CDefinitionReader::OnModelMixture()
 {
     CHMMModel* model = Model();
     if (model == nullptr)
-        return Fail(-2, "MIXTURE with no current model");
+        return NoModel("MIXTURE");
     std::int32_t number = 0;
     if (!ReadCount(&number, "MIXTURE"))
         return false;
-    if (model->GetState(m_stateIndex) == nullptr)
-        return Fail(-1, "MIXTURE in state " + Num(std::int64_t{m_stateIndex} + 2) + " outside the model's states");
+    if (model->GetState(m_stateIndex) == nullptr) {
+        const int states = model->m_states.GetSize();
+        return Fail(kReadError, "MIXTURE in state " + Num(std::int64_t{m_stateIndex} + 2) + " outside the model's states: "
+                                    + (states == 0 ? std::string("the model has no emitting states")
+                                                   : "expected a state from 2 to " + Num(states + 1)));
+    }
     m_stateKind = StateKind::Model;
     m_stateRef = m_stateIndex;
     return AddMixture(State(), "MIXTURE");
@@ -502,7 +530,7 @@ bool CDefinitionReader::OnSharedMixture()
         return false;
     CHMMState* state = State();
     if (state == nullptr)
-        return Fail(-1, "MIXTURE with no current state");
+        return Fail(kReadError, "MIXTURE with no current state");
     return AddMixture(state, "MIXTURE");
 }
 
@@ -513,7 +541,7 @@ bool CDefinitionReader::AddMixture(CHMMState* state, const char* what)
         return false;
     m_mix = state->AddMix(m_vecSize);
     if (!ReadReal(&state->m_mixes[m_mix].m_weight, m_line, &m_pos))
-        return Fail(-4, "MIXTURE weight cannot be read");
+        return Fail(kReadBadWeight, "MIXTURE weight cannot be read: expected a number, found " + Found(m_line, m_pos));
     return true;
 }
 
@@ -526,10 +554,10 @@ bool CDefinitionReader::OnVector(bool mean)
             return false;
         if (n != m_vecSize && m_vecSize == 0) {
             m_missedVecSize = true;
-            return Fail(-5, "no VECSIZE before the first model: the header may be in the macros file beside it");
+            return Fail(kReadBadLength, "no VECSIZE before the first model: the header may be in the macros file beside it");
         }
         if (n != m_vecSize)
-            return Fail(-5, std::string(what) + " length " + Num(n) + " differs from the vector size " + Num(m_vecSize));
+            return Fail(kReadBadLength, std::string(what) + " length " + Num(n) + " differs from the vector size " + Num(m_vecSize));
         if (!Fits(n, what))
             return false;
         m_pendingLength = n;
@@ -540,9 +568,9 @@ bool CDefinitionReader::OnVector(bool mean)
     if (mix == nullptr) {
         CHMMState* state = State();
         if (!mean)
-            return Fail(-1, "VARIANCE with no current component");
+            return NoComponent("VARIANCE");
         if (state == nullptr)
-            return Fail(-1, "MEAN with no current state");
+            return Fail(kReadError, "MEAN with no current state: expected <STATE> before it");
         if (!Spend(2 * static_cast<std::uint64_t>(m_vecSize), what))
             return false;
         m_mix = state->AddMix(m_vecSize);
@@ -565,9 +593,9 @@ bool CDefinitionReader::OnGConst()
 {
     CMix* mix = Mix();
     if (mix == nullptr)
-        return Fail(-1, "GCONST with no current component");
+        return NoComponent("GCONST");
     if (!ReadReal(&mix->m_gconst, m_line, &m_pos))
-        return Fail(-1, "GCONST value cannot be read");
+        return Fail(kReadError, "GCONST value cannot be read: expected a number, found " + Found(m_line, m_pos));
     return true;
 }
 
@@ -575,20 +603,20 @@ bool CDefinitionReader::OnTransP()
 {
     CHMMModel* model = Model();
     if (model == nullptr)
-        return Fail(-2, "TRANSP with no current model");
+        return NoModel("TRANSP");
     std::int32_t n = 0;
     if (!ReadCount(&n, "TRANSP") || !Fits(n, "TRANSP"))
         return false;
     const auto cells = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n);
     if (cells > m_fileSize)
-        return Fail(-1, "TRANSP size " + Num(n) + " is more than a file of " + Num(static_cast<long long>(m_fileSize)) + " bytes can hold");
+        return Fail(kReadError, "TRANSP size " + Num(n) + " is more than a file of " + Num(static_cast<long long>(m_fileSize)) + " bytes can hold");
     if (!Spend(cells, "TRANSP"))
         return false;
     model->SetTransPSize(n);
     m_rowScratch.resize(static_cast<std::size_t>(n));
     for (int row = 0; row < n; ++row) {
         if (!m_in.Next(m_line, kLineBufferSize))
-            return Fail(-1, "the file ends inside the transition matrix, at row " + Num(row + 1) + " of " + Num(n));
+            return Fail(kReadError, "the file ends inside the transition matrix, at row " + Num(row + 1) + " of " + Num(n));
         m_pos = 0;
         std::fill(m_rowScratch.begin(), m_rowScratch.end(), 0.0f); // a short row keeps 0.0
         ReadRealVector(m_rowScratch.data(), n, m_line, &m_pos);
@@ -610,16 +638,29 @@ bool CDefinitionReader::ReadCount(std::int32_t* n, const char* what)
 {
     if (ReadInt(n, m_line, &m_pos))
         return true;
-    return Fail(-1, std::string(what) + " value cannot be read");
+    return Fail(kReadError, std::string(what) + " value cannot be read: expected a whole number, found "
+                                + Found(m_line, m_pos));
+}
+
+// A keyword that needs a model came with none current.
+bool CDefinitionReader::NoModel(const char* what)
+{
+    return Fail(kReadNoModel, std::string(what) + " with no current model: expected <BEGINHMM> before it");
+}
+
+// A keyword that needs a component came with none current.
+bool CDefinitionReader::NoComponent(const char* what)
+{
+    return Fail(kReadError, std::string(what) + " with no current component: expected <MIXTURE> or <MEAN> before it");
 }
 
 // A count the file announces must be one the file's own size could back.
 bool CDefinitionReader::Fits(std::int64_t count, const char* what)
 {
     if (count < 0)
-        return Fail(-1, std::string(what) + " " + Num(count) + " is negative");
+        return Fail(kReadError, std::string(what) + " " + Num(count) + " is negative");
     if (static_cast<std::uint64_t>(count) > m_fileSize)
-        return Fail(-1, std::string(what) + " " + Num(count) + " is more than a file of "
+        return Fail(kReadError, std::string(what) + " " + Num(count) + " is more than a file of "
                         + Num(static_cast<long long>(m_fileSize)) + " bytes can hold");
     return true;
 }
@@ -631,11 +672,11 @@ bool CDefinitionReader::Spend(std::uint64_t floats, const char* what)
         m_floatsLeft -= floats;
         return true;
     }
-    return Fail(-1, std::string(what) + " announces more values than a file of " + std::to_string(m_fileSize)
+    return Fail(kReadError, std::string(what) + " announces more values than a file of " + std::to_string(m_fileSize)
                         + " bytes can hold");
 }
 
-bool CDefinitionReader::Fail(int code, std::string reason)
+bool CDefinitionReader::Fail(EReadResult code, std::string reason)
 {
     m_result = code;
     m_reason = std::move(reason);
@@ -663,7 +704,7 @@ CMix* CDefinitionReader::Mix()
 
 } // namespace
 
-int CHMMModelSet::ReadDefinitions(const char* path, CReadReport* report)
+EReadResult CHMMModelSet::ReadDefinitions(const char* path, CReadReport* report)
 {
     CReadReport local;
     CReadReport& r = report != nullptr ? *report : local;
@@ -673,9 +714,9 @@ int CHMMModelSet::ReadDefinitions(const char* path, CReadReport* report)
         // The reader, its scratch vectors and the file end with this block.
         CLineReader in(path);
         if (!in.IsOpen()) {
-            r.result = -1;
+            r.result = kReadError;
             r.reason = "cannot open file";
-            return -1;
+            return kReadError;
         }
         const int modelsBefore = m_models.GetSize();
         CDefinitionReader reader(*this, in);
@@ -693,11 +734,11 @@ int CHMMModelSet::ReadDefinitions(const char* path, CReadReport* report)
         for (CHMMState& state : m_sharedStates)
             state.m_mixes.FreeExtra();
         raise = reader.RaisesInvalidArgument();
-        if (r.result == 0 && m_models.GetSize() == modelsBefore)
+        if (r.result == kReadOk && m_models.GetSize() == modelsBefore)
             r.reason = reader.SawModelMacro() ? "no model in the file: its ~h macros hold no <BEGINHMM>"
                                               : "no ~h model macro in the file";
     } catch (const std::bad_alloc&) {
-        r.result = -1;
+        r.result = kReadError;
         r.reason = "out of memory";
     }
     if (raise) {

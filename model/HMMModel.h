@@ -4,6 +4,7 @@
 // GetState and GetMix answer nullptr instead.
 #pragma once
 
+#include "model/ReadResult.h"
 #include "platform/Array.h"
 
 #include <cstddef>
@@ -190,8 +191,8 @@ public:
 
 // Where and why the last read stopped.
 struct CReadReport {
-    int result = 0;         // the reader's result code (0, -1, -2, -4, -5); -1 when exception is set
-    bool exception = false; // the reader raised the invalid-argument error (NUMSTATES below 2)
+    EReadResult result = kReadOk; // kReadError when exception is set
+    bool exception = false;       // the reader raised the invalid-argument error (NUMSTATES below 2)
     int line = 0;           // 1-based file line at which reading stopped (the last line on success); 0 before any line
     std::string reason;     // short text, empty on success, e.g. "MEAN length 13 differs from the vector size 39";
                             // after result 0 it says why no model was read, when none was
@@ -222,13 +223,14 @@ public:
     void RemoveAll();
     // Reads a definition file into the set (adding to what it holds, and
     // starting from the vector size it holds, so that a macros file read
-    // before gives the header) and returns 0, -1, -2, -4 or -5. A file in
-    // HTK's binary form is refused with -1. Fills report (when given) with the stop
-    // line and reason. NUMSTATES below 2 raises CInvalidArgException after the
-    // file is closed; the report is filled before that. A count the file
-    // announces (VECSIZE, NUMSTATES, TRANSP size, vector length) that its size
-    // could not back, and an allocation failure, end the reading with -1.
-    int ReadDefinitions(const char* path, CReadReport* report = nullptr);
+    // before gives the header) and returns its result code. A file in HTK's
+    // binary form is refused with kReadError. Fills report (when given) with
+    // the stop line and reason. NUMSTATES below 2 raises CInvalidArgException
+    // after the file is closed; the report is filled before that. A count the
+    // file announces (VECSIZE, NUMSTATES, TRANSP size, vector length) that its
+    // size could not back, and an allocation failure, end the reading with
+    // kReadError.
+    EReadResult ReadDefinitions(const char* path, CReadReport* report = nullptr);
 
     std::int32_t m_vecSize = 0;
     std::string m_parmKind;            // parameter kind the options name, in capitals ("MFCC_0_D_A"); empty for none

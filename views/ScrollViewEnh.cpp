@@ -232,7 +232,8 @@ void CScrollViewEnh::SetBar(Qt::Orientation orientation, bool show, int total, i
         bar->setRange(0, 0);
         return;
     }
-    // A Win32 bar of range 0 .. total - 1 and page p stops at total - p.
+    // The view scrolls from 0 to total - page: the last position shows the
+    // end of the surface at the window's far edge.
     bar->setRange(0, std::max(0, total - page));
     bar->setPageStep(std::max(1, page));
     bar->setSingleStep(std::max(1, horizontal ? m_lineDev.cx : m_lineDev.cy));

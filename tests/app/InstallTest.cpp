@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <utility>
+
 class InstallTest : public QObject {
     Q_OBJECT
 
@@ -102,6 +104,9 @@ void InstallTest::definitionFilesKnownByContent()
         QVERIFY(found.inherits(QStringLiteral("text/plain")));
 }
 
+// The desktop entry runs the viewer on several files at once, and lists the
+// types the MIME data gives a definition file and a document, so that a file
+// manager offers the viewer for both.
 void InstallTest::desktopEntryTakesSeveralFiles()
 {
     QFile file(QStringLiteral(ZORVEL_SOURCE_DIR "/app/zorvel.desktop"));
@@ -114,7 +119,18 @@ void InstallTest::desktopEntryTakesSeveralFiles()
     }
     QCOMPARE(keys.value(QStringLiteral("Exec")), QStringLiteral("zorvel %F"));
     const QStringList types = keys.value(QStringLiteral("MimeType")).split(u';', Qt::SkipEmptyParts);
-    QCOMPARE(types, (QStringList{QStringLiteral("application/x-zorvel"), QStringLiteral("text/x-htk-hmm-definition")}));
+    QTemporaryDir dir;
+    const std::pair<const char*, QByteArray> files[] = {{"hmmdefs", QByteArray("~o\n<VECSIZE> 39\n")},
+                                                        {"macros", QByteArray("~h \"aa\"\n<BEGINHMM>\n")},
+                                                        {"a.zvl", QByteArray()}};
+    for (const auto& [name, content] : files) {
+        QFile made(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(made.open(QIODevice::WriteOnly));
+        made.write(content);
+        made.close();
+        const QString type = QMimeDatabase().mimeTypeForFile(made.fileName()).name();
+        QVERIFY2(types.contains(type), qPrintable(QString::fromLatin1(name) + u' ' + type));
+    }
 }
 
 QTEST_MAIN(InstallTest)

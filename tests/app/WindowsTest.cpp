@@ -1,8 +1,8 @@
 // The document windows inside the main window: where new windows open, Tile
-// and Cascade, the model selector's dropped list, and the menus' mnemonics.
+// and Cascade, the model selector's dropped list, and the mnemonics of the
+// menus the main window shows.
 #include "ShellFixture.h"
 
-#include "app/Commands.h"
 #include "app/MainFrm.h"
 #include "app/Resource.h"
 #include "app/WindowArrange.h"
@@ -10,6 +10,8 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
@@ -34,9 +36,8 @@ QRect AreaRect(const CMainFrame* frame)
 }
 
 // The mnemonic letter of a menu text ("S&tatus" gives 't'), or 0.
-QChar Mnemonic(const char* text)
+QChar Mnemonic(const QString& s)
 {
-    const QString s = QString::fromUtf8(text);
     for (qsizetype i = 0; i + 1 < s.size(); ++i) {
         if (s[i] == u'&' && s[i + 1] != u'&')
             return s[i + 1].toLower();
@@ -173,21 +174,30 @@ void WindowsTest::selectorListShowsAboutADozen()
     box->hidePopup();
 }
 
+// The menu bar as shown without a document window and with one: within the
+// bar, and within each menu's shown items, no two texts share a mnemonic, so
+// Alt and a letter always reach one command.
 void WindowsTest::mnemonicsUniqueWithinEachMenu()
 {
-    for (auto menu : {MainFrameMenu(), DocumentMenu()}) {
+    CShellFixture fixture;
+    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText({QStringLiteral("aa")}));
+    const QList<QStringList> starts{{}, {QStringLiteral("--load"), defs}};
+    for (const QStringList& args : starts) {
+        CZorvelApp app;
+        QVERIFY(app.InitInstance(args));  // without arguments the dialog is cancelled
+        const QList<QAction*> popups = app.GetMainFrame()->menuBar()->actions();
+        QVERIFY(popups.size() >= 3);
         std::set<QChar> titles;
-        for (const PopupDef& popup : menu) {
-            QVERIFY2(titles.insert(Mnemonic(popup.title)).second, popup.title);
+        for (const QAction* popup : popups) {
+            QVERIFY2(titles.insert(Mnemonic(popup->text())).second, qPrintable(popup->text()));
             std::set<QChar> letters;
-            for (const MenuItemDef& item : popup.items) {
-                if (item.text == nullptr)
-                    continue;
-                const QChar letter = Mnemonic(item.text);
-                if (letter.isNull())
-                    continue;  // the recent-file placeholder
-                QVERIFY2(letters.insert(letter).second, item.text);
+            for (const QAction* item : popup->menu()->actions()) {
+                const QChar letter = Mnemonic(item->text());
+                if (!item->isVisible() || letter.isNull())
+                    continue;  // separators and the grayed recent-file placeholder
+                QVERIFY2(letters.insert(letter).second, qPrintable(popup->text() + u' ' + item->text()));
             }
+            QVERIFY2(!letters.empty(), qPrintable(popup->text()));
         }
     }
 }

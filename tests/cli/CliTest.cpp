@@ -54,11 +54,20 @@ struct StatusCase {
     const char* name;
     std::string args;      // "@" stands for the fixture folder
     int status;
-    const char* stdoutHas;
-    const char* stderrHas;
+    const char* stdoutHas;  // "": nothing on stdout
+    const char* stderrHas;  // "": nothing on stderr
 };
 
 class CliStatusTest : public CliTest, public testing::WithParamInterface<StatusCase> {};
+
+// What a run wrote on one stream: it holds has, or is empty when has is "".
+void ExpectStream(const std::string& text, const char* has, const char* stream)
+{
+    if (*has == '\0')
+        EXPECT_EQ(text, "") << stream;
+    else
+        EXPECT_NE(text.find(has), std::string::npos) << stream << ": " << text;
+}
 
 TEST_P(CliStatusTest, ExitsWithTheRightStatus)
 {
@@ -72,8 +81,8 @@ TEST_P(CliStatusTest, ExitsWithTheRightStatus)
         args.replace(at, 1, m_dir.string());
     const CliRun run = Cli(args);
     EXPECT_EQ(run.status, c.status) << run.err;
-    EXPECT_NE(run.out.find(c.stdoutHas), std::string::npos) << run.out;
-    EXPECT_NE(run.err.find(c.stderrHas), std::string::npos) << run.err;
+    ExpectStream(run.out, c.stdoutHas, "stdout");
+    ExpectStream(run.err, c.stderrHas, "stderr");
 }
 
 const StatusCase kStatusCases[] = {
@@ -235,7 +244,9 @@ TEST_F(CliTest, PartialReadStillDumpsWhatWasRead)
     const QJsonObject root = Parse(run.out);
     EXPECT_EQ(root[QStringLiteral("result")].toInt(), -1);
     EXPECT_EQ(root[QStringLiteral("models")].toArray().size(), 2);
-    EXPECT_NE(run.err.find("line 31: MIXTURE in state 2 outside the model's states"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("line 31: MIXTURE in state 2 outside the model's states: the model has no emitting states"),
+              std::string::npos)
+        << run.err;
 }
 
 } // namespace

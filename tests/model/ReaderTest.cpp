@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -247,25 +248,54 @@ const CodeCase kCodeCases[] = {
     {"HeaderWithoutVecSize", "~o\n<STREAMINFO> 1 39\n" + Model("aa", 1.0), -5, 7,
      "no VECSIZE before the first model", 1},
     {"VarianceLengthDiffers", kOpen + "<MIXTURE> 1 1.0\n<VARIANCE> 40\n", -5, 9, "VARIANCE length 40", 1},
-    {"MixtureBeforeBeginHmm", kHeader + "~h \"m\"\n<MIXTURE> 1 1.0\n", -2, 5, "MIXTURE with no current model", 0},
-    {"TranspBeforeBeginHmm", kHeader + "~h \"m\"\n<TRANSP> 5\n", -2, 5, "TRANSP with no current model", 0},
-    {"NumStatesWithNoModel", kHeader + "~h \"m\"\n<NUMSTATES> 5\n", -2, 5, "NUMSTATES with no current model", 0},
-    {"StateWithNoModel", kHeader + "~h \"m\"\n<STATE> 2\n", -2, 5, "STATE with no current model", 0},
-    {"MixtureWeightMissing", kOpen + "<MIXTURE> 1\n", -4, 8, "MIXTURE weight cannot be read", 1},
-    {"MixtureNumberMissing", kOpen + "<MIXTURE>\n", -1, 8, "MIXTURE value cannot be read", 1},
-    {"MixtureOutsideStates", kOpen + "<STATE> 9\n<MIXTURE> 1 1.0\n", -1, 9, "outside the model's states", 1},
-    {"MeanBeforeState", kHeader + "~h \"m\"\n<BEGINHMM>\n<MEAN> 39\n" + Vec(39, 1.0), -1, 7, "MEAN with no current state", 1},
-    {"VarianceWithNoComponent", kOpen + "<VARIANCE> 39\n" + Vec(39, 1.0), -1, 9, "VARIANCE with no current component", 1},
-    {"GconstWithNoComponent", kOpen + "<GCONST> 1.0\n", -1, 8, "GCONST with no current component", 1},
-    {"GconstValueMissing", kOpen + "<MIXTURE> 1 1.0\n<GCONST>\n", -1, 9, "GCONST value cannot be read", 1},
-    {"NumStatesUnreadable", kHeader + "~h \"m\"\n<BEGINHMM>\n<NUMSTATES>\n", -1, 6, "NUMSTATES value cannot be read", 1},
-    {"VecSizeUnreadable", "~o\n<VECSIZE>\n", -1, 2, "VECSIZE value cannot be read", 0},
+    {"MixtureBeforeBeginHmm", kHeader + "~h \"m\"\n<MIXTURE> 1 1.0\n", -2, 5, "MIXTURE with no current model: expected <BEGINHMM> before it", 0},
+    {"TranspBeforeBeginHmm", kHeader + "~h \"m\"\n<TRANSP> 5\n", -2, 5, "TRANSP with no current model: expected <BEGINHMM> before it", 0},
+    {"NumStatesWithNoModel", kHeader + "~h \"m\"\n<NUMSTATES> 5\n", -2, 5, "NUMSTATES with no current model: expected <BEGINHMM> before it", 0},
+    {"StateWithNoModel", kHeader + "~h \"m\"\n<STATE> 2\n", -2, 5, "STATE with no current model: expected <BEGINHMM> before it", 0},
+    {"MixtureWeightMissing", kOpen + "<MIXTURE> 1\n", -4, 8,
+     "MIXTURE weight cannot be read: expected a number, found the end of the line", 1},
+    {"MixtureWeightNotANumber", kOpen + "<MIXTURE> 1 heavy \r\n", -4, 8,
+     "MIXTURE weight cannot be read: expected a number, found \"heavy\"", 1},
+    {"MixtureNumberMissing", kOpen + "<MIXTURE>\n", -1, 8,
+     "MIXTURE value cannot be read: expected a whole number, found the end of the line", 1},
+    {"MixtureOutsideStates", kOpen + "<STATE> 9\n<MIXTURE> 1 1.0\n", -1, 9,
+     "MIXTURE in state 9 outside the model's states: expected a state from 2 to 4", 1},
+    {"MixtureInAModelWithoutStates", kHeader + "~h \"m\"\n<BEGINHMM>\n<NUMSTATES> 2\n<STATE> 2\n<MIXTURE> 1 1.0\n", -1, 8,
+     "MIXTURE in state 2 outside the model's states: the model has no emitting states", 1},
+    {"MeanBeforeState", kHeader + "~h \"m\"\n<BEGINHMM>\n<MEAN> 39\n" + Vec(39, 1.0), -1, 7, "MEAN with no current state: expected <STATE> before it", 1},
+    {"VarianceWithNoComponent", kOpen + "<VARIANCE> 39\n" + Vec(39, 1.0), -1, 9, "VARIANCE with no current component: expected <MIXTURE> or <MEAN> before it", 1},
+    {"GconstWithNoComponent", kOpen + "<GCONST> 1.0\n", -1, 8, "GCONST with no current component: expected <MIXTURE> or <MEAN> before it", 1},
+    {"GconstValueMissing", kOpen + "<MIXTURE> 1 1.0\n<GCONST>\n", -1, 9,
+     "GCONST value cannot be read: expected a number, found the end of the line", 1},
+    // What was found is shown up to 24 bytes.
+    {"GconstValueLongWord", kOpen + "<MIXTURE> 1 1.0\n<GCONST> abcdefghijklmnopqrstuvwxyz\n", -1, 9,
+     "GCONST value cannot be read: expected a number, found \"abcdefghijklmnopqrstuvwx...\"", 1},
+    {"NumStatesUnreadable", kHeader + "~h \"m\"\n<BEGINHMM>\n<NUMSTATES>\n", -1, 6,
+     "NUMSTATES value cannot be read: expected a whole number, found the end of the line", 1},
+    {"NumStatesInWords", kHeader + "~h \"m\"\n<BEGINHMM>\n<NUMSTATES> five\n", -1, 6,
+     "NUMSTATES value cannot be read: expected a whole number, found \"five\"", 1},
+    {"VecSizeUnreadable", "~o\n<VECSIZE>\n", -1, 2,
+     "VECSIZE value cannot be read: expected a whole number, found the end of the line", 0},
     {"FileEndsInsideMatrix", kOpen + "<TRANSP> 3\n 0 1 0\n 0 0.5 0.5\n", -1, 10,
      "the file ends inside the transition matrix, at row 3 of 3", 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Reader, ResultCodeTest, testing::ValuesIn(kCodeCases),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// Each code the reader gives has a meaning of its own to print beside it; a
+// value that is no code has none.
+TEST(ReadResult, EveryCodeHasAMeaningOfItsOwn)
+{
+    std::set<std::string> meanings;
+    for (const EReadResult code : {kReadOk, kReadError, kReadNoModel, kReadBadWeight, kReadBadLength}) {
+        const std::string meaning = ReadResultMeaning(code);
+        EXPECT_NE(meaning, "unknown result") << code;
+        EXPECT_TRUE(meanings.insert(meaning).second) << meaning;
+    }
+    for (const int other : {-3, -6, 1})
+        EXPECT_STREQ(ReadResultMeaning(other), "unknown result") << other;
+}
 
 TEST_F(ReaderTest, MissingFileGivesMinusOneAndNoChange)
 {

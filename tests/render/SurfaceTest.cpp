@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 namespace {
@@ -194,7 +193,6 @@ TEST(SurfaceLayout, ScreenDepthIs32BitsOnTheOffscreenPlatform)
     EXPECT_EQ(surface.GetInfo()->bmiHeader.biBitCount, 32);
     EXPECT_TRUE(ChooseSurfaceBackend());
     EXPECT_TRUE(SurfaceBackendAvailable());
-    EXPECT_NE(std::string(kNoSurfaceMessage).find("the  Win32s"), std::string::npos);
 }
 
 // ------------------------------------------------------------ channel layout

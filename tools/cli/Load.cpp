@@ -57,24 +57,12 @@ CCliLoad LoadForCli(CHMMLook& look, const char* path)
     load.loaded = true;
     try {
         const int result = look.LoadDefinitions(g_macroFiles, path);
-        load.status = result == 0 ? kExitOk : kExitReadError;
+        load.status = result == kReadOk ? kExitOk : kExitReadError;
     } catch (const CInvalidArgException&) {
         load.exception = true;
         load.status = kExitReadError;
     }
     return load;
-}
-
-const char* ResultMeaning(int code)
-{
-    switch (code) {
-    case 0: return "read to the end of the file";
-    case -1: return "read error";
-    case -2: return "keyword with no current model";
-    case -4: return "mixture weight cannot be read";
-    case -5: return "vector length differs from the vector size";
-    default: return "unknown result";
-    }
 }
 
 std::string StopText(const CHMMLook& look)

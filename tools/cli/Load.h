@@ -6,7 +6,7 @@
 
 class CHMMLook;
 
-constexpr int kExitOk = 0;         // the reader's result code was 0
+constexpr int kExitOk = 0;         // the reader's result code was kReadOk
 constexpr int kExitReadError = 1;  // a negative code, or the invalid-argument error
 constexpr int kExitUsage = 2;      // a usage error, or a path that cannot be read
 
@@ -29,9 +29,6 @@ void SetMacroFiles(std::vector<std::string> files);
 // invalid-argument error. An unreadable file prints "zorvel-cli: cannot read
 // PATH: WHY" on stderr.
 CCliLoad LoadForCli(CHMMLook& look, const char* path);
-
-// Short meaning of a reader result code, e.g. "read to the end of the file".
-const char* ResultMeaning(int code);
 
 // "line N: reason" of the last load, or "" after a clean read.
 std::string StopText(const CHMMLook& look);

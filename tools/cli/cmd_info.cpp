@@ -16,7 +16,7 @@ void PrintResult(const CHMMLook& look, const CCliLoad& load)
     if (load.exception)
         std::printf("result: exception (invalid argument)");
     else
-        std::printf("result: %d (%s)", r.result, ResultMeaning(r.result));
+        std::printf("result: %d (%s)", r.result, ReadResultMeaning(r.result));
     const std::string stop = StopText(look);
     if (!stop.empty())
         std::printf(", %s\n", stop.c_str());

@@ -19,7 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class PartsTest : public QObject {
+class ShellFilesAndTextsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -44,7 +44,7 @@ private Q_SLOTS:
     void aboutBox();
 };
 
-void PartsTest::recentListOrderAndLimit()
+void ShellFilesAndTextsTest::recentListOrderAndLimit()
 {
     CRecentFileList list(9, 30);
     for (int i = 1; i <= 10; ++i)
@@ -62,7 +62,7 @@ void PartsTest::recentListOrderAndLimit()
     QCOMPARE(list.Entries().front(), QStringLiteral("/f5.zvl"));
 }
 
-void PartsTest::recentListSettingsRoundTrip()
+void ShellFilesAndTextsTest::recentListSettingsRoundTrip()
 {
     QTemporaryDir dir;
     QSettings settings(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
@@ -80,7 +80,7 @@ void PartsTest::recentListSettingsRoundTrip()
     QCOMPARE(read.MenuText(1), QStringLiteral("&2 /a && b.zvl"));  // an & is not a mnemonic
 }
 
-void PartsTest::abbreviatePath_data()
+void ShellFilesAndTextsTest::abbreviatePath_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("shown");
@@ -95,14 +95,14 @@ void PartsTest::abbreviatePath_data()
                                      << QStringLiteral("an-extremely-long-document-name.zvl");
 }
 
-void PartsTest::abbreviatePath()
+void ShellFilesAndTextsTest::abbreviatePath()
 {
     QFETCH(QString, path);
     QFETCH(QString, shown);
     QCOMPARE(AbbreviatePath(path, 30), shown);
 }
 
-void PartsTest::commandLine_data()
+void ShellFilesAndTextsTest::commandLine_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("kind");
@@ -133,7 +133,7 @@ void PartsTest::commandLine_data()
                                           << int(CCommandLineInfo::usageError) << QStringList{};
 }
 
-void PartsTest::commandLine()
+void ShellFilesAndTextsTest::commandLine()
 {
     QFETCH(QStringList, args);
     QFETCH(int, kind);
@@ -150,7 +150,7 @@ void PartsTest::commandLine()
         QVERIFY2(info.m_text.startsWith(QStringLiteral("Usage: zorvel [options] [FILE...]")), qPrintable(info.m_text));
 }
 
-void PartsTest::writableFiles_data()
+void ShellFilesAndTextsTest::writableFiles_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");  // "-": no file
@@ -165,7 +165,7 @@ void PartsTest::writableFiles_data()
     QTest::newRow("one byte") << QStringLiteral("c.zvl") << QByteArray("\n") << false;
 }
 
-void PartsTest::writableFiles()
+void ShellFilesAndTextsTest::writableFiles()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
@@ -187,7 +187,7 @@ void PartsTest::writableFiles()
     QCOMPARE(OpenProblem(dir.path()), QStringLiteral("is a folder, not a file"));
 }
 
-void PartsTest::proposedNames_data()
+void ShellFilesAndTextsTest::proposedNames_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("proposed");
@@ -196,14 +196,14 @@ void PartsTest::proposedNames_data()
     QTest::newRow("dot file") << QStringLiteral("/m/.hmm") << QStringLiteral("/m/.hmm.zvl");
 }
 
-void PartsTest::proposedNames()
+void ShellFilesAndTextsTest::proposedNames()
 {
     QFETCH(QString, path);
     QFETCH(QString, proposed);
     QCOMPARE(ProposedDocumentName(path), proposed);
 }
 
-void PartsTest::defaultSuffixOnlyForNewNames()
+void ShellFilesAndTextsTest::defaultSuffixOnlyForNewNames()
 {
     QTemporaryDir dir;
     QFile(dir.filePath(QStringLiteral("hmmdefs"))).open(QIODevice::WriteOnly);
@@ -216,7 +216,7 @@ void PartsTest::defaultSuffixOnlyForNewNames()
     QCOMPARE(ApplyDefaultSuffix(QStringLiteral("new"), dir.path(), QString()), dir.filePath(QStringLiteral("new")));
 }
 
-void PartsTest::oldRecentListReadOnce()
+void ShellFilesAndTextsTest::oldRecentListReadOnce()
 {
     QTemporaryDir dir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
@@ -231,7 +231,8 @@ void PartsTest::oldRecentListReadOnce()
         app.LoadStdProfileSettings(9);
         QCOMPARE(app.GetRecentFileList().Entries(), expected);
     }
-    // Now in the ordinary place, with the Parts' section and key names.
+    // Now in the ordinary place, under the "Recent File List" section
+    // with File1, File2, ... keys.
     const QString conf = dir.filePath(QStringLiteral("Brantlow/Zorvel.conf"));
     QSettings settings(conf, QSettings::IniFormat);
     QCOMPARE(settings.value(QStringLiteral("Recent File List/File1")).toString(), expected[0]);
@@ -245,7 +246,7 @@ void PartsTest::oldRecentListReadOnce()
     QCOMPARE(again.GetRecentFileList().Entries(), expected);
 }
 
-void PartsTest::templateFilter()
+void ShellFilesAndTextsTest::templateFilter()
 {
     const CDocTemplate docTemplate(IDR_ZORVELTYPE, nullptr, nullptr);
     CFileDialogRequest request;
@@ -264,7 +265,7 @@ void PartsTest::templateFilter()
     QCOMPARE(request.m_filters.size(), std::size_t{2});
 }
 
-void PartsTest::templateStringFields()
+void ShellFilesAndTextsTest::templateStringFields()
 {
     const CDocTemplate docTemplate(IDR_ZORVELTYPE, nullptr, nullptr);
     const std::pair<DocStringIndex, const char*> rows[] = {
@@ -284,7 +285,7 @@ void PartsTest::templateStringFields()
     QCOMPARE(CommandTip(IDC_MODEL), QStringLiteral("Go to phone"));
 }
 
-void PartsTest::loadTexts_data()
+void ShellFilesAndTextsTest::loadTexts_data()
 {
     QTest::addColumn<int>("result");
     QTest::addColumn<bool>("exception");
@@ -306,7 +307,7 @@ void PartsTest::loadTexts_data()
                                    << QStringLiteral("holds no models");
 }
 
-void PartsTest::loadTexts()
+void ShellFilesAndTextsTest::loadTexts()
 {
     QFETCH(int, result);
     QFETCH(bool, exception);
@@ -315,7 +316,7 @@ void PartsTest::loadTexts()
     QFETCH(QString, status);
     QFETCH(QString, reason);
     CReadReport report;
-    report.result = result;
+    report.result = static_cast<EReadResult>(result);
     report.exception = exception;
     if (result != 0 || exception) {
         report.line = 12;
@@ -328,7 +329,7 @@ void PartsTest::loadTexts()
     QCOMPARE(LoadProblemReason(report, models), reason);
 }
 
-void PartsTest::lockIndicators_data()
+void ShellFilesAndTextsTest::lockIndicators_data()
 {
     QTest::addColumn<uint>("mask");
     QTest::addColumn<QStringList>("texts");
@@ -338,7 +339,7 @@ void PartsTest::lockIndicators_data()
     QTest::newRow("shift only") << 0x1u << QStringList{QString(), QString(), QString()};
 }
 
-void PartsTest::lockIndicators()
+void ShellFilesAndTextsTest::lockIndicators()
 {
     QFETCH(uint, mask);
     QFETCH(QStringList, texts);
@@ -351,7 +352,7 @@ void PartsTest::lockIndicators()
     QCOMPARE(shown, texts);
 }
 
-void PartsTest::aboutBox()
+void ShellFilesAndTextsTest::aboutBox()
 {
     CAboutDlg dlg;
     QCOMPARE(dlg.windowTitle(), QStringLiteral("About Zorvel"));
@@ -365,5 +366,5 @@ void PartsTest::aboutBox()
     QCOMPARE(ok->text(), QStringLiteral("OK"));
 }
 
-QTEST_MAIN(PartsTest)
-#include "PartsTest.moc"
+QTEST_MAIN(ShellFilesAndTextsTest)
+#include "ShellFilesAndTextsTest.moc"
