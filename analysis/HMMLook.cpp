@@ -178,6 +178,26 @@ CArray<CDimGroup> DimGroups(int vecSize, const std::string& parmKind)
     return groups;
 }
 
+int CHMMLook::LoadDefinitions(const char* path)
+{
+    const int result = m_modelSet.ReadDefinitions(path, &m_lastLoad);
+    if (result == kReadOk)
+        m_curModel = 0;
+    return result;
+}
+
+int CHMMLook::LoadDefinitions(const std::vector<std::string>& macros, const char* path)
+{
+    for (const std::string& file : macros) {
+        const int result = m_modelSet.ReadDefinitions(file.c_str(), &m_lastLoad);
+        if (result != kReadOk) {
+            m_lastLoad.reason = "macros file " + file + ": " + m_lastLoad.reason;
+            return result;
+        }
+    }
+    return LoadDefinitions(path);
+}
+
 void CHMMLook::PrepareAnalysis()
 {
     ComputeRanges();
