@@ -11,6 +11,7 @@
 #include "app/ZorvelDoc.h"
 #include "platform/docview/Seams.h"
 #include "views/ZorvelView.h"
+#include "zorvel/Version.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -28,7 +29,7 @@ namespace {
 constexpr int kRecentFileDisplayLength = 30;
 const QString kSettingsSection = QStringLiteral("Settings");
 const QString kPreviewPages = QStringLiteral("PreviewPages");
-const QString kVersion = QStringLiteral("1.0.0.1");
+const QString kVersion = QStringLiteral(ZORVEL_VERSION);
 
 QSettings OpenSettings()
 {

@@ -14,7 +14,7 @@ add_compile_definitions(
     QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_KEYWORDS
     QT_DISABLE_DEPRECATED_BEFORE=0x060400)
 
-# zorvel_target_settings(target): warnings and include root for our own code.
+# zorvel_target_settings(target): the strict warnings of our own code.
 function(zorvel_target_settings target)
     target_compile_options(${target} PRIVATE ${ZORVEL_WARNINGS})
 endfunction()
@@ -41,42 +41,51 @@ function(zorvel_add_test)
     endif()
 endfunction()
 
-# zorvel_add_layer(name DIR dir LIBS ...)
-# A library from every .cpp of a layer folder (header-only while it has none).
+# zorvel_add_layer(name [PUBLIC libs...] [PRIVATE libs...])
+# A static library from every .cpp of the current folder, included from the
+# source root ("model/HMMModel.h"). PUBLIC names what the folder's headers
+# include, PRIVATE what only its sources include.
 function(zorvel_add_layer name)
-    cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(L "" "" "PUBLIC;PRIVATE" ${ARGN})
     file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-    if(srcs)
-        add_library(${name} STATIC ${srcs})
-        zorvel_target_settings(${name})
-        target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-        target_link_libraries(${name} PUBLIC ${L_LIBS})
-    else()
-        add_library(${name} INTERFACE)
-        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-        target_link_libraries(${name} INTERFACE ${L_LIBS})
-    endif()
+    add_library(${name} STATIC ${srcs})
+    zorvel_target_settings(${name})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
 endfunction()
 
 # The libFuzzer build (clang): every library is instrumented for the fuzzer's
 # coverage and built under ASan + UBSan; the fuzz targets add the fuzzer's own
-# main when they link (fuzz/CMakeLists.txt).
+# main when they link (zorvel_add_fuzz_target).
 if(ZORVEL_BUILD_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
                         -fno-sanitize-recover=all)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
-# zorvel_fuzz_libs(name var): the libraries the fuzz entry point fuzz/<name>.cpp
-# needs, in var. The scanners need the model layer, the reader the analysis
-# layer (CHMMLook::LoadDefinitions); everything else the render layer.
-function(zorvel_fuzz_libs name var)
-    if(name STREQUAL "fuzz_scanners")
-        set(${var} zorvel_model PARENT_SCOPE)
-    elseif(name STREQUAL "fuzz_reader")
-        set(${var} zorvel_analysis PARENT_SCOPE)
-    else()
-        set(${var} zorvel_render PARENT_SCOPE)
+# zorvel_add_fuzz_target(NAME name LIBS ...)
+# The entry point fuzz/fuzz_<name>.cpp (LLVMFuzzerTestOneInput) linked to the
+# libraries it includes, with its seed corpus in fuzz/corpus/<name>.
+# In the fuzz build: the libFuzzer executable fuzz_<name>. In a build with
+# tests: replay_<name>, the same entry point under the normal compiler with
+# tests/reliability/FuzzReplayMain.cpp, run over the corpus as the test
+# fuzz_replay_<name>.
+function(zorvel_add_fuzz_target)
+    cmake_parse_arguments(F "" "NAME" "LIBS" ${ARGN})
+    set(src ${PROJECT_SOURCE_DIR}/fuzz/fuzz_${F_NAME}.cpp)
+    if(ZORVEL_BUILD_FUZZ)
+        add_executable(fuzz_${F_NAME} ${src})
+        zorvel_target_settings(fuzz_${F_NAME})
+        target_link_options(fuzz_${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+        target_link_libraries(fuzz_${F_NAME} PRIVATE ${F_LIBS})
+    endif()
+    if(ZORVEL_BUILD_TESTS)
+        add_executable(replay_${F_NAME} ${PROJECT_SOURCE_DIR}/tests/reliability/FuzzReplayMain.cpp ${src})
+        zorvel_target_settings(replay_${F_NAME})
+        target_link_libraries(replay_${F_NAME} PRIVATE ${F_LIBS})
+        add_test(NAME fuzz_replay_${F_NAME}
+                 COMMAND replay_${F_NAME} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${F_NAME})
+        set_tests_properties(fuzz_replay_${F_NAME} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     endif()
 endfunction()
 

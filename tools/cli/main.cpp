@@ -1,6 +1,7 @@
 // zorvel-cli: reads HTK HMM definition files and reports on them.
 #include "Commands.h"
 #include "Load.h"
+#include "zorvel/Version.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,7 +11,7 @@
 
 namespace {
 
-const char kVersion[] = "zorvel-cli 1.0.0.1";
+const char kVersion[] = "zorvel-cli " ZORVEL_VERSION;
 
 const char kUsage[] =
     "Usage: zorvel-cli COMMAND FILE [OPTIONS]\n"
