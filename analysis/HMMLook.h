@@ -5,7 +5,7 @@
 #pragma once
 
 #include "model/HMMModel.h"
-#include "platform/Array.h"
+#include "platform/core/Array.h"
 
 #include <cstdint>
 #include <string>

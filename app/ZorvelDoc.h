@@ -6,7 +6,7 @@
 #pragma once
 
 #include "analysis/HMMLook.h"
-#include "platform/Prompts.h"
+#include "platform/gdi/Prompts.h"
 #include "views/LookDocument.h"
 
 #include <functional>

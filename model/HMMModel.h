@@ -5,7 +5,7 @@
 #pragma once
 
 #include "model/ReadResult.h"
-#include "platform/Array.h"
+#include "platform/core/Array.h"
 
 #include <cstddef>
 #include <cstdint>

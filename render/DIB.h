@@ -4,7 +4,7 @@
 // into through a device context (text, fills) and copied to a window.
 #pragma once
 
-#include "platform/Gdi.h"
+#include "platform/gdi/Gdi.h"
 
 #include <cstdint>
 #include <memory>

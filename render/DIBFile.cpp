@@ -6,7 +6,7 @@
 #include "render/DIBPal.h"
 #include "render/File.h"
 
-#include "platform/Prompts.h"
+#include "platform/gdi/Prompts.h"
 
 #include <QByteArray>
 #include <QFile>

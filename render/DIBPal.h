@@ -2,7 +2,7 @@
 // built from. Kept small: the palette operations on bitmaps build on it.
 #pragma once
 
-#include "platform/Gdi.h"
+#include "platform/gdi/Gdi.h"
 
 #include <cstdint>
 #include <vector>

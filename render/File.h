@@ -2,7 +2,7 @@
 // CMemoryFile over bytes in memory. Failures are results, never exceptions.
 #pragma once
 
-#include "platform/Gdi.h"
+#include "platform/gdi/Gdi.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "analysis/HMMLook.h"
-#include "platform/Gdi.h"
+#include "platform/gdi/Gdi.h"
 #include "render/PageLayout.h"
 
 class CDIBSurface;

@@ -5,7 +5,7 @@
 // and the images over them.
 #pragma once
 
-#include "platform/Gdi.h"
+#include "platform/gdi/Gdi.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // reading the page under the mouse.
 #pragma once
 
-#include "platform/Gdi.h"
+#include "platform/gdi/Gdi.h"
 
 #include <vector>
 

@@ -7,8 +7,8 @@
 // colour band follows the last strip.
 #pragma once
 
-#include "platform/Array.h"
-#include "platform/Gdi.h"
+#include "platform/core/Array.h"
+#include "platform/gdi/Gdi.h"
 
 #include <cstdint>
 #include <vector>

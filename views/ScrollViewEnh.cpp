@@ -1,6 +1,6 @@
 #include "views/ScrollViewEnh.h"
 
-#include "platform/Array.h"
+#include "platform/core/Array.h"
 #include "platform/docview/Seams.h"
 #include "render/DIB.h"
 

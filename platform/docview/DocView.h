@@ -3,7 +3,7 @@
 // document with its frame and first view.
 #pragma once
 
-#include "platform/Gdi.h"
+#include "platform/gdi/Gdi.h"
 
 #include <QAbstractScrollArea>
 #include <QString>

@@ -2,10 +2,10 @@
 // the print dialog and the print preview. Each goes through a replaceable
 // hook, so that tests (and scripted runs) can answer it without a window;
 // with no hook set, the ordinary Qt dialog is shown. The file dialog's hook
-// and request are those of platform/Prompts.h, which the lower layers use too.
+// and request are those of platform/gdi/Prompts.h, which the lower layers use too.
 #pragma once
 
-#include "platform/Prompts.h"
+#include "platform/gdi/Prompts.h"
 
 #include <QString>
 #include <QStringList>
@@ -55,7 +55,7 @@ using PrintPreviewHook =
 // Replaces the print preview (an empty hook restores it); returns the previous hook.
 PrintPreviewHook SetPrintPreviewHook(PrintPreviewHook hook);
 
-// Gives the questions of platform/Prompts.h real dialogs: ShowMessage goes
+// Gives the questions of platform/gdi/Prompts.h real dialogs: ShowMessage goes
 // to AfxMessageBox, and PromptForFile shows Qt's own (non-native) file dialog
 // over the active window unless a hook answers it.
 void InstallWidgetPrompts();

@@ -1,5 +1,5 @@
 // The properties of CArray that the model set relies on.
-#include "platform/Array.h"
+#include "platform/core/Array.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The scrolling view base: scroll sizes and positions, the bars, and the
 // double-buffered paint through the one shared surface.
-#include "platform/Array.h"
+#include "platform/core/Array.h"
 #include "platform/docview/Seams.h"
 #include "render/DIB.h"
 #include "views/ScrollViewEnh.h"

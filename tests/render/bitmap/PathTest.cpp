@@ -2,7 +2,7 @@
 // seam: what the prompts ask, cancels, the two save messages, and a surface
 // loaded from a file.
 #include "BmpBuilder.h"
-#include "platform/Prompts.h"
+#include "platform/gdi/Prompts.h"
 #include "render/DIB.h"
 #include "render/DIBPal.h"
 

@@ -1,5 +1,5 @@
 // A device context over QPainter, in the geometry and colour types of
-// platform/WinTypes.h.
+// platform/core/WinTypes.h.
 //
 // CDC draws text and fills onto any QPaintDevice: a window, a printer page, or
 // the pixel memory of an off-screen surface. For a surface whose rows are
@@ -7,7 +7,7 @@
 // use top-down client coordinates.
 #pragma once
 
-#include "platform/WinTypes.h"
+#include "platform/core/WinTypes.h"
 
 #include <QFont>
 #include <QFontMetrics>

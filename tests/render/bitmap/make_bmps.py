@@ -6,7 +6,7 @@ import os
 import struct
 import sys
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 
 
 def table_color(i):  # (blue, green, red)
@@ -58,7 +58,7 @@ def write(path, data):
 
 
 def main():
-    data = os.path.join(ROOT, "tests", "bitmap", "data")
+    data = os.path.join(ROOT, "tests", "render", "bitmap", "data")
     pattern = bmp(5, 3, 8)
     write(os.path.join(data, "pattern.bmp"), pattern)
     write(os.path.join(data, "truncated.bmp"), pattern[:14 + 40 + 1024 + 10])

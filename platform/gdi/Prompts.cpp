@@ -1,4 +1,4 @@
-#include "platform/Prompts.h"
+#include "platform/gdi/Prompts.h"
 
 #include <QByteArray>
 

@@ -3,7 +3,7 @@
 // question to the user can be answered by a test.
 #include "platform/docview/DocView.h"
 #include "platform/docview/Seams.h"
-#include "platform/Prompts.h"
+#include "platform/gdi/Prompts.h"
 
 #include <QFile>
 #include <QPrinter>
