@@ -1,9 +1,8 @@
-// The one document template: it makes documents with their MDI windows and
-// views, names new documents from its template string (Zorvel1, Zorvel2, ...)
-// and destroys a document when its last window closes.
+// A document template: it makes documents with their MDI windows and views,
+// names new documents after the document name of its template string and a
+// running number (Zorvel1, Zorvel2, ...) and destroys a document when its
+// last window closes.
 #pragma once
-
-#include "app/Strings.h"
 
 #include <QString>
 
@@ -13,8 +12,23 @@
 
 class CChildFrame;
 class CDocument;
-class CMainFrame;
+class CMDIFrame;
 class CView;
+
+// Fields of a document template string, in their order in the string.
+enum class DocStringIndex {
+    windowTitle,
+    docName,
+    fileNewName,
+    filterName,
+    filterExt,
+    regFileTypeId,
+    regFileTypeName,
+};
+
+// Field index of a template string ("\n"-separated); empty when the string
+// has fewer fields.
+QString DocStringField(const QString& templateString, DocStringIndex index);
 
 class CDocTemplate {
 public:
@@ -24,12 +38,13 @@ public:
     using DocumentFactory = std::function<std::unique_ptr<CDocument>(const QString& definitionFile)>;
     using ViewFactory = std::function<CView*()>;
 
-    // A template on resource resourceId (its template string) making
-    // documents and views with the factories, their windows in mainFrame's
-    // MDI area; mainFrame outlives them. Without a main frame the template
-    // makes no windows (and so keeps no documents); its strings serve.
-    CDocTemplate(int resourceId, DocumentFactory makeDocument, ViewFactory makeView,
-                 CMainFrame* mainFrame = nullptr);
+    // A template with templateString ("\n"-separated fields, see
+    // DocStringIndex) making documents and views with the factories, their
+    // windows in mainFrame's MDI area; mainFrame outlives them. Without a
+    // main frame the template makes no windows (and so keeps no documents);
+    // its strings serve.
+    CDocTemplate(QString templateString, DocumentFactory makeDocument, ViewFactory makeView,
+                 CMDIFrame* mainFrame = nullptr);
     CDocTemplate(const CDocTemplate&) = delete;
     CDocTemplate& operator=(const CDocTemplate&) = delete;
     ~CDocTemplate();
@@ -70,8 +85,8 @@ private:
     CDocument* AddDocument(std::unique_ptr<CDocument> doc);
     std::vector<CChildFrame*> FramesOf(const CDocument* doc) const;
 
-    int m_resourceId;
-    CMainFrame* m_mainFrame;
+    QString m_templateString;
+    CMDIFrame* m_mainFrame;
     DocumentFactory m_makeDocument;
     ViewFactory m_makeView;
     std::vector<std::unique_ptr<CDocument>> m_documents;
