@@ -39,14 +39,14 @@ CDocument* CDocTemplate::NewDocument()
     return MakeNewDocument(QString());
 }
 
-CDocument* CDocTemplate::NewDocumentFromFile(const QString& definitionFile)
+CDocument* CDocTemplate::NewDocumentFromFile(const QString& sourceFile)
 {
-    return MakeNewDocument(definitionFile);
+    return MakeNewDocument(sourceFile);
 }
 
-CDocument* CDocTemplate::MakeNewDocument(const QString& definitionFile)
+CDocument* CDocTemplate::MakeNewDocument(const QString& sourceFile)
 {
-    std::unique_ptr<CDocument> doc = m_makeDocument(definitionFile);
+    std::unique_ptr<CDocument> doc = m_makeDocument(sourceFile);
     doc->m_pDocTemplate = this;
     QString name;
     GetDocString(name, DocStringIndex::docName);

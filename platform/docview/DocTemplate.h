@@ -32,10 +32,10 @@ QString DocStringField(const QString& templateString, DocStringIndex index);
 
 class CDocTemplate {
 public:
-    // Makes an empty document. definitionFile is the file a new document reads
-    // in place of asking for one; empty: it asks (and for a document opened
-    // from a document file, it is empty and unused).
-    using DocumentFactory = std::function<std::unique_ptr<CDocument>(const QString& definitionFile)>;
+    // Makes an empty document. sourceFile is the file a new document reads
+    // its contents from in place of asking for one; empty: it asks (and for
+    // a document opened from a document file, it is empty and unused).
+    using DocumentFactory = std::function<std::unique_ptr<CDocument>(const QString& sourceFile)>;
     using ViewFactory = std::function<CView*()>;
 
     // A template with templateString ("\n"-separated fields, see
@@ -52,13 +52,13 @@ public:
     // Field index of the template string into out; false when it is empty.
     bool GetDocString(QString& out, DocStringIndex index) const;
 
-    // A new document through OnNewDocument, which asks for its definition
+    // A new document through OnNewDocument, which asks for its source
     // file, titled with the next running number; then its first window.
     // nullptr (and nothing left behind) when the document refuses.
     CDocument* NewDocument();
-    // The same with definitionFile read as if it had been chosen in the
+    // The same with sourceFile read as if it had been chosen in the
     // document's dialog (no dialog).
-    CDocument* NewDocumentFromFile(const QString& definitionFile);
+    CDocument* NewDocumentFromFile(const QString& sourceFile);
     // A document file through OnOpenDocument, titled with the file name; then
     // its first window. nullptr (and nothing left behind) when it refuses.
     CDocument* OpenDocumentFile(const QString& path);
@@ -77,9 +77,9 @@ public:
     std::vector<CDocument*> GetDocuments() const;
 
 private:
-    // A document of the factory with definitionFile, titled by the next
+    // A document of the factory with sourceFile, titled by the next
     // running number, through OnNewDocument, with its first window.
-    CDocument* MakeNewDocument(const QString& definitionFile);
+    CDocument* MakeNewDocument(const QString& sourceFile);
     // Keeps doc and gives it its first window; nullptr (doc gone) when the
     // window cannot be made.
     CDocument* AddDocument(std::unique_ptr<CDocument> doc);
