@@ -1,18 +1,18 @@
 #include "app/MainFrm.h"
 
-#include "app/ChildFrm.h"
 #include "app/Commands.h"
 #include "app/FrameCommands.h"
 #include "app/KeypadKeys.h"
-#include "app/LockIndicators.h"
 #include "app/PageCommands.h"
 #include "app/Resource.h"
 #include "app/Strings.h"
 #include "app/WindowArrange.h"
-#include "app/RecentFileList.h"
 #include "app/WindowMenu.h"
 #include "app/ZorvelDoc.h"
 #include "analysis/ModelNames.h"
+#include "platform/docview/ChildFrm.h"
+#include "platform/docview/LockIndicators.h"
+#include "platform/docview/RecentFileList.h"
 #include "views/ZorvelView.h"
 
 #include <QAction>
@@ -86,8 +86,6 @@ CMainFrame::CMainFrame(CFrameCommands& commands) : m_commands(commands)
 
 CMainFrame::~CMainFrame()
 {
-    if (GetModelSelectorHost() == this)
-        SetModelSelectorHost(nullptr);
     // The document windows go while this frame is still whole: they report
     // their views' end to it.
     if (m_mdiArea != nullptr)
@@ -115,7 +113,6 @@ bool CMainFrame::LoadFrame(int resourceId)
     ShowMenu(false);
     m_pageCommands = new CPageCommands(this);
     setAcceptDrops(true);
-    SetModelSelectorHost(this);
     // Like a new top-level window of the desktop: most of the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         resize(screen->availableSize() * 17 / 20);
@@ -208,7 +205,8 @@ bool CMainFrame::CreateDialogBar()
 bool CMainFrame::CreateStatusBar()
 {
     QStatusBar* bar = statusBar();
-    m_indicators = new CLockIndicators(bar);
+    m_indicators = new CLockIndicators(
+        bar, {LoadResString(ID_INDICATOR_CAPS), LoadResString(ID_INDICATOR_NUM), LoadResString(ID_INDICATOR_SCRL)});
     // The active document's file, in full, with its load problem if any.
     m_fileLabel = new QLabel(bar);
     m_fileLabel->setObjectName(QStringLiteral("fileLabel"));
@@ -301,6 +299,7 @@ void CMainFrame::AddChildFrame(CChildFrame* frame)
     for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::CreationOrder))
         if (window != frame && window->isVisible() && !window->isMinimized() && !window->isMaximized())
             last = window;
+    frame->setWindowIcon(QIcon(QStringLiteral(":/icons/zorvel-doc-16.png")));
     m_mdiArea->addSubWindow(frame);
     QSize area = m_mdiArea->viewport()->size();
     if (!m_mdiArea->isVisible())

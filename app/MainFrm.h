@@ -5,6 +5,7 @@
 // name, each entry carrying its model index.
 #pragma once
 
+#include "platform/docview/MDIFrame.h"
 #include "views/ModelSelectorHost.h"
 
 #include <QMainWindow>
@@ -30,7 +31,7 @@ class QMenu;
 class QToolBar;
 struct PopupDef;
 
-class CMainFrame : public QMainWindow, public CModelSelectorHost {
+class CMainFrame : public QMainWindow, public CMDIFrame, public CModelSelectorHost {
 public:
     // A frame that leaves the commands it does not carry out itself, dropped
     // files and the recent-file list to commands.
@@ -54,17 +55,18 @@ public:
     void SetMessageText(const QString& text);
     QString GetMessageText() const;
 
-    // Adds a document window to the MDI area, shows and activates it.
-    void AddChildFrame(CChildFrame* frame);
+    // Adds a document window to the MDI area with the document icon, shows
+    // and activates it.
+    void AddChildFrame(CChildFrame* frame) override;
     // The active document window, its view and its document; nullptr if none.
     CChildFrame* GetActiveFrame() const;
     CView* GetActiveView() const;
     CDocument* GetActiveDocument() const;
     // A view is about to be destroyed: the frame forgets it.
-    void OnViewDestroyed(CView* view);
+    void OnViewDestroyed(CView* view) override;
     // Sets the window title: "Zorvel", or "Zorvel - " and the active window's
     // title; the status bar shows that window's file in full.
-    void OnUpdateFrameTitle();
+    void OnUpdateFrameTitle() override;
 
     // Carries out command id as its menu item, button or key would; false
     // when the command is disabled or nobody handles it.
@@ -78,7 +80,7 @@ public:
     const std::vector<QAction*>& GetRecentFileActions() const { return m_mruActions; }
     QComboBox* GetModelSelector() const { return m_selector; }
     QToolBar* GetToolBar() const { return m_toolBar; }
-    QMdiArea* MdiArea() const { return m_mdiArea; }
+    QMdiArea* MdiArea() const override { return m_mdiArea; }
     // Copy, Export Page, Next and Previous Model, Reload and Link Models.
     CPageCommands* GetPageCommands() const { return m_pageCommands; }
     // The status bar's pane with the active document's file and load problem.

@@ -1,11 +1,11 @@
 #include "app/PageCommands.h"
 
-#include "analysis/ModelNames.h"
-#include "app/ChildFrm.h"
 #include "app/MainFrm.h"
 #include "app/Resource.h"
 #include "app/Strings.h"
 #include "app/ZorvelDoc.h"
+#include "analysis/ModelNames.h"
+#include "platform/docview/ChildFrm.h"
 #include "platform/docview/Seams.h"
 #include "render/DIB.h"
 #include "render/PageRenderer.h"

@@ -82,10 +82,3 @@ QString CommandTip(int id)
 {
     return Part(id, 1);
 }
-
-QString DocStringField(const QString& templateString, DocStringIndex index)
-{
-    const QStringList fields = templateString.split(QLatin1Char('\n'));
-    const auto i = static_cast<int>(index);
-    return i < fields.size() ? fields[i] : QString();
-}

@@ -13,18 +13,3 @@ QString LoadResString(int id);
 QString CommandPrompt(int id);
 // The tooltip of command id: the part after the line feed; empty when none.
 QString CommandTip(int id);
-
-// Fields of a document template string, in their order in the string.
-enum class DocStringIndex {
-    windowTitle,
-    docName,
-    fileNewName,
-    filterName,
-    filterExt,
-    regFileTypeId,
-    regFileTypeName,
-};
-
-// Field index of a template string ("\n"-separated); empty when the string
-// has fewer fields.
-QString DocStringField(const QString& templateString, DocStringIndex index);

@@ -1,14 +1,14 @@
 #include "app/ZorvelApp.h"
 
 #include "app/AboutDlg.h"
-#include "app/ChildFrm.h"
-#include "app/DocTemplate.h"
 #include "app/DocumentFiles.h"
 #include "app/LoadNotice.h"
 #include "app/MainFrm.h"
 #include "app/Resource.h"
 #include "app/Strings.h"
 #include "app/ZorvelDoc.h"
+#include "platform/docview/ChildFrm.h"
+#include "platform/docview/DocTemplate.h"
 #include "platform/docview/Seams.h"
 #include "views/ZorvelView.h"
 #include "zorvel/Version.h"
@@ -138,8 +138,10 @@ bool CZorvelApp::InitInstance(const QStringList& args)
     const auto makeDocument = [report](const QString& definitionFile) {
         return std::make_unique<CZorvelDoc>(report, definitionFile);
     };
-    m_templates.push_back(std::make_unique<CDocTemplate>(
-        IDR_ZORVELTYPE, makeDocument, []() -> CView* { return new CZorvelView; }, m_mainFrame.get()));
+    // The views refill the model selector of this viewer's main window.
+    const auto makeView = [host = m_mainFrame.get()]() -> CView* { return new CZorvelView(host); };
+    m_templates.push_back(std::make_unique<CDocTemplate>(LoadResString(IDR_ZORVELTYPE), makeDocument, makeView,
+                                                         m_mainFrame.get()));
     // Problems with the files of the command line wait for the main window.
     m_starting = true;
     const bool carriedOut = ProcessShellCommand(ParseCommandLine(args));

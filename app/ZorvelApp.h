@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/FrameCommands.h"
-#include "app/RecentFileList.h"
+#include "platform/docview/RecentFileList.h"
 
 #include <QString>
 #include <QStringList>

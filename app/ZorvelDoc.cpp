@@ -1,9 +1,9 @@
 #include "app/ZorvelDoc.h"
 
-#include "app/DocTemplate.h"
 #include "app/DocumentFiles.h"
 #include "app/Resource.h"
 #include "app/Strings.h"
+#include "platform/docview/DocTemplate.h"
 #include "platform/docview/Seams.h"
 
 #include <QDir>

@@ -67,6 +67,8 @@ public:
     // Full path of the definition file the models were read from; empty for
     // a document opened from a document file.
     const QString& GetDefinitionPath() const { return m_definitionPath; }
+    // The definition file: the windows of the document are named after it.
+    QString GetSourcePath() const override { return m_definitionPath; }
     // Reads the definition file again into a fresh look that keeps the grid
     // size; a failed read is reported as on the first load. False (nothing
     // changed) without a definition file.

@@ -1,6 +1,7 @@
 // The window that carries the model selector, as the model views see it:
 // a view reports its activation to the host, which then lists the view's
-// models. The main window implements this and registers itself.
+// models. The main window implements this and gives itself to the views
+// made for its document windows.
 #pragma once
 
 class CZorvelView;
@@ -14,9 +15,3 @@ public:
     // the selector.
     virtual void RefillModelSelector(CZorvelView* view) = 0;
 };
-
-// Registers the host that model views report to; nullptr for none (the
-// default). The host is not owned.
-void SetModelSelectorHost(CModelSelectorHost* host);
-// The registered host, or nullptr.
-CModelSelectorHost* GetModelSelectorHost();

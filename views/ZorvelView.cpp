@@ -40,7 +40,8 @@ constexpr COLORREF kColorBits = 0x00ffffff;
 
 }  // namespace
 
-CZorvelView::CZorvelView(QWidget* parent) : CScrollViewEnh(parent)
+CZorvelView::CZorvelView(CModelSelectorHost* host, QWidget* parent)
+    : CScrollViewEnh(parent), m_selectorHost(host)
 {
     m_annotations = true;
     viewport()->setMouseTracking(true);
@@ -116,8 +117,8 @@ void CZorvelView::OnSize()
 
 void CZorvelView::OnActivateView(bool activate, CView* activated, CView* deactivated)
 {
-    if (CModelSelectorHost* host = GetModelSelectorHost())
-        host->RefillModelSelector(activate ? this : nullptr);
+    if (m_selectorHost != nullptr)
+        m_selectorHost->RefillModelSelector(activate ? this : nullptr);
     CScrollViewEnh::OnActivateView(activate, activated, deactivated);
 }
 

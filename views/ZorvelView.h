@@ -13,6 +13,7 @@
 
 class CHMMLook;
 class CLookDocument;
+class CModelSelectorHost;
 class QAction;
 class QEvent;
 class QMouseEvent;
@@ -20,8 +21,9 @@ class QMouseEvent;
 class CZorvelView : public CScrollViewEnh, public CPageSettings {
 public:
     // White text on black, model 0, means and annotations shown, strips 30
-    // pixels wide, 3 groups; the readout follows the mouse.
-    explicit CZorvelView(QWidget* parent = nullptr);
+    // pixels wide, 3 groups; the readout follows the mouse. The view reports
+    // its activation to host (not owned, outlives the view; nullptr: none).
+    explicit CZorvelView(CModelSelectorHost* host = nullptr, QWidget* parent = nullptr);
     ~CZorvelView() override;
 
     // The document as a look document, or nullptr (none, or of another kind).
@@ -31,8 +33,8 @@ public:
 
     // The base's initial update, then the page's scroll sizes.
     void OnInitialUpdate() override;
-    // Tells the model selector host (this view when activated, none when
-    // deactivated), then the base's activation.
+    // Tells the view's model selector host (this view when activated, none
+    // when deactivated), then the base's activation.
     void OnActivateView(bool activate, CView* activated, CView* deactivated) override;
     // Marks a redraw, renews the scroll sizes, then invalidates: a
     // document-wide change (such as a new grid size) is never shown from an
@@ -119,5 +121,6 @@ private:
     // Shows text in the main window's status bar (empty: its idle text).
     void ShowReadout(const QString& text);
 
+    CModelSelectorHost* m_selectorHost;
     QString m_readout;
 };

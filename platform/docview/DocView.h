@@ -106,6 +106,11 @@ public:
     void RemoveView(CView* view);
     const std::vector<CView*>& GetViews() const { return m_views; }
 
+    // The file the document's contents were read from when that is not the
+    // document file itself; its windows are named after it first. The
+    // default: none (empty).
+    virtual QString GetSourcePath() const { return {}; }
+
     const QString& GetTitle() const { return m_title; }
     void SetTitle(const QString& title) { m_title = title; }
     const QString& GetPathName() const { return m_pathName; }

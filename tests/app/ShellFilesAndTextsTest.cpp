@@ -2,10 +2,10 @@
 // path shortening, the command line, the dialog filter, the string table,
 // the lock indicators and the About box.
 #include "app/AboutDlg.h"
-#include "app/DocTemplate.h"
+#include "platform/docview/DocTemplate.h"
 #include "app/DocumentFiles.h"
-#include "app/LockIndicators.h"
-#include "app/RecentFileList.h"
+#include "platform/docview/LockIndicators.h"
+#include "platform/docview/RecentFileList.h"
 #include "app/Resource.h"
 #include "app/Strings.h"
 #include "app/ZorvelApp.h"
@@ -248,7 +248,7 @@ void ShellFilesAndTextsTest::oldRecentListReadOnce()
 
 void ShellFilesAndTextsTest::templateFilter()
 {
-    const CDocTemplate docTemplate(IDR_ZORVELTYPE, nullptr, nullptr);
+    const CDocTemplate docTemplate(LoadResString(IDR_ZORVELTYPE), nullptr, nullptr);
     CFileDialogRequest request;
     AppendTemplateFilter(request, &docTemplate, true);
     const std::pair<QString, QString> zorvel{QStringLiteral("Zorvel"), QStringLiteral("*.zvl")};
@@ -260,14 +260,14 @@ void ShellFilesAndTextsTest::templateFilter()
     QCOMPARE(request.m_filters.size(), std::size_t{2});
     QCOMPARE(request.m_filterIndex, 0);
     // A template without a filter adds nothing.
-    const CDocTemplate bare(IDR_MAINFRAME, nullptr, nullptr);
+    const CDocTemplate bare(LoadResString(IDR_MAINFRAME), nullptr, nullptr);
     AppendTemplateFilter(request, &bare, true);
     QCOMPARE(request.m_filters.size(), std::size_t{2});
 }
 
 void ShellFilesAndTextsTest::templateStringFields()
 {
-    const CDocTemplate docTemplate(IDR_ZORVELTYPE, nullptr, nullptr);
+    const CDocTemplate docTemplate(LoadResString(IDR_ZORVELTYPE), nullptr, nullptr);
     const std::pair<DocStringIndex, const char*> rows[] = {
         {DocStringIndex::docName, "Zorvel"},          {DocStringIndex::fileNewName, "Zorvel"},
         {DocStringIndex::filterName, "Zorvel"},       {DocStringIndex::filterExt, ".zvl"},
@@ -344,7 +344,8 @@ void ShellFilesAndTextsTest::lockIndicators()
     QFETCH(uint, mask);
     QFETCH(QStringList, texts);
     QWidget bar;
-    CLockIndicators indicators(&bar);
+    CLockIndicators indicators(
+        &bar, {LoadResString(ID_INDICATOR_CAPS), LoadResString(ID_INDICATOR_NUM), LoadResString(ID_INDICATOR_SCRL)});
     indicators.SetStates(LockStatesFromX11(mask));
     QStringList shown;
     for (QLabel* label : indicators.Labels())

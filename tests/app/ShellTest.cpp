@@ -3,13 +3,13 @@
 // saving, closing, and files that cannot be read.
 #include "ShellFixture.h"
 
-#include "app/ChildFrm.h"
-#include "app/DocTemplate.h"
 #include "app/LoadNotice.h"
 #include "app/MainFrm.h"
 #include "app/Resource.h"
 #include "app/ZorvelApp.h"
 #include "app/ZorvelDoc.h"
+#include "platform/docview/ChildFrm.h"
+#include "platform/docview/DocTemplate.h"
 #include "views/ZorvelView.h"
 
 #include <QAction>
@@ -110,6 +110,8 @@ private Q_SLOTS:
     void brokenFile();
     void invalidArgumentLeavesNoHalfWindow();
     void twoApplicationsKeepApart();
+    void twoApplicationsKeepTheirSelectors();
+    void documentWindowsCarryTheDocumentIcon();
 };
 
 void ShellTest::startWithoutArguments_data()
@@ -701,6 +703,60 @@ void ShellTest::twoApplicationsKeepApart()
     QVERIFY(secondFrame->GetActiveView() != nullptr);
     QCOMPARE(MenuTitles(secondFrame), documentMenus);
     QVERIFY(secondFrame->OnCommand(ID_VIEW_STRETCH));
+}
+
+void ShellTest::twoApplicationsKeepTheirSelectors()
+{
+    // Two viewers in one process: the views of each refill the model
+    // selector of their own viewer only.
+    CShellFixture fixture;
+    const QStringList firstModels{QStringLiteral("aa"), QStringLiteral("bb")};
+    const QStringList secondModels{QStringLiteral("xx")};
+    const QStringList laterModels{QStringLiteral("pp"), QStringLiteral("qq"), QStringLiteral("rr")};
+    const QString firstDefs = fixture.WriteFile(QStringLiteral("first.hmm"), DefinitionText(firstModels));
+    const QString secondDefs = fixture.WriteFile(QStringLiteral("second.hmm"), DefinitionText(secondModels));
+    const QString laterDefs = fixture.WriteFile(QStringLiteral("later.hmm"), DefinitionText(laterModels));
+    CZorvelApp first;
+    QVERIFY(first.InitInstance({QStringLiteral("--load"), firstDefs}));
+    CZorvelApp second;
+    QVERIFY(second.InitInstance({QStringLiteral("--load"), secondDefs}));
+    CMainFrame* firstFrame = first.GetMainFrame();
+    QComboBox* firstBox = firstFrame->GetModelSelector();
+    QComboBox* secondBox = second.GetMainFrame()->GetModelSelector();
+    QCOMPARE(SelectorTexts(firstBox), firstModels);
+    QCOMPARE(SelectorTexts(secondBox), secondModels);
+
+    // A document opened in the first viewer fills the first selector only.
+    fixture.Choose(laterDefs);
+    QVERIFY(firstFrame->OnCommand(ID_FILE_NEW));
+    QCOMPARE(SelectorTexts(firstBox), laterModels);
+    QCOMPARE(firstFrame->GetSelectorView(), ActiveView(first));
+    QCOMPARE(SelectorTexts(secondBox), secondModels);
+    QCOMPARE(second.GetMainFrame()->GetSelectorView(), ActiveView(second));
+
+    // Back on the first document's window, the first selector lists its
+    // models again; the second still lists its own.
+    const QList<QMdiSubWindow*> windows = firstFrame->MdiArea()->subWindowList(QMdiArea::CreationOrder);
+    QCOMPARE(windows.size(), 2);
+    firstFrame->MdiArea()->setActiveSubWindow(windows.front());
+    QCOMPARE(SelectorTexts(firstBox), firstModels);
+    QCOMPARE(SelectorTexts(secondBox), secondModels);
+}
+
+void ShellTest::documentWindowsCarryTheDocumentIcon()
+{
+    CShellFixture fixture;
+    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText(kNames));
+    CZorvelApp app;
+    QVERIFY(app.InitInstance({QStringLiteral("--load"), defs}));
+    CMainFrame* frame = app.GetMainFrame();
+    QVERIFY(frame->OnCommand(ID_WINDOW_NEW));
+    const QImage documentIcon = QIcon(QStringLiteral(":/icons/zorvel-doc-16.png")).pixmap(16, 16).toImage();
+    QVERIFY(documentIcon != frame->windowIcon().pixmap(16, 16).toImage());
+    const QList<QMdiSubWindow*> windows = frame->MdiArea()->subWindowList();
+    QCOMPARE(windows.size(), 2);
+    for (const QMdiSubWindow* window : windows)
+        QCOMPARE(window->windowIcon().pixmap(16, 16).toImage(), documentIcon);
 }
 
 QTEST_MAIN(ShellTest)

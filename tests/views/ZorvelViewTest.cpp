@@ -79,7 +79,6 @@ class ZorvelViewTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init();
     void defaultsAndInitialUpdate();
     void scrollSizesFollowThePage_data();
     void scrollSizesFollowThePage();
@@ -111,11 +110,6 @@ CTestLookDocument* ZorvelViewTest::NewDocument(std::initializer_list<TestModel> 
     m_docs.push_back(std::make_unique<CTestLookDocument>());
     FillLook(m_docs.back()->m_look, models);
     return m_docs.back().get();
-}
-
-void ZorvelViewTest::init()
-{
-    SetModelSelectorHost(nullptr);
 }
 
 void ZorvelViewTest::defaultsAndInitialUpdate()
@@ -498,13 +492,12 @@ void ZorvelViewTest::drawsItsOwnModel()
 
 void ZorvelViewTest::activationReportsToSelectorHost()
 {
-    CZorvelView view;
-    view.OnActivateView(true, &view, nullptr);  // no host: nothing to tell
+    CZorvelView lone;
+    lone.OnActivateView(true, &lone, nullptr);  // no host: nothing to tell
     CRecordingHost host;
-    SetModelSelectorHost(&host);
+    CZorvelView view(&host);
     view.OnActivateView(true, &view, nullptr);
     view.OnActivateView(false, nullptr, &view);
-    SetModelSelectorHost(nullptr);
     QCOMPARE(host.m_calls, (std::vector<CZorvelView*>{&view, nullptr}));
 }
 

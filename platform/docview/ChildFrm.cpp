@@ -1,18 +1,16 @@
-#include "app/ChildFrm.h"
+#include "platform/docview/ChildFrm.h"
 
-#include "app/DocTemplate.h"
-#include "app/MainFrm.h"
-#include "app/ZorvelDoc.h"
+#include "platform/docview/DocTemplate.h"
 #include "platform/docview/DocView.h"
+#include "platform/docview/MDIFrame.h"
 
 #include <QFileInfo>
 
-CChildFrame::CChildFrame(CMainFrame& mainFrame, CDocTemplate& docTemplate, CDocument* doc, CView* view)
+CChildFrame::CChildFrame(CMDIFrame& mainFrame, CDocTemplate& docTemplate, CDocument* doc, CView* view)
     : m_mainFrame(mainFrame), m_template(docTemplate), m_document(doc), m_view(view)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(view);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/zorvel-doc-16.png")));
     doc->AddView(view);
     OnUpdateFrameTitle();
 }
@@ -43,13 +41,13 @@ void CChildFrame::OnUpdateFrameTitle()
     QString title = m_document != nullptr ? m_document->GetTitle() : QString();
     if (m_windowNumber > 0)
         title += QStringLiteral(":%1").arg(m_windowNumber);
-    // A document read from a definition file is named after it first, so
-    // that windows of model sets from different folders can be told apart;
-    // the full path is the window's file path (status bar, Window menu).
+    // A document read from a source file is named after it first, so that
+    // windows of files from different folders can be told apart; the full
+    // path is the window's file path (status bar, Window menu).
     QString path = m_document != nullptr ? m_document->GetPathName() : QString();
-    if (const auto* doc = dynamic_cast<const CZorvelDoc*>(m_document);
-        doc != nullptr && !doc->GetDefinitionPath().isEmpty()) {
-        path = doc->GetDefinitionPath();
+    if (const QString source = m_document != nullptr ? m_document->GetSourcePath() : QString();
+        !source.isEmpty()) {
+        path = source;
         title = QFileInfo(path).fileName() + QStringLiteral(" - ") + title;
     }
     setWindowFilePath(path);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <array>
 #include <vector>
@@ -14,6 +15,8 @@ class QWidget;
 
 // Which locks are on: caps, num, scroll.
 using LockStates = std::array<bool, 3>;
+// What the panes show while their lock is on: caps, num, scroll.
+using LockTexts = std::array<QString, 3>;
 
 // The lock states in an X11 key event's native modifier mask (Lock and Mod2;
 // the scroll lock is not among them).
@@ -21,9 +24,9 @@ LockStates LockStatesFromX11(unsigned int nativeModifiers);
 
 class CLockIndicators : public QObject {
 public:
-    // Three panes made as children of parent; follows every key event of the
-    // application.
-    explicit CLockIndicators(QWidget* parent);
+    // Three panes made as children of parent, showing texts; follows every
+    // key event of the application.
+    CLockIndicators(QWidget* parent, const LockTexts& texts);
     ~CLockIndicators() override;
 
     // The panes: CAPS, NUM, SCRL.
@@ -36,5 +39,6 @@ protected:
 
 private:
     std::array<QLabel*, 3> m_labels{};
+    LockTexts m_texts;
     bool m_x11 = false;
 };

@@ -1,7 +1,4 @@
-#include "app/LockIndicators.h"
-
-#include "app/Resource.h"
-#include "app/Strings.h"
+#include "platform/docview/LockIndicators.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -11,7 +8,6 @@
 
 namespace {
 
-constexpr std::array kIds{ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
 constexpr unsigned int kX11LockMask = 1u << 1;
 constexpr unsigned int kX11Mod2Mask = 1u << 4;
 
@@ -22,14 +18,14 @@ LockStates LockStatesFromX11(unsigned int nativeModifiers)
     return {(nativeModifiers & kX11LockMask) != 0, (nativeModifiers & kX11Mod2Mask) != 0, false};
 }
 
-CLockIndicators::CLockIndicators(QWidget* parent)
-    : QObject(parent), m_x11(QGuiApplication::platformName() == QStringLiteral("xcb"))
+CLockIndicators::CLockIndicators(QWidget* parent, const LockTexts& texts)
+    : QObject(parent), m_texts(texts), m_x11(QGuiApplication::platformName() == QStringLiteral("xcb"))
 {
-    for (std::size_t i = 0; i < kIds.size(); ++i) {
+    for (std::size_t i = 0; i < m_labels.size(); ++i) {
         auto* label = new QLabel(parent);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setAlignment(Qt::AlignCenter);
-        const QString text = LoadResString(kIds[i]);
+        const QString& text = m_texts[i];
         label->setMinimumWidth(QFontMetrics(label->font()).horizontalAdvance(text) + 8);
         label->setObjectName(text);
         m_labels[i] = label;
@@ -49,8 +45,8 @@ std::vector<QLabel*> CLockIndicators::Labels() const
 
 void CLockIndicators::SetStates(const LockStates& states)
 {
-    for (std::size_t i = 0; i < kIds.size(); ++i)
-        m_labels[i]->setText(states[i] ? LoadResString(kIds[i]) : QString());
+    for (std::size_t i = 0; i < m_labels.size(); ++i)
+        m_labels[i]->setText(states[i] ? m_texts[i] : QString());
 }
 
 bool CLockIndicators::eventFilter(QObject* watched, QEvent* event)

@@ -1,20 +1,20 @@
-// The MDI child window that holds one model view. Its title is the
-// document's title, with ":n" when the document has several windows, after
-// the definition file's name ("hmmdefs - Zorvel1:2").
+// The MDI child window that holds one view. Its title is the document's
+// title, with ":n" when the document has several windows, after the name of
+// the file its contents were read from, if any ("hmmdefs - Zorvel1:2").
 #pragma once
 
 #include <QMdiSubWindow>
 
 class CDocTemplate;
 class CDocument;
-class CMainFrame;
+class CMDIFrame;
 class CView;
 
 class CChildFrame : public QMdiSubWindow {
 public:
     // A window of mainFrame holding view (taken over) of doc, made by
     // docTemplate. Both outlive the window.
-    CChildFrame(CMainFrame& mainFrame, CDocTemplate& docTemplate, CDocument* doc, CView* view);
+    CChildFrame(CMDIFrame& mainFrame, CDocTemplate& docTemplate, CDocument* doc, CView* view);
     ~CChildFrame() override;
 
     CView* GetActiveView() const { return m_view; }
@@ -22,12 +22,13 @@ public:
     // Number among the windows of the document (0: the only one).
     int GetWindowNumber() const { return m_windowNumber; }
     void SetWindowNumber(int number);
-    // Sets the title from the definition file's name, the document's title
-    // and the window number, and the file path from the file's full path.
+    // Sets the title from the name of the document's source file, its title
+    // and the window number, and the file path from the source file's full
+    // path (the document's path when it has no source file).
     void OnUpdateFrameTitle();
 
 private:
-    CMainFrame& m_mainFrame;
+    CMDIFrame& m_mainFrame;
     CDocTemplate& m_template;
     CDocument* m_document;
     CView* m_view;

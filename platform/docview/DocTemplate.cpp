@@ -1,17 +1,25 @@
-#include "app/DocTemplate.h"
+#include "platform/docview/DocTemplate.h"
 
-#include "app/ChildFrm.h"
-#include "app/MainFrm.h"
+#include "platform/docview/ChildFrm.h"
 #include "platform/docview/DocView.h"
+#include "platform/docview/MDIFrame.h"
 
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QStringList>
 
 #include <algorithm>
 
-CDocTemplate::CDocTemplate(int resourceId, DocumentFactory makeDocument, ViewFactory makeView,
-                           CMainFrame* mainFrame)
-    : m_resourceId(resourceId),
+QString DocStringField(const QString& templateString, DocStringIndex index)
+{
+    const QStringList fields = templateString.split(QLatin1Char('\n'));
+    const auto i = static_cast<int>(index);
+    return i < fields.size() ? fields[i] : QString();
+}
+
+CDocTemplate::CDocTemplate(QString templateString, DocumentFactory makeDocument, ViewFactory makeView,
+                           CMDIFrame* mainFrame)
+    : m_templateString(std::move(templateString)),
       m_mainFrame(mainFrame),
       m_makeDocument(std::move(makeDocument)),
       m_makeView(std::move(makeView))
@@ -22,7 +30,7 @@ CDocTemplate::~CDocTemplate() = default;
 
 bool CDocTemplate::GetDocString(QString& out, DocStringIndex index) const
 {
-    out = DocStringField(LoadResString(m_resourceId), index);
+    out = DocStringField(m_templateString, index);
     return !out.isEmpty();
 }
 
@@ -31,14 +39,14 @@ CDocument* CDocTemplate::NewDocument()
     return MakeNewDocument(QString());
 }
 
-CDocument* CDocTemplate::NewDocumentFromFile(const QString& definitionFile)
+CDocument* CDocTemplate::NewDocumentFromFile(const QString& sourceFile)
 {
-    return MakeNewDocument(definitionFile);
+    return MakeNewDocument(sourceFile);
 }
 
-CDocument* CDocTemplate::MakeNewDocument(const QString& definitionFile)
+CDocument* CDocTemplate::MakeNewDocument(const QString& sourceFile)
 {
-    std::unique_ptr<CDocument> doc = m_makeDocument(definitionFile);
+    std::unique_ptr<CDocument> doc = m_makeDocument(sourceFile);
     doc->m_pDocTemplate = this;
     QString name;
     GetDocString(name, DocStringIndex::docName);
