@@ -286,6 +286,7 @@ void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainte
             look.GetStateGrid(0, &gridSize);
             const CPageLayout layout = MakePageLayout(look, settings, gridSize, dc);
             DrawPageAnnotations(*model, layout, dc, dc->GetTextExtent(PageTitle(model)).cx,
+                                placement.m_scroll.x,
                                 placement.m_scroll.x + static_cast<long long>(SurfaceWidth(surface)));
             dc->Flush();
         }

@@ -13,13 +13,15 @@ constexpr int kLabelGap = 6;
 
 // The state labels in the title row.
 void DrawStateLabels(const CHMMModel& model, const CPageLayout& layout, CDC* dc, int titleRight,
-                     long long right)
+                     long long seenLeft, long long right)
 {
     for (int st = 0; st < layout.m_states; ++st) {
         const long long left = layout.ImageLeft(st);
         if (left >= right)
             break;
         const long long columnEnd = left + layout.ImageWidth(0) + kPageLegendWidth;
+        if (columnEnd <= seenLeft)
+            continue;  // its label would stay inside its column, left of the seen part
         const long long x = std::max<long long>(left, titleRight + kLabelGap);
         for (const bool shortForm : {false, true}) {
             const std::string text = StateLabel(model, st, shortForm);
@@ -32,7 +34,7 @@ void DrawStateLabels(const CHMMModel& model, const CPageLayout& layout, CDC* dc,
 }
 
 // The dimension indices of every strip, centred under it in the group's band.
-void DrawDimensionIndices(const CPageLayout& layout, CDC* dc, long long right)
+void DrawDimensionIndices(const CPageLayout& layout, CDC* dc, long long seenLeft, long long right)
 {
     if (layout.m_dims < 1 || layout.m_dimWidth < 1)
         return;
@@ -50,6 +52,11 @@ void DrawDimensionIndices(const CPageLayout& layout, CDC* dc, long long right)
             if (left >= right)
                 break;
             for (int c = 0; c < layout.GroupDims(gi); c += every) {
+                // An index is centred under its strip and never wider than
+                // the widest one: strips far enough left of the seen part
+                // are not measured.
+                if (left + static_cast<long long>(c + 1) * layout.m_dimWidth + widest <= seenLeft)
+                    continue;
                 const std::string text = std::to_string(layout.GroupFirst(gi) + c);
                 const long long x = left + static_cast<long long>(c) * layout.m_dimWidth
                     + (layout.m_dimWidth - dc->GetTextExtent(text).cx) / 2;
@@ -79,10 +86,10 @@ std::string StateLabel(const CHMMModel& model, int state, bool shortForm)
 }
 
 void DrawPageAnnotations(const CHMMModel& model, const CPageLayout& layout, CDC* dc, int titleRight,
-                         long long right)
+                         long long left, long long right)
 {
     if (dc == nullptr)
         return;
-    DrawStateLabels(model, layout, dc, titleRight, right);
-    DrawDimensionIndices(layout, dc, right);
+    DrawStateLabels(model, layout, dc, titleRight, left, right);
+    DrawDimensionIndices(layout, dc, left, right);
 }

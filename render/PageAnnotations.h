@@ -18,7 +18,7 @@ std::string StateLabel(const CHMMModel& model, int state, bool shortForm);
 // Draws the annotations of model's page laid out as layout with dc's font:
 // the state labels in the title row, right of titleRight (the title's right
 // edge) and inside their columns; the dimension indices in each group's
-// band. Images starting at or beyond right (in page coordinates: the
-// surface's right edge plus the scroll position) get none.
+// band. Only what can show between left and right is measured and drawn (in
+// page coordinates: the surface's edges plus the scroll position).
 void DrawPageAnnotations(const CHMMModel& model, const CPageLayout& layout, CDC* dc, int titleRight,
-                         long long right);
+                         long long left, long long right);
