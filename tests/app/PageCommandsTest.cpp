@@ -83,9 +83,8 @@ private Q_SLOTS:
 void PageCommandsTest::copyGivesThePageAsShown()
 {
     CShellFixture fixture;
-    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), ThreeGroupText());
     CZorvelApp app;
-    QVERIFY(app.InitInstance({QStringLiteral("--load"), defs}));
+    QVERIFY(app.InitInstance(fixture.LoadArguments(ThreeGroupText())));
     CMainFrame* frame = app.GetMainFrame();
     frame->resize(900, 700);
     frame->show();
@@ -120,9 +119,8 @@ void PageCommandsTest::exportWritesPngOrBmp()
     QFETCH(QString, name);
     QFETCH(QByteArray, format);
     CShellFixture fixture;
-    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText(kNames));
     CZorvelApp app;
-    QVERIFY(app.InitInstance({QStringLiteral("--load"), defs}));
+    QVERIFY(app.InitInstance(fixture.LoadArguments(DefinitionText(kNames))));
     CMainFrame* frame = app.GetMainFrame();
     Choose(frame, 3);
     QVERIFY(frame->OnCommand(ID_EDIT_COPY));
@@ -153,9 +151,8 @@ void PageCommandsTest::exportWritesPngOrBmp()
 void PageCommandsTest::nextAndPreviousFollowTheList()
 {
     CShellFixture fixture;
-    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText(kNames));
     CZorvelApp app;
-    QVERIFY(app.InitInstance({QStringLiteral("--load"), defs}));
+    QVERIFY(app.InitInstance(fixture.LoadArguments(DefinitionText(kNames))));
     CMainFrame* frame = app.GetMainFrame();
     frame->show();
     QVERIFY(QTest::qWaitForWindowActive(frame));
@@ -186,9 +183,8 @@ void PageCommandsTest::nextAndPreviousFollowTheList()
 void PageCommandsTest::typeToFind()
 {
     CShellFixture fixture;
-    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText(kNames));
     CZorvelApp app;
-    QVERIFY(app.InitInstance({QStringLiteral("--load"), defs}));
+    QVERIFY(app.InitInstance(fixture.LoadArguments(DefinitionText(kNames))));
     CMainFrame* frame = app.GetMainFrame();
     frame->show();
     QVERIFY(QTest::qWaitForWindowActive(frame));
@@ -270,9 +266,8 @@ void PageCommandsTest::linkedDocumentsFollowByName()
 void PageCommandsTest::reloadKeepsModelAndGridSize()
 {
     CShellFixture fixture;
-    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText(kNames));
     CZorvelApp app;
-    QVERIFY(app.InitInstance({QStringLiteral("--load"), defs}));
+    QVERIFY(app.InitInstance(fixture.LoadArguments(DefinitionText(kNames))));
     CMainFrame* frame = app.GetMainFrame();
     CZorvelView* view = ActiveView(app);
     auto* doc = dynamic_cast<CZorvelDoc*>(view->GetDocument());
@@ -308,9 +303,8 @@ void PageCommandsTest::reloadKeepsModelAndGridSize()
 void PageCommandsTest::changeOnDiskOffersReload()
 {
     CShellFixture fixture;
-    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText(kNames));
     CZorvelApp app;
-    QVERIFY(app.InitInstance({QStringLiteral("--load"), defs}));
+    QVERIFY(app.InitInstance(fixture.LoadArguments(DefinitionText(kNames))));
     CMainFrame* frame = app.GetMainFrame();
     CPageCommands* commands = frame->GetPageCommands();
     auto* doc = dynamic_cast<CZorvelDoc*>(ActiveView(app)->GetDocument());
@@ -344,9 +338,8 @@ void PageCommandsTest::changeOnDiskOffersReload()
 void PageCommandsTest::readoutAtKnownPixels()
 {
     CShellFixture fixture;
-    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), ThreeGroupText());
     CZorvelApp app;
-    QVERIFY(app.InitInstance({QStringLiteral("--load"), defs}));
+    QVERIFY(app.InitInstance(fixture.LoadArguments(ThreeGroupText())));
     CMainFrame* frame = app.GetMainFrame();
     frame->resize(900, 1000);
     frame->show();

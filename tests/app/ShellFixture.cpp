@@ -71,6 +71,11 @@ QString CShellFixture::WriteFile(const QString& name, const QString& text)
     return path;
 }
 
+QStringList CShellFixture::LoadArguments(const QString& text)
+{
+    return {QStringLiteral("--load"), WriteFile(QStringLiteral("hmmdefs"), text)};
+}
+
 QString CShellFixture::PathOf(const QString& name) const
 {
     return m_dir.filePath(name);

@@ -24,6 +24,9 @@ public:
 
     // Writes text to name in the temporary folder; returns the path.
     QString WriteFile(const QString& name, const QString& text);
+    // The command line `--load hmmdefs` for a definition file of text
+    // written as hmmdefs in the temporary folder.
+    QStringList LoadArguments(const QString& text);
     // Path of name in the temporary folder (not created).
     QString PathOf(const QString& name) const;
 

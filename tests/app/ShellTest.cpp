@@ -206,9 +206,8 @@ void ShellTest::documentFileArgument()
 void ShellTest::selectorSortedWithItemData()
 {
     CShellFixture fixture;
-    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText(kNames));
     CZorvelApp app;
-    QVERIFY(app.InitInstance({QStringLiteral("--load"), defs}));
+    QVERIFY(app.InitInstance(fixture.LoadArguments(DefinitionText(kNames))));
     QComboBox* box = app.GetMainFrame()->GetModelSelector();
 
     // Equal names: the later ones say which they are in file order.
@@ -318,9 +317,8 @@ void ShellTest::menusWithoutDocument()
 void ShellTest::menusWithDocument()
 {
     CShellFixture fixture;
-    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText(kNames));
     CZorvelApp app;
-    QVERIFY(app.InitInstance({QStringLiteral("--load"), defs}));
+    QVERIFY(app.InitInstance(fixture.LoadArguments(DefinitionText(kNames))));
     CMainFrame* frame = app.GetMainFrame();
     QCOMPARE(MenuTitles(frame), (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"), QStringLiteral("&View"),
                                              QStringLiteral("&Window"), QStringLiteral("&Help")}));
@@ -372,9 +370,8 @@ void ShellTest::menusWithDocument()
 void ShellTest::keypadKeysOnly()
 {
     CShellFixture fixture;
-    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText(kNames));
     CZorvelApp app;
-    QVERIFY(app.InitInstance({QStringLiteral("--load"), defs}));
+    QVERIFY(app.InitInstance(fixture.LoadArguments(DefinitionText(kNames))));
     CMainFrame* frame = app.GetMainFrame();
     frame->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(frame));
@@ -746,9 +743,8 @@ void ShellTest::twoApplicationsKeepTheirSelectors()
 void ShellTest::documentWindowsCarryTheDocumentIcon()
 {
     CShellFixture fixture;
-    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText(kNames));
     CZorvelApp app;
-    QVERIFY(app.InitInstance({QStringLiteral("--load"), defs}));
+    QVERIFY(app.InitInstance(fixture.LoadArguments(DefinitionText(kNames))));
     CMainFrame* frame = app.GetMainFrame();
     QVERIFY(frame->OnCommand(ID_WINDOW_NEW));
     const QImage documentIcon = QIcon(QStringLiteral(":/icons/zorvel-doc-16.png")).pixmap(16, 16).toImage();

@@ -65,9 +65,8 @@ private Q_SLOTS:
 void WindowsTest::newWindowsCascadeInsideTheArea()
 {
     CShellFixture fixture;
-    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText({QStringLiteral("aa")}));
     CZorvelApp app;
-    QVERIFY(app.InitInstance({QStringLiteral("--load"), defs}));
+    QVERIFY(app.InitInstance(fixture.LoadArguments(DefinitionText({QStringLiteral("aa")}))));
     CMainFrame* frame = app.GetMainFrame();
     QVERIFY(QTest::qWaitForWindowExposed(frame));
     QVERIFY(frame->OnCommand(ID_WINDOW_NEW));
@@ -88,9 +87,8 @@ void WindowsTest::newWindowsCascadeInsideTheArea()
 void WindowsTest::tileStacksFullWidthWindows()
 {
     CShellFixture fixture;
-    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText({QStringLiteral("aa")}));
     CZorvelApp app;
-    QVERIFY(app.InitInstance({QStringLiteral("--load"), defs}));
+    QVERIFY(app.InitInstance(fixture.LoadArguments(DefinitionText({QStringLiteral("aa")}))));
     CMainFrame* frame = app.GetMainFrame();
     QVERIFY(QTest::qWaitForWindowExposed(frame));
     QVERIFY(frame->OnCommand(ID_WINDOW_NEW));
@@ -113,9 +111,8 @@ void WindowsTest::tileStacksFullWidthWindows()
 void WindowsTest::cascadeKeepsWindowsLarge()
 {
     CShellFixture fixture;
-    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText({QStringLiteral("aa")}));
     CZorvelApp app;
-    QVERIFY(app.InitInstance({QStringLiteral("--load"), defs}));
+    QVERIFY(app.InitInstance(fixture.LoadArguments(DefinitionText({QStringLiteral("aa")}))));
     CMainFrame* frame = app.GetMainFrame();
     QVERIFY(QTest::qWaitForWindowExposed(frame));
     QVERIFY(frame->OnCommand(ID_WINDOW_NEW));
@@ -156,9 +153,8 @@ void WindowsTest::selectorListShowsAboutADozen()
     QStringList names;
     for (int i = 0; i < 45; ++i)
         names.append(QStringLiteral("m%1").arg(i, 2, 10, QLatin1Char('0')));
-    const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText(names));
     CZorvelApp app;
-    QVERIFY(app.InitInstance({QStringLiteral("--load"), defs}));
+    QVERIFY(app.InitInstance(fixture.LoadArguments(DefinitionText(names))));
     CMainFrame* frame = app.GetMainFrame();
     QVERIFY(QTest::qWaitForWindowExposed(frame));
     QComboBox* box = frame->GetModelSelector();
