@@ -1,5 +1,7 @@
 #include "app/DocumentFiles.h"
 
+#include "platform/docview/DocView.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,20 +13,23 @@ bool IsEmptyZorvelDocument(const QString& path)
            && info.suffix().compare(QStringLiteral("zvl"), Qt::CaseInsensitive) == 0;
 }
 
+namespace {
+
+QString WithChoice(const QString& refusal)
+{
+    return refusal.isEmpty() ? refusal : refusal + QStringLiteral(".\nChoose another name.");
+}
+
+}  // namespace
+
 QString ReplaceRefusal(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return {};
-    if (IsEmptyZorvelDocument(path))
-        return {};
-    const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
-    if (info.isDir())
-        return QStringLiteral("%1\nis a folder.\nChoose another name.").arg(shown);
-    return QStringLiteral(
-               "%1\nis not an empty Zorvel document (it may be an HMM definition file): "
-               "Zorvel does not replace it.\nChoose another name.")
-        .arg(shown);
+    return WithChoice(WriteRefusalText(path, EWriteKind::Document));
+}
+
+QString ExportRefusal(const QString& path)
+{
+    return WithChoice(WriteRefusalText(path, EWriteKind::Picture));
 }
 
 QString OpenProblem(const QString& path)

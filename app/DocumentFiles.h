@@ -11,9 +11,14 @@
 // file (with no models) and is never written.
 bool IsEmptyZorvelDocument(const QString& path);
 
-// Why path may not be written: the message for the user; empty when path does
-// not exist or is an empty Zorvel document.
+// Why a document may not be saved as path: the message for the user; empty
+// when path does not exist or is an empty Zorvel document. Model files and
+// the open definition files are refused by the rule every write obeys
+// (WriteRefusalText), which this asks.
 QString ReplaceRefusal(const QString& path);
+// Why a page may not be exported to path: the same rule for a picture, which
+// may replace an earlier export but never a model file or an open one.
+QString ExportRefusal(const QString& path);
 
 // Why path cannot be opened for reading (missing, a folder, no permission);
 // empty when it can.

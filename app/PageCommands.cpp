@@ -1,5 +1,6 @@
 #include "app/PageCommands.h"
 
+#include "app/DocumentFiles.h"
 #include "app/MainFrm.h"
 #include "app/Resource.h"
 #include "app/Strings.h"
@@ -196,9 +197,20 @@ bool CPageCommands::ExportPage()
     request.m_defaultExt = QStringLiteral("png");
     request.m_open = false;
     request.m_initialName = SuggestedName(look, index);
-    const std::optional<QString> path = PromptForFile(request);
-    if (!path)
-        return false;
+    request.m_refuse = ExportRefusal;
+    std::optional<QString> path;
+    for (;;) {
+        path = PromptForFile(request);
+        if (!path)
+            return false;
+        // The dialog refuses such a file itself; a name that got past it is
+        // refused here, and the user chooses again.
+        const QString refusal = ExportRefusal(*path);
+        if (refusal.isEmpty())
+            break;
+        AfxMessageBox(refusal, MB_OK | MB_ICONWARNING);
+        request.m_initialName = *path;
+    }
     const bool bmp = QFileInfo(*path).suffix().compare(QStringLiteral("bmp"), Qt::CaseInsensitive) == 0;
     const EPageFormat format = bmp ? EPageFormat::Bmp : EPageFormat::Png;
     CPageRenderer renderer;

@@ -2,12 +2,16 @@
 // "zorvel FILE..." opens each file (definition files with their models);
 // "zorvel --load FILE..." opens one new document per definition file.
 // --help and --version answer on stdout without opening a window; a wrong
-// command line gets the usage on stderr and exit status 2.
+// command line gets the usage on stderr and exit status 2. Without a display
+// one line says so and the exit status is 1.
+#include "app/DisplayCheck.h"
 #include "app/ZorvelApp.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 int main(int argc, char** argv)
 {
@@ -28,6 +32,12 @@ int main(int argc, char** argv)
         return 2;
     default:
         break;
+    }
+    // Without a display Qt would abort; say so in one line instead.
+    if (const std::string problem = DisplayProblem(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"));
+        !problem.empty()) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return 1;
     }
     QApplication qtApp(argc, argv);
     CZorvelApp app;

@@ -2,7 +2,10 @@
 
 #include "platform/docview/Seams.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QPaintEngine>
 #include <QPrinter>
 
 #include <algorithm>
@@ -87,6 +90,13 @@ bool CView::PrintPages(QPrinter* printer, CPrintInfo* info)
 {
     if (!printer)
         return false;
+    // Every way of printing to a file ends here, Qt's own dialogs too (the
+    // preview's print button): a file that may not be replaced is not opened.
+    if (const QString refusal = WriteRefusalText(PrintOutputFile(*printer), EWriteKind::Picture);
+        !refusal.isEmpty()) {
+        AfxMessageBox(refusal + QStringLiteral("\nNothing was printed."), MB_OK | MB_ICONWARNING);
+        return false;
+    }
     CDC dc(printer);
     if (!dc.GetPainter())
         return false;
@@ -110,12 +120,59 @@ QPrinter& AfxGetPrinter()
     return *printer;
 }
 
+QString PrintOutputFile(const QPrinter& printer)
+{
+    // A preview paints through its own engine; only the PDF engine writes
+    // the output file.
+    const QPaintEngine* engine = printer.paintEngine();
+    if (printer.outputFormat() != QPrinter::PdfFormat || engine == nullptr
+        || engine->type() != QPaintEngine::Pdf)
+        return {};
+    return printer.outputFileName();
+}
+
+QString WriteRefusalText(const QString& path, EWriteKind kind)
+{
+    if (path.isEmpty())
+        return {};
+    std::vector<std::string> open;
+    for (const QString& source : OpenSourcePaths())
+        open.push_back(QFile::encodeName(source).toStdString());
+    const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    const std::string refusal = WriteRefusal(QFile::encodeName(shown).toStdString(), kind, open);
+    return QString::fromLocal8Bit(refusal.c_str());
+}
+
 // ---- CDocument ------------------------------------------------------------
 
-CDocument::CDocument() = default;
+namespace {
+
+// Every document that exists now, in creation order.
+std::vector<CDocument*>& LiveDocuments()
+{
+    static std::vector<CDocument*> documents;
+    return documents;
+}
+
+}  // namespace
+
+QStringList OpenSourcePaths()
+{
+    QStringList paths;
+    for (const CDocument* doc : LiveDocuments())
+        if (const QString source = doc->GetSourcePath(); !source.isEmpty() && !paths.contains(source))
+            paths.append(source);
+    return paths;
+}
+
+CDocument::CDocument()
+{
+    LiveDocuments().push_back(this);
+}
 
 CDocument::~CDocument()
 {
+    std::erase(LiveDocuments(), this);
     for (CView* view : m_views)
         view->m_pDocument = nullptr;
 }

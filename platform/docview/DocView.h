@@ -3,6 +3,7 @@
 // document with its frame and first view.
 #pragma once
 
+#include "platform/core/WriteGuard.h"
 #include "platform/gdi/Gdi.h"
 
 #include <QAbstractScrollArea>
@@ -79,6 +80,16 @@ private:
 // The program's printer: the one that Print Setup configures and that
 // printing starts from. Made on first use, lives to the end of the program.
 QPrinter& AfxGetPrinter();
+
+// The source files (GetSourcePath) of every document that exists now, each once.
+QStringList OpenSourcePaths();
+// Why path may not be written as kind, for the user (the file named by its
+// full path); empty when it may. The one rule of platform/core/WriteGuard.h,
+// with the source files of the open documents as the files in use.
+QString WriteRefusalText(const QString& path, EWriteKind kind);
+// The file printer writes when it prints to a file (a PDF); empty when it
+// prints on paper or only feeds a preview.
+QString PrintOutputFile(const QPrinter& printer);
 
 // A document: its title, path, modified flag and the views that show it.
 class CDocument {

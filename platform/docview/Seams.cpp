@@ -1,6 +1,9 @@
 #include "platform/docview/Seams.h"
 
+#include "platform/docview/DocView.h"
+
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -88,6 +91,47 @@ private:
     const CFileDialogRequest& m_request;
 };
 
+// Qt's print dialog, which keeps itself open when the file it would print
+// to may not be replaced (a model file, one of the open definition files).
+// The check comes before Qt's own question whether to replace the file.
+class CPrintChooser : public QPrintDialog {
+public:
+    CPrintChooser(QPrinter* printer, QWidget* parent) : QPrintDialog(printer, parent)
+    {
+        auto* buttons = findChild<QDialogButtonBox*>();
+        const bool qtChecks = metaObject()->indexOfMethod("_q_checkFields()") >= 0;
+        if (buttons == nullptr || !qtChecks)
+            return;
+        disconnect(buttons, &QDialogButtonBox::accepted, this, nullptr);
+        connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+            if (Refused())
+                return;
+            QMetaObject::invokeMethod(this, "_q_checkFields");
+        });
+    }
+
+    void accept() override
+    {
+        if (Refused())
+            return;
+        QPrintDialog::accept();
+    }
+
+private:
+    // Whether the file chosen to print to is refused (the user is told).
+    bool Refused()
+    {
+        const auto* edit = findChild<QLineEdit*>(QStringLiteral("filename"));
+        if (edit == nullptr || !edit->isEnabled() || edit->text().isEmpty())
+            return false;
+        const QString refusal = WriteRefusalText(edit->text(), EWriteKind::Picture);
+        if (refusal.isEmpty())
+            return false;
+        AfxMessageBox(refusal + QStringLiteral("\nChoose another name."), MB_OK | MB_ICONWARNING);
+        return true;
+    }
+};
+
 std::optional<QString> ShowFileDialog(const CFileDialogRequest& request)
 {
     CFileChooser dialog(QApplication::activeWindow(), request);
@@ -149,7 +193,7 @@ bool AfxPrintDialog(QPrinter* printer, QWidget* parent)
 {
     if (PrintHook())
         return PrintHook()(printer);
-    QPrintDialog dialog(printer, parent);
+    CPrintChooser dialog(printer, parent);
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -18,6 +18,8 @@ private Q_SLOTS:
     void initTestCase();
     void commandLine_data();
     void commandLine();
+    void noDisplayIsOneLineAndStatusOne_data();
+    void noDisplayIsOneLineAndStatusOne();
     void definitionFilesKnownByContent_data();
     void definitionFilesKnownByContent();
     void desktopEntryTakesSeveralFiles();
@@ -74,6 +76,49 @@ void InstallTest::commandLine()
     const QString stdErr = QString::fromLocal8Bit(process.readAllStandardError());
     QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.startsWith(out), qPrintable(stdOut));
     QVERIFY2(err.isEmpty() ? stdErr.isEmpty() : stdErr.startsWith(err), qPrintable(stdErr));
+}
+
+// Qt aborts (status 134) when its platform cannot open a display; the viewer
+// says so in one line before Qt starts.
+void InstallTest::noDisplayIsOneLineAndStatusOne_data()
+{
+    QTest::addColumn<QString>("platform");  // empty: unset
+    QTest::addColumn<QString>("display");   // likewise
+    QTest::addColumn<QString>("err");
+    const QString unset = QStringLiteral("zorvel: no display to show the viewer on: DISPLAY is not set "
+                                         "(zorvel-cli works without a display)\n");
+    QTest::newRow("no DISPLAY, default platform") << QString() << QString() << unset;
+    QTest::newRow("no DISPLAY, xcb asked for") << QStringLiteral("xcb") << QString() << unset;
+    QTest::newRow("display that does not open")
+        << QString() << QStringLiteral(":4711")
+        << QStringLiteral("zorvel: cannot open the X display \":4711\" to show the viewer on "
+                          "(zorvel-cli works without a display)\n");
+}
+
+void InstallTest::noDisplayIsOneLineAndStatusOne()
+{
+    QFETCH(QString, platform);
+    QFETCH(QString, display);
+    QFETCH(QString, err);
+    QTemporaryDir dir;
+    QFile defs(dir.filePath(QStringLiteral("hmmdefs")));
+    QVERIFY(QFile::copy(QStringLiteral(ZORVEL_SOURCE_DIR "/examples/hmmdefs"), defs.fileName()));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("DISPLAY"));
+    if (!platform.isEmpty())
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    if (!display.isEmpty())
+        env.insert(QStringLiteral("DISPLAY"), display);
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(ZORVEL_VIEWER), {defs.fileName()});
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()), err);
+    QVERIFY(process.readAllStandardOutput().isEmpty());
 }
 
 void InstallTest::definitionFilesKnownByContent_data()

@@ -40,6 +40,13 @@ void SetMacroFiles(std::vector<std::string> files)
     g_macroFiles = std::move(files);
 }
 
+std::vector<std::string> FilesRead(const char* path)
+{
+    std::vector<std::string> files = g_macroFiles;
+    files.emplace_back(path);
+    return files;
+}
+
 CCliLoad LoadForCli(CHMMLook& look, const char* path)
 {
     CCliLoad load;

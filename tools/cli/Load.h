@@ -24,6 +24,9 @@ bool CheckReadable(const std::string& path, std::string* why);
 // The macros files (-H FILE, repeatable) that every load reads before its
 // definition file, in order.
 void SetMacroFiles(std::vector<std::string> files);
+// The files a load of path reads: the macros files, then path. No command
+// writes over any of them.
+std::vector<std::string> FilesRead(const char* path);
 
 // Checks the macros files and path, then loads them into look, catching the
 // invalid-argument error. An unreadable file prints "zorvel-cli: cannot read

@@ -1,6 +1,7 @@
 #include "PageExport.h"
 
 #include "analysis/HMMLook.h"
+#include "platform/core/WriteGuard.h"
 #include "render/DIB.h"
 #include "render/ModelPage.h"
 
@@ -48,7 +49,9 @@ public:
             std::string error;
             try {
                 const std::string path = m_folder + "/" + PageFileName(m_source, index, m_options.format);
-                error = writer.Write(m_source, index, m_options, path);
+                error = WriteRefusal(path, EWriteKind::Picture, m_options.filesRead);
+                if (error.empty())
+                    error = writer.Write(m_source, index, m_options, path);
             } catch (const std::exception& e) {
                 error = std::string("drawing failed: ") + e.what();
             }

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CHMMLook;
 
@@ -18,6 +19,7 @@ struct CPageOptions {
     int width = 0;  // 0: the whole page
     int height = 0;
     EPageFormat format = EPageFormat::Png;
+    std::vector<std::string> filesRead;  // the model files read: never written over
 };
 
 // One thread's tools for drawing pages: kept from page to page, so a page of
@@ -48,7 +50,8 @@ private:
 std::string PageFileName(const CHMMLook& source, int index, EPageFormat format);
 
 // Writes the page of every model into folder (which exists) on jobs threads.
-// A page that fails is reported on stderr with its model and the others are
+// A page whose file may not be replaced (a model file, one of
+// options.filesRead) is not written and counts as failed. A page that fails is reported on stderr with its model and the others are
 // still written. With progress, a line on stderr tells the pages done and
 // the models per second. The number of pages that failed.
 int WriteAllPages(const CHMMLook& source, const CPageOptions& options, const std::string& folder,

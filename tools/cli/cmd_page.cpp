@@ -8,6 +8,7 @@
 #include "PageExport.h"
 
 #include "analysis/HMMLook.h"
+#include "platform/core/WriteGuard.h"
 
 #include <QGuiApplication>
 #include <QString>
@@ -161,6 +162,7 @@ CPageOptions PageOptions(const PageArgs& args)
     options.height = args.height;
     options.format =
         args.format.value_or(!args.all && EndsWithBmp(args.out) ? EPageFormat::Bmp : EPageFormat::Png);
+    options.filesRead = FilesRead(args.file);
     return options;
 }
 
@@ -249,6 +251,13 @@ int RunPage(int argc, char** argv)
     PageArgs args;
     if (const int status = ParseArgs(argc, argv, &args))
         return status;
+    // Refused before anything is read: a model file is never written over.
+    if (const std::string refusal = args.all ? std::string()
+            : WriteRefusal(args.out, EWriteKind::Picture, FilesRead(args.file));
+        !refusal.empty()) {
+        std::fprintf(stderr, "zorvel-cli page: %s\n", refusal.c_str());
+        return kExitUsage;
+    }
     CHMMLook look;
     const CCliLoad load = LoadForCli(look, args.file);
     if (!load.loaded)
