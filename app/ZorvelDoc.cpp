@@ -41,7 +41,8 @@ bool CZorvelDoc::OnNewDocument()
         return false;
     }
     LoadAndPrepare(full);
-    return true;
+    // A file that yields no models makes no window: the notice says why.
+    return m_look.m_modelSet.m_models.GetSize() > 0;
 }
 
 bool CZorvelDoc::ReloadDefinitions()
@@ -89,6 +90,10 @@ void CZorvelDoc::LoadAndPrepare(const QString& path)
     } catch (const std::exception& e) {
         noteException(e);
     }
+    // Without its header the reader stops at the first vector: what it made
+    // of the first model has no vector size and nothing to draw.
+    if (m_look.m_lastLoad.missedVecSize)
+        m_look.m_modelSet.RemoveAll();
     try {
         m_look.PrepareAnalysis();
     } catch (const std::exception& e) {

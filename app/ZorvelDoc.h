@@ -34,10 +34,12 @@ public:
     ~CZorvelDoc() override;
 
     // Asks for a definition file (or takes the one given at construction)
-    // and loads it; false when the dialog was cancelled or the file cannot
-    // be opened (that problem is reported). An empty name reads the built-in
-    // path. A failed or partial load still gives the document what was read
-    // and reports the problem; no message box.
+    // and loads it; false when the dialog was cancelled, the file cannot be
+    // opened or it yields no models (that problem is reported, and no window
+    // is made). An empty name reads the built-in path. A partial load still
+    // gives the document what was read and reports the problem; no message
+    // box. A file without its header (no VECSIZE here or in a macros file
+    // beside it) yields no models.
     bool OnNewDocument() override;
     // Opens a document file as every document does: the model set stays
     // empty; false (with the usual message) when it cannot be read.

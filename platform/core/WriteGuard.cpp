@@ -131,6 +131,9 @@ const char* ContentReason(EModelContent content)
     return nullptr;
 }
 
+const char* const kInUse = "is a model file Zorvel reads";
+const char* const kNotADocument = "is not an empty Zorvel document";
+
 // The reason why path (which exists) may not be replaced; nullptr when it may.
 const char* Reason(const fs::path& path, EWriteKind kind, const std::vector<std::string>& openFiles)
 {
@@ -138,22 +141,26 @@ const char* Reason(const fs::path& path, EWriteKind kind, const std::vector<std:
     const fs::file_status status = fs::status(path, ec);
     if (fs::is_directory(status))
         return "is a folder";
-    if (std::any_of(openFiles.begin(), openFiles.end(),
-                    [&path](const std::string& open) { return IsSameFile(path, open); }))
-        return "is a model file Zorvel has open";
-    if (!fs::is_regular_file(status))
+    const bool inUse = std::any_of(openFiles.begin(), openFiles.end(),
+                                   [&path](const std::string& open) { return IsSameFile(path, open); });
+    if (!fs::is_regular_file(status)) {
+        if (inUse)
+            return kInUse;
         // A device or pipe (/dev/stdout) is written, never replaced.
-        return kind == EWriteKind::Document ? "is not an empty Zorvel document" : nullptr;
+        return kind == EWriteKind::Document ? kNotADocument : nullptr;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return "cannot be read to see whether it holds a model";
+        return inUse ? kInUse : "cannot be read to see whether it holds a model";
     std::string head(kLookedAt, '\0');
     in.read(head.data(), static_cast<std::streamsize>(head.size()));
     head.resize(static_cast<std::size_t>(in.gcount()));
     if (const char* reason = ContentReason(ModelContentOf(head.data(), head.size())))
         return reason;
+    if (inUse)
+        return kInUse;
     if (kind == EWriteKind::Document && !(head.empty() && HasSuffixZvl(path)))
-        return "is not an empty Zorvel document";
+        return kNotADocument;
     return nullptr;
 }
 

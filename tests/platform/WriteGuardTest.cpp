@@ -123,7 +123,7 @@ TEST_F(WriteRefusalTest, AnOpenModelFileIsRefusedByAnyPath)
     const std::string dotted = (m_dir / "." / "odd-defs").string();
     for (const std::string& path : {open, link, dotted})
         EXPECT_EQ(WriteRefusal(path, EWriteKind::Picture, {open}),
-                  path + " is a model file Zorvel has open: Zorvel does not replace it");
+                  path + " is a model file Zorvel reads: Zorvel does not replace it");
     EXPECT_EQ(WriteRefusal(open, EWriteKind::Picture), "");
 }
 

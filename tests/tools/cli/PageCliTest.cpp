@@ -1,6 +1,7 @@
 // zorvel-cli page as a user runs it: the exported page's geometry and
 // colours, the file per model of --all with names that stay in the folder,
 // and the exit statuses.
+#include <QCryptographicHash>
 #include <QImage>
 #include <QString>
 
@@ -172,3 +173,89 @@ TEST_F(PageCli, ExitStatuses)
 }
 
 }  // namespace
+
+namespace {
+
+std::string Sha256(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string bytes = ss.str();
+    return QCryptographicHash::hash(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                                    QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+}  // namespace
+
+// page -o once wrote its PNG over whatever OUT named, the definition file
+// it was reading included. A model file is refused by what it holds, under
+// any name; the file stays as it was, the status is 2 and the message names it.
+TEST_F(PageCli, NeverWritesOverAModelFile)
+{
+    const std::string defs = Fixture(Example());
+    const fs::path macros = m_dir / "macros";
+    std::ofstream(macros) << "~o\n<VECSIZE> 39 <MFCC_0_D_A>\n";
+    const fs::path disguised = m_dir / "aa.png";
+    fs::copy_file(defs, disguised);
+    const fs::path kaldi = m_dir / "final.mdl";
+    std::ofstream(kaldi) << "<TransitionModel>\n<Topology>\n";
+    struct Route {
+        const char* name;
+        std::string args;
+        fs::path kept;
+        const char* reason;
+    };
+    const Route routes[] = {
+        {"the file being read", "'" + defs + "' -o '" + defs + "'", defs, "holds HMM definitions or macros"},
+        {"definitions named .png", "'" + defs + "' -o '" + disguised.string() + "'", disguised,
+         "holds HMM definitions or macros"},
+        {"the -H macros file", "-H '" + macros.string() + "' '" + defs + "' -o '" + macros.string() + "'", macros,
+         "holds HMM definitions or macros"},
+        {"a Kaldi model as BMP", "'" + defs + "' --format bmp -o '" + kaldi.string() + "'", kaldi,
+         "holds a Kaldi model"},
+    };
+    for (const Route& route : routes) {
+        const std::string before = Sha256(route.kept);
+        EXPECT_EQ(Page(route.args), 2) << route.name;
+        EXPECT_EQ(Sha256(route.kept), before) << route.name;
+        EXPECT_EQ(Err(), "zorvel-cli page: " + route.kept.string() + " " + route.reason
+                             + ": Zorvel does not replace it\n")
+            << route.name;
+    }
+}
+
+// --all writes every page it may and reports the one whose file is a model
+// file, with its model; status 1, the file unchanged.
+TEST_F(PageCli, AllSkipsAPageWhoseFileIsAModelFile)
+{
+    const std::string defs = Fixture(Example());
+    const fs::path out = m_dir / "pages";
+    fs::create_directories(out);
+    const fs::path taken = out / "001_ae.png";
+    fs::copy_file(defs, taken);
+    const std::string before = Sha256(taken);
+    EXPECT_EQ(Page("'" + defs + "' --all --grid 16 --jobs 2 -o '" + out.string() + "'"), 1);
+    EXPECT_EQ(Sha256(taken), before);
+    EXPECT_NE(Err().find("model 1 (ae): " + taken.string() + " holds HMM definitions or macros"),
+              std::string::npos)
+        << Err();
+    EXPECT_FALSE(Load(out / "000_aa.png").isNull());
+    EXPECT_FALSE(Load(out / "002_ah.png").isNull());
+}
+
+// Exporting again over an earlier export is what users do all the time.
+TEST_F(PageCli, ReplacesAnEarlierExport)
+{
+    const fs::path png = m_dir / "page.png";
+    ASSERT_EQ(Page("'" + kExample + "' --model 0 --grid 16 -o '" + png.string() + "'"), 0) << Err();
+    const std::string first = Sha256(png);
+    ASSERT_EQ(Page("'" + kExample + "' --model 1 --grid 16 -o '" + png.string() + "'"), 0) << Err();
+    EXPECT_NE(Sha256(png), first);
+    EXPECT_FALSE(Load(png).isNull());
+    const fs::path bmp = m_dir / "page.bmp";
+    ASSERT_EQ(Page("'" + kExample + "' --grid 16 -o '" + bmp.string() + "'"), 0) << Err();
+    ASSERT_EQ(Page("'" + kExample + "' --grid 16 --invert -o '" + bmp.string() + "'"), 0) << Err();
+}
