@@ -5,7 +5,9 @@
 #include "platform/docview/Seams.h"
 #include "platform/gdi/Prompts.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -80,6 +82,8 @@ private Q_SLOTS:
     void printDialogSeamDecides_data();
     void printDialogSeamDecides();
     void printPreviewSeamPaintsPages();
+    void printingNeverReplacesAModelFile();
+    void previewOfAPrinterAimedAtAModelFileStillPaints();
 };
 
 void DocViewTest::updateAllViewsSkipsSender()
@@ -288,6 +292,89 @@ void DocViewTest::printPreviewSeamPaintsPages()
     view.OnFilePrintPreview();
     SetPrintPreviewHook(previous);
     QCOMPARE(view.m_draws, 2);
+}
+
+namespace {
+
+// A definition file in dir; its SHA-256 in sha.
+QString ModelFile(const QTemporaryDir& dir, QByteArray* sha)
+{
+    const QString path = dir.filePath(QStringLiteral("hmmdefs"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    const QByteArray text = "~o\n<VECSIZE> 2 <USER>\n~h \"aa\"\n<BEGINHMM>\n";
+    file.write(text);
+    *sha = QCryptographicHash::hash(text, QCryptographicHash::Sha256);
+    return path;
+}
+
+QByteArray Sha(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                                          : QByteArray();
+}
+
+}  // namespace
+
+// Every way of printing ends in the same pages: aimed at a file that holds a
+// model, none of them opens it; the message names the file.
+void DocViewTest::printingNeverReplacesAModelFile()
+{
+    QTemporaryDir dir;
+    QByteArray sha;
+    const QString defs = ModelFile(dir, &sha);
+    MessageRecorder messages;
+    CTestView view;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(defs);
+    QVERIFY(!view.PrintTo(&printer));
+
+    const PrintDialogHook previous = SetPrintDialogHook([&](QPrinter* chosen) {
+        chosen->setOutputFormat(QPrinter::PdfFormat);
+        chosen->setOutputFileName(defs);
+        return true;
+    });
+    view.OnFilePrint();
+    SetPrintDialogHook(previous);
+    AfxGetPrinter().setOutputFileName(QString());
+
+    QCOMPARE(view.m_draws, 0);
+    QCOMPARE(Sha(defs), sha);
+    QCOMPARE(messages.m_texts.size(), 2);
+    for (const QString& text : messages.m_texts)
+        QVERIFY2(text.startsWith(defs + QStringLiteral(" holds HMM definitions or macros")), qPrintable(text));
+}
+
+// The preview paints through its own engine, whatever file the printer names;
+// only its print button writes, and that is refused.
+void DocViewTest::previewOfAPrinterAimedAtAModelFileStillPaints()
+{
+    QTemporaryDir dir;
+    QByteArray sha;
+    const QString defs = ModelFile(dir, &sha);
+    MessageRecorder messages;
+    CTestView view;
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(defs);
+    QPrintPreviewWidget preview(&printer);
+    QStringList seen;
+    connect(&preview, &QPrintPreviewWidget::paintRequested, &view, [&](QPrinter* target) {
+        seen << PrintOutputFile(*target);
+        view.PrintTo(target);
+    });
+    preview.updatePreview();
+    QCOMPARE(seen, QStringList{QString()});
+    QCOMPARE(view.m_draws, 1);
+    QVERIFY(messages.m_texts.isEmpty());
+    preview.print();
+    QCOMPARE(seen.last(), defs);
+    QCOMPARE(view.m_draws, 1);
+    QCOMPARE(messages.m_texts.size(), 1);
+    QCOMPARE(Sha(defs), sha);
 }
 
 QTEST_MAIN(DocViewTest)
