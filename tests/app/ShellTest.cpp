@@ -109,6 +109,8 @@ private Q_SLOTS:
     void brokenFile_data();
     void brokenFile();
     void invalidArgumentLeavesNoHalfWindow();
+    void fileWithoutModelsOpensNoWindow_data();
+    void fileWithoutModelsOpensNoWindow();
     void twoApplicationsKeepApart();
     void twoApplicationsKeepTheirSelectors();
     void documentWindowsCarryTheDocumentIcon();
@@ -529,13 +531,13 @@ void ShellTest::definitionFileOpensByEveryRoute()
     if (route == QStringLiteral("recent list"))
         return;
     // An empty file that is not a .zvl document reads as a definition file
-    // with no models, and says so.
-    QCOMPARE(titles, (QStringList{QStringLiteral("hmmdefs - Zorvel1"), QStringLiteral("empty - Zorvel2")}));
+    // with no models: no window, the notice says so.
+    QCOMPARE(titles, QStringList{QStringLiteral("hmmdefs - Zorvel1")});
     QCOMPARE(app.GetLoadNotice()->Entries().size(), 1);
     QCOMPARE(app.GetLoadNotice()->Entries().front().at(2), QStringLiteral("holds no models"));
     // Opening it again by the same route brings its window forward.
     open(app, defs);
-    QCOMPARE(frame->MdiArea()->subWindowList().size(), 2);
+    QCOMPARE(frame->MdiArea()->subWindowList().size(), 1);
     QCOMPARE(frame->MdiArea()->activeSubWindow()->windowTitle(), QStringLiteral("hmmdefs - Zorvel1"));
 }
 
@@ -603,8 +605,6 @@ void ShellTest::brokenFile_data()
                                            << 3 << QStringLiteral("33") << QStringLiteral("3 model(s)");
     QTest::newRow("invalid argument") << good + QStringLiteral("~h \"cc\"\n<BEGINHMM>\n<NUMSTATES> 1\n") << 3
                                       << QStringLiteral("31") << QStringLiteral("3 model(s)");
-    QTest::newRow("no models") << QStringLiteral("~o\n<VECSIZE> 3\n") << 0 << QStringLiteral("2")
-                               << QStringLiteral("holds no models");
 }
 
 void ShellTest::brokenFile()
@@ -646,6 +646,60 @@ void ShellTest::brokenFile()
     QVERIFY(app.GetLoadNotice()->Entries().isEmpty());
 }
 
+void ShellTest::fileWithoutModelsOpensNoWindow_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("line");    // the notice's line column
+    QTest::addColumn<QString>("reason");  // must start the notice's reason
+    QTest::newRow("header only") << QByteArray("~o\n<VECSIZE> 3\n") << QStringLiteral("2")
+                                 << QStringLiteral("holds no models");
+    QTest::newRow("binary form") << QByteArray("~o\n:\x06\x00\x03\n", 8) << QStringLiteral("2")
+                                 << QStringLiteral("binary model file");
+    // The models of an hmmdefs whose header stands in a macros file that is
+    // not beside it: no window with a black page, the reader's reason.
+    QByteArray headless = DefinitionText(kNames).toUtf8();
+    headless.remove(0, headless.indexOf("~h"));
+    QTest::newRow("no header") << headless << QStringLiteral("5")
+                               << QStringLiteral("no VECSIZE before the first model");
+}
+
+// A file that yields no models used to leave a document window with an empty
+// or black page; now only the notice says why.
+void ShellTest::fileWithoutModelsOpensNoWindow()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, line);
+    QFETCH(QString, reason);
+    CShellFixture fixture;
+    const QString good = fixture.WriteFile(QStringLiteral("good.hmm"), DefinitionText(kNames));
+    const QString path = fixture.WriteFile(QStringLiteral("hmmdefs"), QString());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    for (const bool fromCommandLine : {true, false}) {
+        CZorvelApp app;
+        if (fromCommandLine) {
+            QVERIFY(app.InitInstance({QStringLiteral("--load"), path}));
+        } else {
+            fixture.Choose(good);
+            QVERIFY(app.InitInstance({}));
+            fixture.Choose(path);
+            QVERIFY(!app.GetMainFrame()->OnCommand(ID_FILE_NEW));
+        }
+        CMainFrame* frame = app.GetMainFrame();
+        QCOMPARE(frame->MdiArea()->subWindowList().size(), fromCommandLine ? 0 : 1);
+        QVERIFY(fixture.m_messages.isEmpty());
+        QVERIFY(app.GetLoadNotice()->isVisible());
+        QCOMPARE(app.GetLoadNotice()->Entries().size(), 1);
+        const QStringList entry = app.GetLoadNotice()->Entries().front();
+        QCOMPARE(entry[0], path);
+        QCOMPARE(entry[1], line);
+        QVERIFY2(entry[2].startsWith(reason), qPrintable(entry[2]));
+        QVERIFY(!app.GetRecentFileList().Entries().contains(path));
+    }
+}
+
 void ShellTest::invalidArgumentLeavesNoHalfWindow()
 {
     // A definition file that makes the reader raise the invalid-argument
@@ -684,14 +738,13 @@ void ShellTest::twoApplicationsKeepApart()
     QVERIFY(documentMenus.size() > 3);
 
     fixture.Choose(noModels);
-    QVERIFY(firstFrame->OnCommand(ID_FILE_NEW));
+    QVERIFY(!firstFrame->OnCommand(ID_FILE_NEW));  // no models: no window
     QCOMPARE(first.GetLoadNotice()->Entries().size(), 1);
     QCOMPARE(first.GetLoadNotice()->Entries().front().front(), noModels);
     QVERIFY(second.GetLoadNotice()->Entries().isEmpty());
-    QCOMPARE(first.GetRecentFileList().Entries(), (QStringList{noModels, good}));
+    QCOMPARE(first.GetRecentFileList().Entries(), QStringList{good});
     QCOMPARE(second.GetRecentFileList().Entries(), QStringList{good});
 
-    QVERIFY(firstFrame->OnCommand(ID_FILE_CLOSE));
     QVERIFY(firstFrame->OnCommand(ID_FILE_CLOSE));
     QVERIFY(WindowTitles(firstFrame).isEmpty());
     QVERIFY(firstFrame->GetActiveView() == nullptr);
