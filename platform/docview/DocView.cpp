@@ -94,7 +94,7 @@ bool CView::PrintPages(QPrinter* printer, CPrintInfo* info)
     // preview's print button): a file that may not be replaced is not opened.
     if (const QString refusal = WriteRefusalText(PrintOutputFile(*printer), EWriteKind::Picture);
         !refusal.isEmpty()) {
-        AfxMessageBox(refusal + QStringLiteral("\nNothing was printed."), MB_OK | MB_ICONWARNING);
+        AfxMessageBox(refusal + QStringLiteral(".\nNothing was printed."), MB_OK | MB_ICONWARNING);
         return false;
     }
     CDC dc(printer);

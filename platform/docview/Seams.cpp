@@ -127,7 +127,7 @@ private:
         const QString refusal = WriteRefusalText(edit->text(), EWriteKind::Picture);
         if (refusal.isEmpty())
             return false;
-        AfxMessageBox(refusal + QStringLiteral("\nChoose another name."), MB_OK | MB_ICONWARNING);
+        AfxMessageBox(refusal + QStringLiteral(".\nChoose another name."), MB_OK | MB_ICONWARNING);
         return true;
     }
 };

@@ -44,6 +44,9 @@ const char kPageUsage[] =
     "written into it, named like 007_aa.png (PNG unless --format bmp), by N\n"
     "threads at once (default: one per processor core); a page that fails is\n"
     "reported with its model, the others are still written and the status is 1.\n"
+    "OUT (or a page's file in the folder) is never a file that holds a model\n"
+    "or FILE itself: such a file is refused, named on stderr, status 2 (--all:\n"
+    "reported as a failed page, status 1).\n"
     "A model whose grids would take more values than the viewer allows gets a\n"
     "page with its title and the reason, which also goes to stderr; status 1.\n";
 
