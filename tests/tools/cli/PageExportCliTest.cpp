@@ -184,7 +184,9 @@ TEST_F(PageExportCli, PageThatFailsIsReportedAndTheOthersAreWritten)
         fs::create_directories(folder / "001_ae.png");
         const CliRun run = Page("--all --grid 16 --jobs " + std::to_string(jobs) + " -o '" + folder.string() + "'");
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.err.find("model 1 (ae): cannot write"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("model 1 (ae): " + (folder / "001_ae.png").string() + " is a folder"),
+                  std::string::npos)
+            << run.err;
         int pages = 0;
         for (const auto& entry : fs::directory_iterator(folder))
             if (entry.is_regular_file()) {
