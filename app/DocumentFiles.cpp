@@ -1,5 +1,7 @@
 #include "app/DocumentFiles.h"
 
+#include "app/Workspace.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,18 +13,32 @@ bool IsEmptyZorvelDocument(const QString& path)
            && info.suffix().compare(QStringLiteral("zvl"), Qt::CaseInsensitive) == 0;
 }
 
+bool IsWorkspaceFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && IsWorkspaceText(file.read(64));
+}
+
+bool IsZorvelDocument(const QString& path)
+{
+    return IsEmptyZorvelDocument(path) || IsWorkspaceFile(path);
+}
+
 QString ReplaceRefusal(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return {};
-    if (IsEmptyZorvelDocument(path))
+    if (IsZorvelDocument(path))
         return {};
     const QString shown = QDir::toNativeSeparators(info.absoluteFilePath());
     if (info.isDir())
         return QStringLiteral("%1\nis a folder.\nChoose another name.").arg(shown);
     return QStringLiteral(
-               "%1\nis not an empty Zorvel document (it may be an HMM definition file): "
+               "%1\nis not a Zorvel workspace (it may be a model file): "
                "Zorvel does not replace it.\nChoose another name.")
         .arg(shown);
 }

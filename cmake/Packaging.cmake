@@ -41,7 +41,7 @@ add_custom_target(zorvel_dist_files ALL DEPENDS ${compressed})
 install(FILES ${gen}/zorvel.1.gz ${gen}/zorvel-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${dist}/zorvel-cli.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME zorvel-cli)
-install(FILES ${dist}/copyright ${gen}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${dist}/copyright ${gen}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zorvel)
 
 set(CPACK_PACKAGE_NAME zorvel)
 set(CPACK_PACKAGE_VENDOR Brantlow)

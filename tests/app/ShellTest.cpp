@@ -3,6 +3,7 @@
 // saving, closing, and files that cannot be read.
 #include "ShellFixture.h"
 
+#include "app/DocumentFiles.h"
 #include "app/LoadNotice.h"
 #include "app/MainFrm.h"
 #include "app/Resource.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
@@ -101,7 +103,7 @@ private Q_SLOTS:
     void keypadKeysOnly();
     void recentFilesFromOpenNotNew();
     void droppedFilesOpen();
-    void saveWritesEmptyFile();
+    void saveWritesWorkspace();
     void definitionFileOpensByEveryRoute_data();
     void definitionFileOpensByEveryRoute();
     void saveAsRefusesFilesWithData();
@@ -442,7 +444,7 @@ void ShellTest::droppedFilesOpen()
     QCOMPARE(app.GetMainFrame()->MdiArea()->subWindowList().size(), 1);
 }
 
-void ShellTest::saveWritesEmptyFile()
+void ShellTest::saveWritesWorkspace()
 {
     CShellFixture fixture;
     const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText(kNames));
@@ -459,8 +461,11 @@ void ShellTest::saveWritesEmptyFile()
     QCOMPARE(request.m_initialName, fixture.PathOf(QStringLiteral("hmmdefs.zvl")));
     QCOMPARE(request.m_defaultExt, QStringLiteral("zvl"));
     QVERIFY(!request.m_open);
-    QVERIFY(QFileInfo::exists(target));
-    QCOMPARE(QFileInfo(target).size(), qint64{0});
+    // A workspace naming the definition file beside it.
+    QFile saved(target);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray text = saved.readAll();
+    QVERIFY2(text.startsWith("zorvel-workspace 1\n") && text.contains("\ndocument \"hmmdefs\"\n"), text.constData());
     QCOMPARE(WindowTitles(app.GetMainFrame()), QStringList{QStringLiteral("hmmdefs - copy.zvl")});
     QCOMPARE(app.GetRecentFileList().Entries(), (QStringList{target, defs}));
     // The models stay: saving never empties the document.
@@ -558,7 +563,7 @@ void ShellTest::saveAsRefusesFilesWithData()
     QVERIFY(fixture.m_messages[1].contains(other));
     QCOMPARE(QFileInfo(defs).size(), DefinitionText(kNames).toUtf8().size());
     QCOMPARE(QFileInfo(other).size(), qint64{4});
-    QCOMPARE(QFileInfo(target).size(), qint64{0});
+    QVERIFY(IsWorkspaceFile(target));
     // The dialog itself is told to refuse them too.
     QVERIFY(fixture.m_fileRequests.front().m_refuse != nullptr);
     QVERIFY(!fixture.m_fileRequests.front().m_refuse(defs).isEmpty());
