@@ -1,9 +1,11 @@
 // Workspaces on a real display: two definition files opened, models, grid
 // and options changed from the keyboard and the mouse, File > Save through
 // the real file dialog, the viewer closed; then the workspace opened by a
-// viewer started afresh shows the same screen.
+// viewer started afresh shows the same screen. A workspace whose file is
+// gone, and an empty .zvl of earlier versions.
 #include "tests/desktop/Viewer.h"
 
+#include "app/LoadNotice.h"
 #include "app/MainFrm.h"
 #include "app/PageCommands.h"
 #include "app/Resource.h"
@@ -66,6 +68,7 @@ class WorkspaceDesktopTest : public QObject {
 
 private Q_SLOTS:
     void saveCloseAndOpenAgain();
+    void fileGoneAndOlderDocument();
 };
 
 void WorkspaceDesktopTest::saveCloseAndOpenAgain()
@@ -89,13 +92,15 @@ void WorkspaceDesktopTest::saveCloseAndOpenAgain()
         CZorvelView* second = ViewOf(windows[1]);
         QVERIFY(first != nullptr && second != nullptr);
 
-        // hmm9 (active): the next model twice, a finer grid, colours inverted.
-        second->setFocus();
-        QVERIFY(xinput::WaitFor([second] { return second->hasFocus(); }));
-        QVERIFY(xinput::Key(QStringList{QStringLiteral("ctrl+Next"), QStringLiteral("ctrl+Next"),
-                                        QStringLiteral("KP_Add"), QStringLiteral("KP_Add")}));
+        // hmm9, activated by a click on its page: the model before "sil" in
+        // the list ("ih"), a finer grid, colours inverted.
+        QVERIFY(xinput::Click(second->viewport(), QPoint(20, 20)));
+        QVERIFY(xinput::WaitFor([frame, second] { return frame->GetActiveView() == second && second->hasFocus(); }));
+        QVERIFY(xinput::Key(QStringList{QStringLiteral("ctrl+Prior"), QStringLiteral("KP_Add"), QStringLiteral("KP_Add")}));
+        QVERIFY2(xinput::WaitFor([second] { return second->m_selModel == 2; }),
+                 qPrintable(QString::number(second->m_selModel)));
         QVERIFY(xinput::Key(QStringList{QStringLiteral("alt+e"), QStringLiteral("i")}));
-        QVERIFY(xinput::WaitFor([second] { return second->m_selModel == 2 && second->m_inverted; }));
+        QVERIFY(xinput::WaitFor([second] { return second->m_inverted; }));
 
         // hmm3, activated by a click on its page: the means hidden, the
         // next model.
@@ -149,6 +154,41 @@ void WorkspaceDesktopTest::saveCloseAndOpenAgain()
         dir.setAutoRemove(false);
     }
     QVERIFY2(after == before, qPrintable(QStringLiteral("the screens differ: see %1").arg(dir.path())));
+}
+
+// Opened from the command line: a workspace whose second file is gone shows
+// the notice naming it beside the main window and opens the first; an empty
+// .zvl, as earlier versions saved, opens as an empty document.
+void WorkspaceDesktopTest::fileGoneAndOlderDocument()
+{
+    QTemporaryDir dir;
+    Write(dir, QStringLiteral("hmm3"), {QStringLiteral("aa"), QStringLiteral("ih")});
+    const QString workspace = dir.filePath(QStringLiteral("passes.zvl"));
+    QFile file(workspace);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("zorvel-workspace 1\ndocument \"hmm3\"\ndocument \"hmm9\"\n"
+               "window 1 0 0 500 400 normal\nmodel \"ih\" 1\nwindow 2 500 0 500 400 normal\nactive\n");
+    file.close();
+    const QString older = dir.filePath(QStringLiteral("older.zvl"));
+    QFile empty(older);
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+
+    CZorvelApp app;
+    QVERIFY(app.InitInstance({workspace, older}));
+    CMainFrame* frame = app.GetMainFrame();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    CLoadNotice* notice = app.GetLoadNotice();
+    QVERIFY(QTest::qWaitForWindowExposed(notice));
+    QCOMPARE(notice->Entries(),
+             (QList<QStringList>{{dir.filePath(QStringLiteral("hmm9")), QString(), QStringLiteral("no such file")}}));
+    const QList<QMdiSubWindow*> windows = frame->MdiArea()->subWindowList(QMdiArea::CreationOrder);
+    QCOMPARE(windows.size(), 2);
+    QCOMPARE(windows[0]->windowTitle(), QStringLiteral("hmm3 - passes.zvl"));
+    QCOMPARE(ViewOf(windows[0])->m_selModel, 1);
+    QCOMPARE(windows[0]->geometry(), QRect(0, 0, 500, 400));
+    QCOMPARE(windows[1]->windowTitle(), QStringLiteral("older.zvl"));
+    QCOMPARE(ViewOf(windows[1])->GetLook()->m_modelSet.m_models.GetSize(), 0);
 }
 
 QTEST_MAIN(WorkspaceDesktopTest)
