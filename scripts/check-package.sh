@@ -50,9 +50,24 @@ for page in zorvel zorvel-cli; do
         fail=1
     fi
 done
-bash -n "$tmp/usr/share/bash-completion/completions/zorvel-cli" || fail=1
+completion="$tmp/usr/share/bash-completion/completions/zorvel-cli"
+bash -n "$completion" || fail=1
+# With bash-completion present, the completion offers the commands and the
+# formats of page.
+if [ -r /usr/share/bash-completion/bash_completion ]; then
+    offered=$(bash -c '. /usr/share/bash-completion/bash_completion; . "$1"
+        complete_line() { COMP_LINE=$1; COMP_POINT=${#1}; read -ra COMP_WORDS <<<"$1"
+            [ "${1% }" != "$1" ] && COMP_WORDS+=("")
+            COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); COMPREPLY=(); _zorvel_cli; printf "%s;" "${COMPREPLY[@]}"; }
+        complete_line "zorvel-cli p"; complete_line "zorvel-cli page f --format "' \
+        sh "$completion" 2>&1)
+    if [ "$offered" != "page;png;bmp;" ]; then
+        echo "bash completion offers: $offered" >&2
+        fail=1
+    fi
+fi
 if command -v lintian >/dev/null 2>&1; then
-    lintian --no-tag-display-limit "$deb" >"$tmp/lintian.txt" 2>&1 || true
+    lintian --tag-display-limit 0 "$deb" >"$tmp/lintian.txt" 2>&1 || true
     cat "$tmp/lintian.txt"
     if grep -q '^E:' "$tmp/lintian.txt"; then
         echo "lintian reports errors" >&2
