@@ -9,6 +9,8 @@
 #include "app/Resource.h"
 #include "app/ZorvelApp.h"
 #include "app/ZorvelDoc.h"
+#include "model/ModelFileKind.h"
+#include "tests/model/FirstLines.h"
 #include "platform/docview/ChildFrm.h"
 #include "platform/docview/DocTemplate.h"
 #include "views/ZorvelView.h"
@@ -106,6 +108,7 @@ private Q_SLOTS:
     void saveWritesWorkspace();
     void definitionFileOpensByEveryRoute_data();
     void definitionFileOpensByEveryRoute();
+    void modelFilesOpenByContent();
     void saveAsRefusesFilesWithData();
     void closeAsksNothing();
     void brokenFile_data();
@@ -542,6 +545,35 @@ void ShellTest::definitionFileOpensByEveryRoute()
     open(app, defs);
     QCOMPARE(frame->MdiArea()->subWindowList().size(), 2);
     QCOMPARE(frame->MdiArea()->activeSubWindow()->windowTitle(), QStringLiteral("hmmdefs - Zorvel1"));
+}
+
+// Every model file of the table of first lines opens as a document of its
+// own by its content, whatever its name; the kinds this reader does not take
+// say which they are.
+void ShellTest::modelFilesOpenByContent()
+{
+    CShellFixture fixture;
+    CZorvelApp app;
+    fixture.Cancel();
+    QVERIFY(app.InitInstance({}));
+    int opened = 0;
+    for (const FirstLinesCase& c : kFirstLines) {
+        const QString path = fixture.PathOf(QString::fromLatin1(c.name) + QStringLiteral(".zvl"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(c.head.data(), static_cast<qint64>(c.head.size()));
+        file.close();
+        QVERIFY2(app.OpenDocumentFile(path) != nullptr, c.name);
+        QCOMPARE(app.GetMainFrame()->MdiArea()->subWindowList().size(), ++opened);
+        const QList<QStringList> notice = app.GetLoadNotice()->Entries();
+        const QString reason = notice.isEmpty() || notice.back().at(0) != path ? QString() : notice.back().at(2);
+        if (c.kind == ModelFileKind::kaldiText || c.kind == ModelFileKind::kaldiBinary)
+            QCOMPARE(reason, QString::fromLatin1(ModelFileKindName(c.kind))
+                                 + QStringLiteral(" GMM model: this version reads HTK definition files only"));
+        else if (c.kind == ModelFileKind::htkBinary)
+            QCOMPARE(reason, QStringLiteral("binary model file: save it as text (without -B) to view it"));
+    }
+    QVERIFY(fixture.m_messages.isEmpty());
 }
 
 void ShellTest::saveAsRefusesFilesWithData()
