@@ -387,7 +387,7 @@ CDocument* CZorvelApp::RestoreWorkspace(const QString& path, const CWorkspace& w
         auto* view = childFrame != nullptr ? dynamic_cast<CZorvelView*>(childFrame->GetActiveView()) : nullptr;
         if (view == nullptr)
             continue;
-        int model = saved.m_modelName.isEmpty()
+        const int model = saved.m_modelName.isEmpty()
                         ? 0
                         : FindModelByName(doc->m_look.m_modelSet, saved.m_modelName.toStdString(), saved.m_modelOccurrence);
         view->SelectModel(std::max(model, 0));
