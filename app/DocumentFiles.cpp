@@ -1,5 +1,6 @@
 #include "app/DocumentFiles.h"
 
+#include "app/Workspace.h"
 #include "platform/docview/DocView.h"
 
 #include <QDir>
@@ -11,6 +12,20 @@ bool IsEmptyZorvelDocument(const QString& path)
     const QFileInfo info(path);
     return info.exists() && info.isFile() && info.size() == 0
            && info.suffix().compare(QStringLiteral("zvl"), Qt::CaseInsensitive) == 0;
+}
+
+bool IsWorkspaceFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && IsWorkspaceText(file.read(64));
+}
+
+bool IsZorvelDocument(const QString& path)
+{
+    return IsEmptyZorvelDocument(path) || IsWorkspaceFile(path);
 }
 
 namespace {

@@ -5,8 +5,11 @@
 #include "app/LoadNotice.h"
 #include "app/MainFrm.h"
 #include "app/Resource.h"
+#include "app/PageCommands.h"
 #include "app/Strings.h"
+#include "app/Workspace.h"
 #include "app/ZorvelDoc.h"
+#include "analysis/ModelNames.h"
 #include "platform/docview/ChildFrm.h"
 #include "platform/docview/DocTemplate.h"
 #include "platform/docview/Seams.h"
@@ -15,10 +18,16 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QRegularExpression>
 #include <QSettings>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
 
 const char* const kSettingsOrganisation = "Brantlow";
 const char* const kSettingsApplication = "Zorvel";
@@ -135,8 +144,14 @@ bool CZorvelApp::InitInstance(const QStringList& args)
     m_loadNotice = new CLoadNotice(m_mainFrame.get());
     // Documents report their load problems to the notice.
     const auto report = [this](const CLoadProblem& problem) { ReportLoadProblem(problem); };
-    const auto makeDocument = [report](const QString& definitionFile) {
-        return std::make_unique<CZorvelDoc>(report, definitionFile);
+    // Saving writes the workspace of everything open; a workspace being
+    // restored hands each document its macros files.
+    const auto makeDocument = [this, report](const QString& definitionFile) {
+        auto doc = std::make_unique<CZorvelDoc>(report, definitionFile);
+        doc->SetMacroFiles(std::exchange(m_pendingMacros, QStringList()));
+        doc->SetWorkspaceText(
+            [this](const QString& path) { return WriteWorkspace(CollectWorkspace(), QFileInfo(path).dir()); });
+        return doc;
     };
     // The views refill the model selector of this viewer's main window.
     const auto makeView = [host = m_mainFrame.get()]() -> CView* { return new CZorvelView(host); };
@@ -149,6 +164,7 @@ bool CZorvelApp::InitInstance(const QStringList& args)
     if (!carriedOut)
         return false;
     m_mainFrame->show();
+    FinishRestore();
     m_loadNotice->ShowIfAny();
     return true;
 }
@@ -240,7 +256,7 @@ CDocument* CZorvelApp::OpenDocumentFile(const QString& path)
         return nullptr;
     }
     CDocTemplate* docTemplate = m_templates.front().get();
-    const bool documentFile = IsEmptyZorvelDocument(full);
+    const bool documentFile = IsZorvelDocument(full);
     if (CDocument* open = documentFile ? docTemplate->FindDocument(full) : FindDefinitionDocument(full)) {
         ActivateDocument(open);
         AddToRecentFileList(full);
@@ -248,10 +264,155 @@ CDocument* CZorvelApp::OpenDocumentFile(const QString& path)
     }
     if (!documentFile)
         return NewDocumentFromFile(full);
-    CDocument* doc = docTemplate->OpenDocumentFile(full);
+    CDocument* doc = nullptr;
+    if (IsWorkspaceFile(full)) {
+        QFile file(full);
+        if (!file.open(QIODevice::ReadOnly)) {
+            ReportLoadProblem({full, 0, QStringLiteral("cannot be opened: %1").arg(file.errorString())});
+            return nullptr;
+        }
+        CWorkspaceError error;
+        const std::optional<CWorkspace> workspace = ReadWorkspace(file.readAll(), QFileInfo(full).dir(), &error);
+        if (!workspace) {
+            ReportLoadProblem({full, error.m_line, QStringLiteral("damaged workspace: ") + error.m_reason});
+            return nullptr;
+        }
+        doc = RestoreWorkspace(full, *workspace);
+    } else {
+        doc = docTemplate->OpenDocumentFile(full);
+    }
     if (doc != nullptr)
         AddToRecentFileList(full);
     return doc;
+}
+
+void CZorvelApp::FinishRestore()
+{
+    if (!std::exchange(m_restorePending, false) || m_mainFrame == nullptr)
+        return;
+    if (m_restoredActive != nullptr)
+        m_mainFrame->MdiArea()->setActiveSubWindow(m_restoredActive);
+    // The selector lists the active window's document with its model.
+    if (auto* view = dynamic_cast<CZorvelView*>(m_mainFrame->GetActiveView())) {
+        m_mainFrame->RefillModelSelector(nullptr);
+        m_mainFrame->RefillModelSelector(view);
+    }
+    if (m_mainFrame->GetPageCommands() != nullptr)
+        m_mainFrame->GetPageCommands()->SetLinked(m_restoredLink);
+}
+
+CWorkspace CZorvelApp::CollectWorkspace() const
+{
+    CWorkspace workspace;
+    if (m_mainFrame == nullptr)
+        return workspace;
+    workspace.m_frame = m_mainFrame->geometry();
+    workspace.m_linkModels = m_mainFrame->GetPageCommands() != nullptr && m_mainFrame->GetPageCommands()->IsLinked();
+    std::vector<const CZorvelDoc*> docs;
+    const CChildFrame* active = m_mainFrame->GetActiveFrame();
+    for (QMdiSubWindow* window : m_mainFrame->MdiArea()->subWindowList(QMdiArea::CreationOrder)) {
+        auto* frame = dynamic_cast<CChildFrame*>(window);
+        auto* view = frame != nullptr ? dynamic_cast<CZorvelView*>(frame->GetActiveView()) : nullptr;
+        auto* doc = frame != nullptr ? dynamic_cast<const CZorvelDoc*>(frame->GetActiveDocument()) : nullptr;
+        // A document opened from an empty document file has nothing to keep.
+        if (view == nullptr || doc == nullptr || doc->GetDefinitionPath().isEmpty())
+            continue;
+        auto found = std::find(docs.begin(), docs.end(), doc);
+        if (found == docs.end()) {
+            docs.push_back(doc);
+            workspace.m_documents.push_back({doc->GetDefinitionPath(), doc->GetMacroFiles(), doc->m_look.m_gridSize});
+            found = docs.end() - 1;
+        }
+        CWorkspaceWindow saved;
+        saved.m_document = static_cast<int>(found - docs.begin());
+        saved.m_geometry = frame->geometry();
+        saved.m_state = frame->isMinimized()   ? QStringLiteral("minimized")
+                        : frame->isMaximized() ? QStringLiteral("maximized")
+                                               : QStringLiteral("normal");
+        const CHMMModelSet& set = doc->m_look.m_modelSet;
+        if (view->m_selModel >= 0 && view->m_selModel < set.m_models.GetSize()) {
+            saved.m_modelName = QString::fromStdString(set.m_models[view->m_selModel].m_name);
+            saved.m_modelOccurrence = NameOccurrence(set, view->m_selModel);
+        }
+        saved.m_invert = view->m_inverted;
+        saved.m_showMeans = view->m_showMeans;
+        saved.m_active = frame == active;
+        workspace.m_windows.push_back(saved);
+    }
+    return workspace;
+}
+
+CDocument* CZorvelApp::RestoreWorkspace(const QString& path, const CWorkspace& workspace)
+{
+    if (m_mainFrame == nullptr || m_templates.empty())
+        return nullptr;
+    if (workspace.m_frame && !m_mainFrame->isMaximized())
+        m_mainFrame->setGeometry(*workspace.m_frame);
+    // Windows are activated as they are made: linked, each would hand its
+    // model to the others.
+    if (m_mainFrame->GetPageCommands() != nullptr)
+        m_mainFrame->GetPageCommands()->SetLinked(false);
+    std::vector<CZorvelDoc*> docs;
+    CDocument* first = nullptr;
+    for (const CWorkspaceDocument& saved : workspace.m_documents) {
+        m_pendingMacros = saved.m_macros;
+        auto* doc = dynamic_cast<CZorvelDoc*>(NewDocumentFromFile(saved.m_path));
+        m_pendingMacros.clear();
+        docs.push_back(doc);
+        if (doc == nullptr)
+            continue;
+        if (first == nullptr)
+            first = doc;
+        TakeWorkspaceName(doc, path);
+        if (doc->m_look.m_gridSize != saved.m_gridSize) {
+            doc->m_look.m_gridSize = saved.m_gridSize;
+            doc->m_look.ComputeGrid();
+            doc->UpdateAllViews(nullptr);
+        }
+    }
+    if (first == nullptr)
+        return m_templates.front()->OpenDocumentFile(path);
+    std::vector<int> windowsMade(docs.size(), 0);
+    QMdiSubWindow* active = nullptr;
+    for (const CWorkspaceWindow& saved : workspace.m_windows) {
+        CZorvelDoc* doc = docs[static_cast<std::size_t>(saved.m_document)];
+        if (doc == nullptr)
+            continue;
+        QMdiSubWindow* frame = nullptr;
+        if (windowsMade[static_cast<std::size_t>(saved.m_document)]++ == 0)
+            frame = doc->GetViews().empty() ? nullptr : dynamic_cast<QMdiSubWindow*>(doc->GetViews().front()->parentWidget());
+        else
+            frame = doc->m_pDocTemplate->CreateNewFrame(doc);
+        auto* childFrame = dynamic_cast<CChildFrame*>(frame);
+        auto* view = childFrame != nullptr ? dynamic_cast<CZorvelView*>(childFrame->GetActiveView()) : nullptr;
+        if (view == nullptr)
+            continue;
+        const int model = saved.m_modelName.isEmpty()
+                        ? 0
+                        : FindModelByName(doc->m_look.m_modelSet, saved.m_modelName.toStdString(), saved.m_modelOccurrence);
+        view->SelectModel(std::max(model, 0));
+        if (view->m_inverted != saved.m_invert)
+            view->OnEditInvertColors();
+        if (view->m_showMeans != saved.m_showMeans)
+            view->OnViewShowMeans();
+        frame->showNormal();
+        frame->setGeometry(saved.m_geometry);
+        if (saved.m_state == QStringLiteral("maximized"))
+            frame->showMaximized();
+        else if (saved.m_state == QStringLiteral("minimized"))
+            frame->showMinimized();
+        if (saved.m_active)
+            active = frame;
+    }
+    // The active window and Link Models come last, once the main window is
+    // on the screen: showing it activates a window of its own choice, and
+    // with Link Models on, an activated window's model is every document's.
+    m_restoredActive = active;
+    m_restoredLink = workspace.m_linkModels;
+    m_restorePending = true;
+    if (!m_starting)
+        FinishRestore();
+    return first;
 }
 
 CDocument* CZorvelApp::FindDefinitionDocument(const QString& path) const
@@ -357,14 +518,26 @@ bool CZorvelApp::DoSave(CDocument* doc, bool replace)
     if (!doc->OnSaveDocument(name))
         return false;
     if (replace) {
+        // The workspace holds every document with a definition file: each
+        // of them now belongs to it, and Save writes it again.
         const QString full = QFileInfo(name).absoluteFilePath();
-        doc->SetPathName(full);
-        doc->SetTitle(QFileInfo(full).fileName());
-        if (doc->m_pDocTemplate != nullptr)
-            doc->m_pDocTemplate->UpdateFrameTitles(doc);
+        TakeWorkspaceName(doc, full);
+        for (CDocTemplate* each : GetDocTemplates())
+            for (CDocument* other : each->GetDocuments())
+                if (auto* definitionDoc = dynamic_cast<CZorvelDoc*>(other);
+                    other != doc && definitionDoc != nullptr && !definitionDoc->GetDefinitionPath().isEmpty())
+                    TakeWorkspaceName(other, full);
         AddToRecentFileList(full);
     }
     return true;
+}
+
+void CZorvelApp::TakeWorkspaceName(CDocument* doc, const QString& path)
+{
+    doc->SetPathName(path);
+    doc->SetTitle(QFileInfo(path).fileName());
+    if (doc->m_pDocTemplate != nullptr)
+        doc->m_pDocTemplate->UpdateFrameTitles(doc);
 }
 
 void CZorvelApp::OnAppAbout()

@@ -7,6 +7,8 @@
 #include "app/FrameCommands.h"
 #include "platform/docview/RecentFileList.h"
 
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +20,7 @@ class CDocument;
 class CLoadNotice;
 class CMainFrame;
 struct CLoadProblem;
+struct CWorkspace;
 
 // The settings: ~/.config/<organisation>/<application>.conf through QSettings.
 extern const char* const kSettingsOrganisation;
@@ -68,11 +71,24 @@ public:
     // File > Open: the "Open" dialog, then the chosen document file.
     CDocument* OnFileOpen();
     // Opens path by its content (File > Open, command line, recent list,
-    // drop): an empty file as a document file, anything else as a definition
-    // file with its models. An open document of that file is activated
-    // instead. Enters the recent list; nullptr (and the problem in the
-    // notice) when it cannot be opened.
+    // drop): a workspace restores what it records, an empty .zvl opens as an
+    // empty document, anything else as a definition file with its models.
+    // An open document of that file is activated instead. Enters the recent
+    // list; nullptr (and the problem in the notice) when it cannot be
+    // opened, a damaged workspace with what is wrong.
     CDocument* OpenDocumentFile(const QString& path) override;
+    // What is open now as a workspace: the documents read from definition
+    // files with their macros files and grid sizes, every window of them in
+    // the order they were opened (model, Invert, Show Means, place, state,
+    // which one is active), Link Models and the main window's place.
+    CWorkspace CollectWorkspace() const;
+    // Opens what workspace records, read from the file path: each definition
+    // file as a new document (a file that is gone is reported in the notice
+    // and left out, with its windows), then the windows, Link Models and the
+    // main window's place. The documents take path as their file, so that
+    // Save writes the workspace again. The first document restored; when
+    // none is, path opens as an empty document.
+    CDocument* RestoreWorkspace(const QString& path, const CWorkspace& workspace);
     // File > Close, Save and Save As of doc; false when nothing happened.
     bool OnFileClose(CDocument* doc);
     bool OnFileSave(CDocument* doc);
@@ -101,6 +117,8 @@ private:
     // The recent list and the status bar after a new document.
     CDocument* OnNewDocumentMade(CDocument* doc);
     bool DoSave(CDocument* doc, bool replace);
+    // doc's file becomes the workspace path, its title that file's name.
+    void TakeWorkspaceName(CDocument* doc, const QString& path);
     CDocument* OnOpenRecentFile(int index);
     CDocument* FindDefinitionDocument(const QString& path) const;
     void ActivateDocument(CDocument* doc);
@@ -111,4 +129,10 @@ private:
     std::vector<std::unique_ptr<CDocTemplate>> m_templates;  // their windows are in m_mainFrame
     CLoadNotice* m_loadNotice = nullptr;  // owned by the main frame
     bool m_starting = false;
+    QStringList m_pendingMacros;  // the macros files of the next document made
+    // What a restored workspace still has to do once the main window shows.
+    void FinishRestore();
+    QPointer<QMdiSubWindow> m_restoredActive;
+    bool m_restoredLink = false;
+    bool m_restorePending = false;
 };

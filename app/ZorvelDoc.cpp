@@ -3,6 +3,8 @@
 #include "app/DocumentFiles.h"
 #include "app/Resource.h"
 #include "app/Strings.h"
+#include "model/ModelFileKind.h"
+#include "model/ReadResult.h"
 #include "platform/docview/DocTemplate.h"
 #include "platform/docview/Seams.h"
 
@@ -76,16 +78,33 @@ void CZorvelDoc::LoadAndPrepare(const QString& path)
             m_look.m_lastLoad.reason = e.what();
     };
     QString macrosNote;
+    m_macroFiles.clear();
     try {
-        m_look.LoadDefinitions(local.constData());
-        // HTK's training leaves the global options in a file "macros" beside
-        // the hmmdefs: read it first when the definitions have none.
-        const QFileInfo macros(QFileInfo(path).dir(), QStringLiteral("macros"));
-        if (m_look.m_lastLoad.missedVecSize && macros.isFile() && macros != QFileInfo(path)) {
-            m_look.m_modelSet.RemoveAll();
-            m_look.LoadDefinitions({QFile::encodeName(macros.filePath()).toStdString()}, local.constData());
-            macrosNote = QStringLiteral("%1: vector size read from %2 beside it")
-                             .arg(QFileInfo(path).fileName(), macros.fileName());
+        const ModelFileKind kind = SniffModelFileAt(local.constData());
+        if (kind == ModelFileKind::kaldiText || kind == ModelFileKind::kaldiBinary) {
+            // Kaldi's models are told apart here, where their reader goes.
+            m_look.m_lastLoad = {};
+            m_look.m_lastLoad.result = kReadError;
+            m_look.m_lastLoad.reason = std::string(ModelFileKindName(kind))
+                                       + " GMM model: this version reads HTK definition files only";
+        } else if (!m_givenMacros.isEmpty()) {
+            std::vector<std::string> macros;
+            for (const QString& each : m_givenMacros)
+                macros.push_back(QFile::encodeName(each).toStdString());
+            m_look.LoadDefinitions(macros, local.constData());
+            m_macroFiles = m_givenMacros;
+        } else {
+            m_look.LoadDefinitions(local.constData());
+            // HTK's training leaves the global options in a file "macros"
+            // beside the hmmdefs: read it first when the definitions have none.
+            const QFileInfo macros(QFileInfo(path).dir(), QStringLiteral("macros"));
+            if (m_look.m_lastLoad.missedVecSize && macros.isFile() && macros != QFileInfo(path)) {
+                m_look.m_modelSet.RemoveAll();
+                m_look.LoadDefinitions({QFile::encodeName(macros.filePath()).toStdString()}, local.constData());
+                m_macroFiles = QStringList{macros.absoluteFilePath()};
+                macrosNote = QStringLiteral("%1: vector size read from %2 beside it")
+                                 .arg(QFileInfo(path).fileName(), macros.fileName());
+            }
         }
     } catch (const std::exception& e) {
         noteException(e);
@@ -120,11 +139,17 @@ bool CZorvelDoc::OnSaveDocument(const QString& path)
         AfxMessageBox(refusal, MB_OK | MB_ICONWARNING);
         return false;
     }
-    return CDocument::OnSaveDocument(path);
+    // The text is made before the file is opened (and emptied).
+    m_pendingWorkspace = m_workspaceText ? m_workspaceText(QFileInfo(path).absoluteFilePath()) : QByteArray();
+    const bool saved = CDocument::OnSaveDocument(path);
+    m_pendingWorkspace.clear();
+    return saved;
 }
 
-void CZorvelDoc::Serialize(QIODevice& /*file*/, bool /*storing*/)
+void CZorvelDoc::Serialize(QIODevice& file, bool storing)
 {
+    if (storing && !m_pendingWorkspace.isEmpty())
+        file.write(m_pendingWorkspace);
 }
 
 void CZorvelDoc::DeleteContents()

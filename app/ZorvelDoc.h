@@ -1,13 +1,17 @@
 // The viewer's document: it owns the model set and its analysis, and is the
 // only way a definition file enters the program. New documents ask for a
-// definition file and load it; document files (.zvl) hold nothing, so they
-// open as empty documents and save as empty files. Never modified, and never
-// written over a file that holds anything.
+// definition file and load it. Saving writes a workspace (.zvl) of what is
+// open, as the application describes it; the application restores
+// workspaces itself, so a document opened from a document file is an empty
+// one (an empty .zvl as earlier versions wrote). Never modified, and never
+// written over a file that holds anything but a workspace.
 #pragma once
 
 #include "analysis/HMMLook.h"
 #include "platform/gdi/Prompts.h"
 #include "views/LookDocument.h"
+
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -24,6 +28,8 @@ struct CLoadProblem {
 
 // Where a document reports a file it could not open or read completely.
 using LoadProblemReport = std::function<void(const CLoadProblem& problem)>;
+// The text of the workspace file to be written at path (what is open).
+using WorkspaceText = std::function<QByteArray(const QString& path)>;
 
 class CZorvelDoc : public CLookDocument {
 public:
@@ -44,10 +50,20 @@ public:
     // Opens a document file as every document does: the model set stays
     // empty; false (with the usual message) when it cannot be read.
     bool OnOpenDocument(const QString& path) override;
-    // Writes the empty document file; refuses (with a message, false) a path
-    // that holds anything, so a definition file is never written over.
+    // Writes the workspace the writer given by SetWorkspaceText makes (an
+    // empty file without one); refuses (with a message, false) a path that
+    // holds anything but a Zorvel document, so a definition file is never
+    // written over.
     bool OnSaveDocument(const QString& path) override;
-    // Reads and writes nothing.
+    void SetWorkspaceText(WorkspaceText writer) { m_workspaceText = std::move(writer); }
+    // The macros files to read before the definition file, in order (as
+    // HTK's -H): set before the document loads; none: the document looks
+    // for a "macros" file beside the definitions when they need one.
+    void SetMacroFiles(QStringList macros) { m_givenMacros = std::move(macros); }
+    // The macros files the last load read before the definitions (full
+    // paths): those given, or the one found beside them.
+    const QStringList& GetMacroFiles() const { return m_macroFiles; }
+    // Storing: writes the workspace text OnSaveDocument made. Reads nothing.
     void Serialize(QIODevice& file, bool storing) override;
     // Does nothing: the model set is kept.
     void DeleteContents() override;
@@ -84,6 +100,10 @@ private:
     void Report(const CLoadProblem& problem) const;
 
     LoadProblemReport m_report;
+    WorkspaceText m_workspaceText;
+    QStringList m_givenMacros;
+    QStringList m_macroFiles;
+    QByteArray m_pendingWorkspace;  // written by Serialize during a save
     QString m_chosenDefinitionFile;  // read in place of asking, once
     QString m_loadProblem;
     QString m_definitionPath;

@@ -4,6 +4,7 @@
 Standard library only. The toolbar buttons are pixel art (16 x 15, in the
 order of the toolbar); the application and document icons are drawn from
 simple shapes: grey density strips like the ones the viewer shows.
+The scalable icon (zorvel.svg) draws the same strips as vertical gradients.
 Run from this folder: python3 make_icons.py
 """
 import math
@@ -248,9 +249,46 @@ def doc_icon(size):
     write_png('zorvel-doc-%d.png' % size, size, size, rows)
 
 
+def svg_icon(size=256, samples=24):
+    """The application icon as SVG: the frame, the band lines and each
+    strip of each band as a rectangle with a vertical grey gradient sampled
+    from the same densities as the PNG icons."""
+    band = size // 3
+    strip = size / 8
+    out = ['<?xml version="1.0" encoding="UTF-8"?>',
+           '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">'
+           % (size, size, size, size),
+           '<defs>']
+    rects = []
+    for group in range(3):
+        top = group * band
+        height = band if group < 2 else size - top
+        for s in range(8):
+            x = int(s * strip + strip / 2)
+            gid = 'g%d_%d' % (group, s)
+            out.append('<linearGradient id="%s" x1="0" y1="0" x2="0" y2="1">' % gid)
+            for i in range(samples + 1):
+                y = min(size - 1, top + int(i * (height - 1) / samples))
+                g = int(255 * density(x, y, size))
+                out.append('<stop offset="%.3f" stop-color="#%02x%02x%02x"/>' % (i / samples, g, g, g))
+            out.append('</linearGradient>')
+            rects.append('<rect x="%.2f" y="%d" width="%.2f" height="%d" fill="url(#%s)"/>'
+                         % (s * strip, top, strip, height, gid))
+    out.append('</defs>')
+    out.extend(rects)
+    for group in (1, 2):
+        out.append('<rect x="0" y="%d" width="%d" height="%d" fill="#28285a"/>' % (group * band - 2, size, 4))
+    out.append('<rect x="4" y="4" width="%d" height="%d" fill="none" stroke="#28285a" stroke-width="8"/>'
+               % (size - 8, size - 8))
+    out.append('</svg>')
+    with open('zorvel.svg', 'w') as f:
+        f.write('\n'.join(out) + '\n')
+
+
 if __name__ == '__main__':
     toolbar_strip()
-    for s in (16, 32, 48, 64):
+    for s in (16, 32, 48, 64, 128, 256):
         app_icon(s)
-    for s in (16, 32, 48):
+    for s in (16, 32, 48, 64, 128, 256):
         doc_icon(s)
+    svg_icon()

@@ -131,7 +131,15 @@ const char* ContentReason(EModelContent content)
 }
 
 const char* const kInUse = "is a model file Zorvel reads";
-const char* const kNotADocument = "is not an empty Zorvel document";
+const char* const kNotADocument = "is not a Zorvel document";
+
+// A workspace the viewer saved begins with the word that names its format.
+bool IsWorkspaceHead(std::string_view head)
+{
+    constexpr std::string_view kMagic = "zorvel-workspace";
+    return head.size() > kMagic.size() && head.substr(0, kMagic.size()) == kMagic
+        && (head[kMagic.size()] == ' ' || head[kMagic.size()] == '\t');
+}
 
 // The reason why path (which exists) may not be replaced; nullptr when it may.
 const char* Reason(const fs::path& path, EWriteKind kind, const std::vector<std::string>& openFiles)
@@ -158,7 +166,7 @@ const char* Reason(const fs::path& path, EWriteKind kind, const std::vector<std:
         return reason;
     if (inUse)
         return kInUse;
-    if (kind == EWriteKind::Document && !(head.empty() && HasSuffixZvl(path)))
+    if (kind == EWriteKind::Document && !(head.empty() && HasSuffixZvl(path)) && !IsWorkspaceHead(head))
         return kNotADocument;
     return nullptr;
 }

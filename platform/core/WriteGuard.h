@@ -13,7 +13,7 @@
 // What is about to be written.
 enum class EWriteKind {
     Picture,   // a page as PNG, BMP or PDF: replaces any file but a model file
-    Document,  // an (empty) Zorvel document: replaces only an empty *.zvl file
+    Document,  // a Zorvel document: replaces only a workspace or an empty *.zvl file
 };
 
 // What the first bytes of a file say it holds.

@@ -1,11 +1,15 @@
 // The viewer as the system meets it: its command line run as a program (no
 // display needed for help, version and errors), and the installed file type
-// data that lets file managers offer it for definition files.
+// data that lets file managers offer it for model files and workspaces.
+#include "model/ModelFileKind.h"
+#include "tests/model/FirstLines.h"
+
 #include <QDir>
 #include <QFile>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QMap>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,12 +35,23 @@ private:
 void InstallTest::initTestCase()
 {
     // The program's MIME data installed into a data folder of its own, read
-    // before the system's (Qt reads packages/*.xml where no cache is built).
+    // before the system's, and compiled as the package's installation has
+    // it compiled (update-mime-database, which also refuses a rule it cannot
+    // parse); Qt reads packages/*.xml where no cache is built.
     QVERIFY(QDir().mkpath(m_dataDir.filePath(QStringLiteral("mime/packages"))));
     QVERIFY(QFile::copy(QStringLiteral(ZORVEL_SOURCE_DIR "/app/zorvel-mime.xml"),
                         m_dataDir.filePath(QStringLiteral("mime/packages/zorvel.xml"))));
     const QByteArray system = qgetenv("XDG_DATA_DIRS");
     qputenv("XDG_DATA_DIRS", m_dataDir.path().toUtf8() + ':' + (system.isEmpty() ? "/usr/local/share:/usr/share" : system));
+    const QString update = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
+    if (!update.isEmpty()) {
+        QProcess process;
+        process.start(update, {m_dataDir.filePath(QStringLiteral("mime"))});
+        QVERIFY(process.waitForFinished(60000));
+        const QByteArray complaints = process.readAllStandardError();
+        QVERIFY2(process.exitCode() == 0 && complaints.isEmpty(), complaints.constData());
+        QVERIFY(QFile::exists(m_dataDir.filePath(QStringLiteral("mime/mime.cache"))));
+    }
 }
 
 void InstallTest::commandLine_data()
@@ -126,11 +141,23 @@ void InstallTest::definitionFilesKnownByContent_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("type");
-    const QString htk = QStringLiteral("text/x-htk-hmm-definition");
-    QTest::newRow("global options first") << QStringLiteral("hmmdefs") << QByteArray("~o\n<VECSIZE> 39<NULLD><MFCC_D_A_0><DIAGC>\n") << htk;
-    QTest::newRow("model first") << QStringLiteral("macros") << QByteArray("~h \"aa\"\n<BEGINHMM>\n") << htk;
-    QTest::newRow("other text") << QStringLiteral("notes") << QByteArray("~hello\n") << QStringLiteral("text/plain");
+    // The model layer's table of first lines: the desktop names each file
+    // as the viewer's own open-by-content takes it.
+    for (const FirstLinesCase& c : kFirstLines) {
+        const QByteArray head(c.head.data(), static_cast<qsizetype>(c.head.size()));
+        QTest::newRow(c.name) << QString::fromLatin1(c.name) << head << QString::fromLatin1(c.mimeType);
+    }
+    // The names HTK and Kaldi give their files change nothing.
+    QTest::newRow("hmmdefs") << QStringLiteral("hmmdefs") << QByteArray("~s \"st\"\n<NUMMIXES> 1\n")
+                             << QString::fromLatin1(kHtkText);
+    QTest::newRow("final.mdl") << QStringLiteral("final.mdl") << QByteArray("\0B<TransitionModel> ", 20)
+                               << QString::fromLatin1(kKaldiBinary);
     QTest::newRow("document") << QStringLiteral("a.zvl") << QByteArray() << QStringLiteral("application/x-zorvel");
+    QTest::newRow("workspace") << QStringLiteral("a.zvl") << QByteArray("zorvel-workspace 1\n")
+                               << QStringLiteral("application/x-zorvel");
+    QTest::newRow("renamed workspace") << QStringLiteral("session")
+                                       << QByteArray("zorvel-workspace 1\ndocument \"hmmdefs\"\n")
+                                       << QStringLiteral("application/x-zorvel");
 }
 
 void InstallTest::definitionFilesKnownByContent()
@@ -145,8 +172,11 @@ void InstallTest::definitionFilesKnownByContent()
     file.close();
     const QMimeType found = QMimeDatabase().mimeTypeForFile(file.fileName());
     QCOMPARE(found.name(), type);
-    if (type.startsWith(QStringLiteral("text/x-htk")))
+    // Each model type is a kind of its parent: text or any binary file.
+    if (type.startsWith(QStringLiteral("text/x-")))
         QVERIFY(found.inherits(QStringLiteral("text/plain")));
+    else if (type != QStringLiteral("application/octet-stream"))
+        QVERIFY(found.inherits(QStringLiteral("application/octet-stream")));
 }
 
 // The desktop entry runs the viewer on several files at once, and lists the
@@ -167,6 +197,9 @@ void InstallTest::desktopEntryTakesSeveralFiles()
     QTemporaryDir dir;
     const std::pair<const char*, QByteArray> files[] = {{"hmmdefs", QByteArray("~o\n<VECSIZE> 39\n")},
                                                         {"macros", QByteArray("~h \"aa\"\n<BEGINHMM>\n")},
+                                                        {"binary", QByteArray("~o\n:\x05\x00\x01", 8)},
+                                                        {"final.mdl", QByteArray("<TransitionModel> \n")},
+                                                        {"1.mdl", QByteArray("\0B<TransitionModel> ", 20)},
                                                         {"a.zvl", QByteArray()}};
     for (const auto& [name, content] : files) {
         QFile made(dir.filePath(QString::fromLatin1(name)));

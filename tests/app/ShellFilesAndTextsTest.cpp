@@ -163,6 +163,9 @@ void ShellFilesAndTextsTest::writableFiles_data()
     QTest::newRow("definition file") << QStringLiteral("hmmdefs") << QByteArray("~o\n<VECSIZE> 39\n") << false;
     QTest::newRow("definition file named .zvl") << QStringLiteral("b.zvl") << QByteArray("~o\n") << false;
     QTest::newRow("one byte") << QStringLiteral("c.zvl") << QByteArray("\n") << false;
+    QTest::newRow("workspace") << QStringLiteral("w.zvl") << QByteArray("zorvel-workspace 1\n") << true;
+    QTest::newRow("workspace of another name") << QStringLiteral("session") << QByteArray("zorvel-workspace 1\n") << true;
+    QTest::newRow("text that begins like one") << QStringLiteral("d.zvl") << QByteArray("zorvel-workspaces\n") << false;
 }
 
 void ShellFilesAndTextsTest::writableFiles()
@@ -181,7 +184,8 @@ void ShellFilesAndTextsTest::writableFiles()
     QCOMPARE(ReplaceRefusal(path).isEmpty(), mayReplace);
     if (!mayReplace)
         QVERIFY(ReplaceRefusal(path).contains(path));
-    QCOMPARE(IsEmptyZorvelDocument(path), exists && mayReplace);
+    QCOMPARE(IsZorvelDocument(path), exists && mayReplace);
+    QCOMPARE(IsEmptyZorvelDocument(path), exists && mayReplace && content.isEmpty());
     QCOMPARE(OpenProblem(path).isEmpty(), exists);
     QVERIFY(!ReplaceRefusal(dir.path()).isEmpty());  // a folder is no document either
     QCOMPARE(OpenProblem(dir.path()), QStringLiteral("is a folder, not a file"));

@@ -3,11 +3,14 @@
 // saving, closing, and files that cannot be read.
 #include "ShellFixture.h"
 
+#include "app/DocumentFiles.h"
 #include "app/LoadNotice.h"
 #include "app/MainFrm.h"
 #include "app/Resource.h"
 #include "app/ZorvelApp.h"
 #include "app/ZorvelDoc.h"
+#include "model/ModelFileKind.h"
+#include "tests/model/FirstLines.h"
 #include "platform/docview/ChildFrm.h"
 #include "platform/docview/DocTemplate.h"
 #include "views/ZorvelView.h"
@@ -15,6 +18,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
@@ -101,9 +105,10 @@ private Q_SLOTS:
     void keypadKeysOnly();
     void recentFilesFromOpenNotNew();
     void droppedFilesOpen();
-    void saveWritesEmptyFile();
+    void saveWritesWorkspace();
     void definitionFileOpensByEveryRoute_data();
     void definitionFileOpensByEveryRoute();
+    void modelFilesOpenByContent();
     void saveAsRefusesFilesWithData();
     void closeAsksNothing();
     void brokenFile_data();
@@ -444,7 +449,7 @@ void ShellTest::droppedFilesOpen()
     QCOMPARE(app.GetMainFrame()->MdiArea()->subWindowList().size(), 1);
 }
 
-void ShellTest::saveWritesEmptyFile()
+void ShellTest::saveWritesWorkspace()
 {
     CShellFixture fixture;
     const QString defs = fixture.WriteFile(QStringLiteral("hmmdefs"), DefinitionText(kNames));
@@ -461,8 +466,11 @@ void ShellTest::saveWritesEmptyFile()
     QCOMPARE(request.m_initialName, fixture.PathOf(QStringLiteral("hmmdefs.zvl")));
     QCOMPARE(request.m_defaultExt, QStringLiteral("zvl"));
     QVERIFY(!request.m_open);
-    QVERIFY(QFileInfo::exists(target));
-    QCOMPARE(QFileInfo(target).size(), qint64{0});
+    // A workspace naming the definition file beside it.
+    QFile saved(target);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray text = saved.readAll();
+    QVERIFY2(text.startsWith("zorvel-workspace 1\n") && text.contains("\ndocument \"hmmdefs\"\n"), text.constData());
     QCOMPARE(WindowTitles(app.GetMainFrame()), QStringList{QStringLiteral("hmmdefs - copy.zvl")});
     QCOMPARE(app.GetRecentFileList().Entries(), (QStringList{target, defs}));
     // The models stay: saving never empties the document.
@@ -541,6 +549,35 @@ void ShellTest::definitionFileOpensByEveryRoute()
     QCOMPARE(frame->MdiArea()->activeSubWindow()->windowTitle(), QStringLiteral("hmmdefs - Zorvel1"));
 }
 
+// Every model file of the table of first lines opens as a document of its
+// own by its content, whatever its name; the kinds this reader does not take
+// say which they are.
+void ShellTest::modelFilesOpenByContent()
+{
+    CShellFixture fixture;
+    CZorvelApp app;
+    fixture.Cancel();
+    QVERIFY(app.InitInstance({}));
+    int opened = 0;
+    for (const FirstLinesCase& c : kFirstLines) {
+        const QString path = fixture.PathOf(QString::fromLatin1(c.name) + QStringLiteral(".zvl"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(c.head.data(), static_cast<qint64>(c.head.size()));
+        file.close();
+        QVERIFY2(app.OpenDocumentFile(path) != nullptr, c.name);
+        QCOMPARE(app.GetMainFrame()->MdiArea()->subWindowList().size(), ++opened);
+        const QList<QStringList> notice = app.GetLoadNotice()->Entries();
+        const QString reason = notice.isEmpty() || notice.back().at(0) != path ? QString() : notice.back().at(2);
+        if (c.kind == ModelFileKind::kaldiText || c.kind == ModelFileKind::kaldiBinary)
+            QCOMPARE(reason, QString::fromLatin1(ModelFileKindName(c.kind))
+                                 + QStringLiteral(" GMM model: this version reads HTK definition files only"));
+        else if (c.kind == ModelFileKind::htkBinary)
+            QCOMPARE(reason, QStringLiteral("binary model file: save it as text (without -B) to view it"));
+    }
+    QVERIFY(fixture.m_messages.isEmpty());
+}
+
 void ShellTest::saveAsRefusesFilesWithData()
 {
     CShellFixture fixture;
@@ -560,7 +597,7 @@ void ShellTest::saveAsRefusesFilesWithData()
     QVERIFY(fixture.m_messages[1].contains(other));
     QCOMPARE(QFileInfo(defs).size(), DefinitionText(kNames).toUtf8().size());
     QCOMPARE(QFileInfo(other).size(), qint64{4});
-    QCOMPARE(QFileInfo(target).size(), qint64{0});
+    QVERIFY(IsWorkspaceFile(target));
     // The dialog itself is told to refuse them too.
     QVERIFY(fixture.m_fileRequests.front().m_refuse != nullptr);
     QVERIFY(!fixture.m_fileRequests.front().m_refuse(defs).isEmpty());

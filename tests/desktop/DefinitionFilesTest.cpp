@@ -6,6 +6,7 @@
 #include "tests/desktop/Viewer.h"
 #include "tests/desktop/XInput.h"
 
+#include "app/DocumentFiles.h"
 #include "app/LoadNotice.h"
 #include "app/MainFrm.h"
 #include "app/Resource.h"
@@ -299,8 +300,7 @@ void DefinitionFilesTest::saveNeverWritesOverDefinitionFile()
     QCOMPARE(proposedFolder, QFileInfo(defs).absolutePath());
     const QString document = defs + QStringLiteral(".zvl");
     if (typed.isEmpty()) {
-        QVERIFY(QFileInfo::exists(document));
-        QCOMPARE(QFileInfo(document).size(), qint64{0});
+        QVERIFY(IsWorkspaceFile(document));
         QCOMPARE(WindowTitles(frame), QStringList{QStringLiteral("hmmdefs - hmmdefs.zvl")});
         QCOMPARE(ActiveModelCount(frame), kExampleModels);
     } else {

@@ -88,10 +88,11 @@ const RefusalCase kRefusals[] = {
     {"Kaldi model", "final.mdl", "<TransitionModel>\n", EWriteKind::Picture,
      " holds a Kaldi model: Zorvel does not replace it"},
     {"empty document", "a.zvl", "", EWriteKind::Document, nullptr},
+    {"workspace of any name", "session", "zorvel-workspace 1\nlink-models off\n", EWriteKind::Document, nullptr},
     {"empty file of another name", "notes", "", EWriteKind::Document,
-     " is not an empty Zorvel document: Zorvel does not replace it"},
+     " is not a Zorvel document: Zorvel does not replace it"},
     {"document over a picture", "a.png", "\x89PNG\r\n\x1a\n", EWriteKind::Document,
-     " is not an empty Zorvel document: Zorvel does not replace it"},
+     " is not a Zorvel document: Zorvel does not replace it"},
     {"document over definitions named .zvl", "a.zvl", "~h \"aa\"\n", EWriteKind::Document,
      " holds HMM definitions or macros: Zorvel does not replace it"},
 };
