@@ -658,7 +658,15 @@ bool CDefinitionReader::OnVector(bool mean)
 bool CDefinitionReader::ReadNumbers(float* out, int count, const char* what, int keywordLine, const char* row)
 {
     int read = ReadRealVector(out, count, m_line, &m_pos);
-    while (read < count) {
+    for (;;) {
+        if (read > 0 && m_line[m_pos] == '\0' && m_in.LastWasCut()) {
+            // The file ends right after the last number: its text may be cut.
+            return Damaged("file ends inside " + Where() + ": " + what + " at line " + Num(keywordLine)
+                           + (row != nullptr ? std::string(", ") + row + "," : std::string()) + " has "
+                           + Num(read - 1) + " of " + Num(count) + " numbers and the next one cut off");
+        }
+        if (read >= count)
+            break;
         int p = m_pos;
         while (m_line[p] != '\0' && static_cast<unsigned char>(m_line[p]) <= ' ')
             ++p;
@@ -769,6 +777,8 @@ bool CDefinitionReader::AtFileEnd()
 {
     if (m_context == Context::Model && Model() != nullptr)
         return Damaged("file ends inside " + Where() + ": " + MissingAtEnd());
+    if (m_context == Context::Model && m_modelName[0] != '\0')
+        return Damaged("file ends inside " + Where() + " before its <BEGINHMM>");
     if (m_context == Context::Shared && m_stateKind == StateKind::Shared && m_stateName[0] != '\0') {
         const std::string missing = MissingAtEnd();
         if (!missing.empty() && (m_pendingLength > 0 || missing.find("component") != std::string::npos))

@@ -32,6 +32,9 @@ public:
     // True when the last piece holds a NUL byte before its end: no text file
     // does, a file in a binary form nearly always does.
     bool LastHadNul() const { return m_lastHadNul; }
+    // True when the last piece was the file's last bytes and ended without a
+    // line end: a file cut off in the middle of its last line.
+    bool LastWasCut() const { return !m_atLineStart && m_eof && m_begin == m_end; }
 
 private:
     void Refill();

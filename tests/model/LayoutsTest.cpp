@@ -270,7 +270,7 @@ TEST_F(LayoutsTest, FileWithoutModelsSaysWhy)
         const char* reason;
     } cases[] = {{kHeader4, "no ~h model macro in the file"},
                  {"", "no ~h model macro in the file"},
-                 {kHeader4 + "~h \"a\"\n<NUMMIXES> 2\n", "no model in the file: its ~h macros hold no <BEGINHMM>"}};
+                 {kHeader4 + "~h \"a\"\n~h \"b\"\n<NUMMIXES> 2\n~o\n", "no model in the file: its ~h macros hold no <BEGINHMM>"}};
     for (const auto& c : cases) {
         CHMMModelSet set;
         CReadReport report;
