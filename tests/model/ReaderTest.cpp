@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -470,6 +471,55 @@ TEST_F(ReaderTest, ShortTransitionRowIsDamageAndLeavesNoMatrix)
     ASSERT_EQ(m_set.m_models.GetSize(), 1);
     EXPECT_TRUE(m_set.m_models[0].m_damaged);
     EXPECT_TRUE(m_set.m_models[0].m_transP.IsEmpty());
+}
+
+// ---- damage -------------------------------------------------------------------------
+
+// A component the damage breaks in is dropped, the ones before it stay with
+// exactly their numbers, and the model is marked.
+TEST_F(ReaderTest, DamageDropsTheComponentItBreaksIn)
+{
+    const std::string text = kOpen + "<NUMMIXES> 3\n<MIXTURE> 1 0.5\n<MEAN> 39\n" + Vec(39, 1.0) + "<VARIANCE> 39\n"
+                             + Vec(39, 2.0) + "<MIXTURE> 2 0.5\n<MEAN> 39\n" + Vec(39, 3.0) + "<VARIANCE> 39\n" + Vec(20, 4.0)
+                             + "<GCONST> 1\n";
+    ASSERT_EQ(Read(text), kReadDamaged);
+    EXPECT_EQ(m_report.reason, "VARIANCE at line 17 in model \"m\" has 20 of 39 numbers (line 19 holds \"<GCONST> 1\")");
+    ASSERT_EQ(m_set.m_models.GetSize(), 1);
+    const CHMMModel& model = m_set.m_models[0];
+    EXPECT_TRUE(model.m_damaged);
+    ASSERT_EQ(model.m_states[0].m_mixes.GetSize(), 1);
+    EXPECT_EQ(model.m_states[0].m_mixes[0].m_variance[38], VecValue(38, 2.0));
+    EXPECT_EQ(model.m_states[1].m_mixes.GetSize(), 0);
+}
+
+// HTK leaves out components whose weight fell below its floor: a state with
+// fewer components than NUMMIXES that the model goes on after is whole.
+TEST_F(ReaderTest, FewerComponentsThanNumMixesBeforeTheNextStateIsNoDamage)
+{
+    const std::string comp = "<MEAN> 39\n" + Vec(39, 1.0) + "<VARIANCE> 39\n" + Vec(39, 2.0);
+    const std::string text = kHeader + "~h \"m\"\n<BEGINHMM>\n<NUMSTATES> 5\n<STATE> 2\n<NUMMIXES> 3\n<MIXTURE> 1 0.5\n"
+                             + comp + "<MIXTURE> 3 0.5\n" + comp + "<STATE> 3\n" + comp + "<STATE> 4\n" + comp + kTransP5
+                             + "<ENDHMM>\n";
+    ASSERT_EQ(Read(text), 0) << m_report.reason;
+    EXPECT_FALSE(m_set.m_models[0].m_damaged);
+    EXPECT_EQ(m_set.m_models[0].m_states[0].m_mixes.GetSize(), 2);
+}
+
+TEST_F(ReaderTest, NonFiniteValuesAreCountedWithTheirFirstLineAndModel)
+{
+    const std::string variance = Vec(38, 1.0);
+    const std::string text = kHeader + Model("a", 1.0) + "~h \"b\"\n<BEGINHMM>\n<NUMSTATES> 5\n<STATE> 2\n<MIXTURE> 1 1\n"
+                             + "<MEAN> 39\n nan -inf" + Vec(37, 1.0) + "<VARIANCE> 39\n"
+                             + variance.substr(0, variance.size() - 1) + " 1e39\n" + kTransP5 + "<ENDHMM>\n";
+    ASSERT_EQ(Read(text), 0) << m_report.reason;
+    EXPECT_EQ(m_report.nonFinite, 3);
+    EXPECT_EQ(m_report.nonFiniteModel, "model \"b\"");
+    EXPECT_EQ(NonFiniteText(m_report).rfind("3 values are not finite: first at line ", 0), 0u) << NonFiniteText(m_report);
+    const CMix& mix = m_set.m_models[1].m_states[0].m_mixes[0];
+    EXPECT_TRUE(std::isnan(mix.m_mean[0]));
+    EXPECT_EQ(mix.m_mean[1], -INFINITY);
+    EXPECT_EQ(mix.m_mean[2], VecValue(0, 1.0));
+    EXPECT_EQ(mix.m_variance[38], INFINITY);
 }
 
 // ---- size guard -------------------------------------------------------------------
