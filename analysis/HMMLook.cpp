@@ -29,7 +29,7 @@ void RequireVectors(const CMix& mix, int vecSize)
 }
 
 // Widens low/high (one entry per dimension) by mean -/+ 3 standard
-// deviations of the component; a comparison with not-a-number never wins.
+// deviations of the component; bounds that are not finite are left out.
 void WidenRanges(const CMix& mix, int vecSize, float* low, float* high)
 {
     RequireVectors(mix, vecSize);
@@ -39,6 +39,8 @@ void WidenRanges(const CMix& mix, int vecSize, float* low, float* high)
         const float s = static_cast<float>(std::sqrt(static_cast<double>(variance[d])));
         const float up = static_cast<float>(static_cast<double>(mean[d]) + 3.0 * static_cast<double>(s));
         const float down = static_cast<float>(static_cast<double>(mean[d]) - 3.0 * static_cast<double>(s));
+        if (!std::isfinite(up) || !std::isfinite(down))
+            continue; // a value read as nan or infinity takes no part in the ranges
         if (high[d] < up)
             high[d] = up;
         if (low[d] > down)
@@ -119,6 +121,8 @@ void ComputeStateDim(const CHMMState& state, int d, const CGridPoints& points,
         const double norm = 1.0 / std::sqrt(variance * 6.28318);
         const double weight = mix.m_weight;
         meanIdxes[k] = points.Nearest(mix.m_mean[d]);
+        if (!MixFiniteAt(mix, d))
+            continue; // a value read as nan or infinity adds nothing to the image
         int first = 0;
         int last = 0;
         NonZeroDensityRange(points.Data(), points.Count(), points.SortedFinite(), mean, variance,
@@ -128,6 +132,21 @@ void ComputeStateDim(const CHMMState& state, int d, const CGridPoints& points,
 }
 
 } // namespace
+
+bool MixFiniteAt(const CMix& mix, int dim)
+{
+    return std::isfinite(mix.m_weight) && std::isfinite(mix.m_mean[dim]) && std::isfinite(mix.m_variance[dim]);
+}
+
+bool StateFiniteAt(const CHMMState& state, int dim)
+{
+    for (const CMix& mix : state.m_mixes) {
+        const bool inside = dim >= 0 && dim < mix.m_mean.GetSize() && dim < mix.m_variance.GetSize();
+        if (inside && !MixFiniteAt(mix, dim))
+            return false;
+    }
+    return true;
+}
 
 bool ParmKindHas(const std::string& parmKind, char qualifier)
 {

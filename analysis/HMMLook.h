@@ -37,6 +37,13 @@ struct CDimGroup {
     int m_unified = 0;
 };
 
+// Whether the component's weight, and its mean and variance in dim, are all
+// finite (a file may hold nan or infinity). dim must lie inside both vectors.
+bool MixFiniteAt(const CMix& mix, int dim);
+// Whether every component of state is finite in dim (as MixFiniteAt); a dim
+// outside a component's vectors counts as finite.
+bool StateFiniteAt(const CHMMState& state, int dim);
+
 // Whether parmKind ("MFCC_E_D_N_Z") has the qualifier ('E', 'D', '0' ...).
 bool ParmKindHas(const std::string& parmKind, char qualifier);
 

@@ -2,6 +2,8 @@
 
 #include "analysis/HMMLook.h"
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 float GridPointValue(float lo, float hi, int gridSize, int g)
@@ -46,6 +48,21 @@ std::string DimensionName(const CHMMModelSet& set, int dim)
     return name + terms[static_cast<std::size_t>(offset - cepstra)];
 }
 
+namespace {
+
+// Appends "component k what value" when value is not finite.
+void AppendNonFinite(std::string& text, int k, const char* what, float value)
+{
+    if (std::isfinite(value))
+        return;
+    if (!text.empty())
+        text += ", ";
+    text += "component " + std::to_string(k + 1) + ' ' + what + ' '
+            + (std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf");
+}
+
+} // namespace
+
 CGridReadout ReadGridPoint(const CHMMLook& look, int state, int dim, int g)
 {
     CGridReadout out;
@@ -80,6 +97,12 @@ CGridReadout ReadGridPoint(const CHMMLook& look, int state, int dim, int g)
                 out.variance = mix.m_variance[dim];
             }
             ++out.ticks;
+        }
+        if (!MixFiniteAt(mix, dim)) {
+            AppendNonFinite(out.nonFinite, k, "weight", mix.m_weight);
+            AppendNonFinite(out.nonFinite, k, "mean", mix.m_mean[dim]);
+            AppendNonFinite(out.nonFinite, k, "variance", mix.m_variance[dim]);
+            continue;  // left out of the image
         }
         if (!(part >= 0.0))
             continue;  // no density (a variance of 0 or below)

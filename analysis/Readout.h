@@ -20,6 +20,10 @@ struct CGridReadout {
     float weight = 0.0f;    // weight, mean and variance of the tick's component
     float mean = 0.0f;
     float variance = 0.0f;
+    // Which values of the state in this dimension were read as nan or
+    // infinity, e.g. "component 2 mean nan, component 3 weight inf"; empty
+    // when none. Such a component is left out of the image and of the density.
+    std::string nonFinite;
 };
 
 // The readout of state (an index of the current grids) in dim at grid point

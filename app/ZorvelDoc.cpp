@@ -122,6 +122,8 @@ void CZorvelDoc::LoadAndPrepare(const QString& path)
     const int models = m_look.m_modelSet.m_models.GetSize();
     m_definitionPath = path;
     m_loadProblem = macrosNote;
+    if (report.nonFinite > 0) // shown, and left out of the images
+        Report({path, report.nonFiniteLine, QString::fromStdString(NonFiniteText(report))});
     if (!IsFailedLoad(report, models))
         return;
     m_loadProblem = LoadStatusText(path, report, models);

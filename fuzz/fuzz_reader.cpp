@@ -19,7 +19,7 @@ void Require(bool ok)
 
 bool KnownResult(int code)
 {
-    return code == 0 || code == -1 || code == -2 || code == -4 || code == -5;
+    return code == 0 || code == -1 || code == -2 || code == -4 || code == -5 || code == -6;
 }
 
 } // namespace
@@ -44,8 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(result != 0 ? !report.reason.empty()
                         : report.reason.empty() == (look.m_modelSet.m_models.GetSize() > 0));
     Require(look.m_curModel == (result == 0 ? 0 : 7));
-    const auto lines = std::count(data, data + size, '\n') + 1;
+    // Lines end in '\n', or in '\r' in a file whose first line end is a lone '\r'.
+    const auto lines = std::max(std::count(data, data + size, '\n'), std::count(data, data + size, '\r')) + 1;
     Require(report.line >= 0 && report.line <= lines);
+    // Only damage marks a model, and at most the last one read.
+    const CArray<CHMMModel>& models = look.m_modelSet.m_models;
+    for (int m = 0; m < models.GetSize(); ++m)
+        Require(!models[m].m_damaged || (result == -6 && m == models.GetSize() - 1));
+    Require(report.nonFinite >= 0 && (report.nonFinite == 0) == (report.nonFiniteLine == 0));
+    Require(report.nonFiniteLine <= lines);
     Require(look.m_modelSet.m_sharedStates.GetSize() == look.m_modelSet.m_sharedStateNames.GetSize());
     return 0;
 }

@@ -93,6 +93,16 @@ READER = {
     "nul_bytes": header(1).replace("VECSIZE> 1", "VECSIZE>\0 1") + model("a\0b", 1),
     "long_name": header(1) + model("n" * 1000, 1),
     "non_utf8_name": header(1) + model("\xff\xfe\x80", 1),
+    "cut_inside_number": header(3) + '~h "c"\n<BEGINHMM>\n<NUMSTATES> 3\n<STATE> 2\n<MEAN> 3\n 1.5 2.5 3.12',
+    "cut_after_component": header(2) + two_mix_model("m", 2).split("<MIXTURE> 2")[0],
+    "cut_before_beginhmm": header(1) + model("a", 1) + '~h "b"\n<BE',
+    "nan_inf_words": header(4) + '~h "n"\n<BEGINHMM>\n<NUMSTATES> 3\n<STATE> 2\n<MIXTURE> 1 nan\n<MEAN> 4\n nan inf -INF 1\n'
+                     '<VARIANCE> 4\n Infinity nan(0x1) -nan 1\n<GCONST> inf\n<ENDHMM>\n',
+    "word_in_vector": header(4) + '~h "w"\n<BEGINHMM>\n<NUMSTATES> 3\n<STATE> 2\n<MEAN> 4\n 1 x 1 1\n<ENDHMM>\n',
+    "vector_over_lines": header(4) + '~h "l"\n<BEGINHMM>\n<NUMSTATES> 3\n<STATE> 2\n<MEAN> 4\n 1 2\n 3 4\n<VARIANCE> 4\n 1 1 1 1\n<ENDHMM>\n',
+    "png_head": "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0",
+    "binary_keyword": "~o\n:\x05\0\x01\0\x27:\x06\0\x27\n",
+    "macros_one_line": "~o <VECSIZE> 39 <MFCC_0_D_A>\n",
 }
 
 CHAIN = {
@@ -137,6 +147,8 @@ SCANNERS = {
     "vector_short": "\x27 1 2",
     "high_bytes": "\x80\xff<\xfe> 1\xa02 \"\xc3\xa9\"",
     "control_bytes": "\x01\x02\t\x1f<\tMEAN\x1f>\x0b3",
+    "real_ties": "1.000000059604644775390625 16777217 7.006492321624085354618648e-46 3.40282356779733661637539395458142568448e38",
+    "real_words": "nan -inf INF Infinity nan(abc) -NaN info inf1 1.5e+004",
 }
 
 

@@ -13,6 +13,7 @@
 #include "model/Scanner.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -33,6 +34,24 @@ enum class Context { Top, Options, Model, Shared, Skip };
 enum class StateKind { None, Model, Shared };
 
 const char* const kBinaryReason = "binary model file: save it as text (without -B) to view it";
+const char* const kNotModelReason = "not an HTK model file";
+
+// A byte no text file holds: a control byte other than tab, line ends,
+// vertical tab and form feed.
+bool IsNonTextByte(char c)
+{
+    const auto b = static_cast<unsigned char>(c);
+    return b < 32 && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f';
+}
+
+bool HasNonTextByte(const char* line)
+{
+    for (; *line != '\0'; ++line) {
+        if (IsNonTextByte(*line))
+            return true;
+    }
+    return false;
+}
 
 // HTK's binary form writes each keyword as ":" and a code byte: a control
 // byte or one above 127, never text.
@@ -116,6 +135,10 @@ public:
     bool MissedVecSize() const { return m_missedVecSize; }
     // True when the file holds a "~h" line.
     bool SawModelMacro() const { return m_sawModelMacro; }
+    // Values read as nan or infinity, the line of the first and its model.
+    int NonFinite() const { return m_nonFinite; }
+    int NonFiniteLine() const { return m_nonFiniteLine; }
+    const std::string& NonFiniteModel() const { return m_nonFiniteModel; }
 
 private:
     using Handler = bool (CDefinitionReader::*)(); // false: the reading ends
@@ -155,6 +178,13 @@ private:
 
     bool AddMixture(CHMMState* state, const char* what);
     bool OnVector(bool mean);
+    bool ReadNumbers(float* out, int count, const char* what, int keywordLine, const char* row);
+    void CountNonFinite(const float* values, int count);
+    bool AtFileEnd();
+    bool CheckLineBytes(bool lineHadNul);
+    std::string MissingAtEnd();
+    std::string Where() const;
+    bool Damaged(std::string reason);
     bool ReadCount(std::int32_t* n, const char* what);
     bool NoModel(const char* what);
     bool NoComponent(const char* what);
@@ -180,6 +210,11 @@ private:
     bool m_keepPending = false;
     std::int32_t m_vecSize;        // from the set: a macros file read before may have set it
     std::int32_t m_pendingLength = 0;
+    int m_pendingLine = 0;         // line of the MEAN or VARIANCE keyword pending
+    std::int32_t m_declaredMixes = 0; // NUMMIXES of the current state; 0 when none was given
+    bool m_mixHasMean = false;     // the current component's vectors were read
+    bool m_mixHasVariance = false;
+    bool m_sawMacro = false;       // a macro line ("~o", "~h", ...) came before
     char m_modelName[kMaxNameText + 1] = {};
     char m_stateName[kMaxNameText + 1] = {};
 
@@ -200,6 +235,9 @@ private:
     bool m_raise = false;
     bool m_missedVecSize = false;
     bool m_sawModelMacro = false;
+    int m_nonFinite = 0;
+    int m_nonFiniteLine = 0;
+    std::string m_nonFiniteModel;
 };
 
 const CDefinitionReader::HandlerEntry CDefinitionReader::kModelHandlers[] = {
@@ -228,15 +266,15 @@ EReadResult CDefinitionReader::Run()
     try {
         for (;;) {
             if (m_nextLine) {
-                if (!m_in.Next(m_line, kLineBufferSize))
-                    return kReadOk;
+                if (!m_in.Next(m_line, kLineBufferSize)) {
+                    AtFileEnd();
+                    return m_result;
+                }
                 m_pos = 0;
+                if (!CheckLineBytes(m_in.LastHadNul()))
+                    return m_result;
             }
             m_nextLine = true;
-            if (m_in.LastHadNul() || (m_line[0] == ':' && IsBinaryCode(m_line[1]))) {
-                Fail(kReadError, kBinaryReason);
-                return m_result;
-            }
             if (!HandleLine())
                 return m_result;
         }
@@ -267,6 +305,7 @@ bool CDefinitionReader::OnTopLevel()
     m_pending = KW_NONE;
     if (m_line[0] != '~')
         return true;
+    m_sawMacro = true;
     const char kind = m_line[1];
     const bool known = kind == 'o' || kind == 'h' || kind == 's';
     if (!known || m_line[2] == '~') {
@@ -423,6 +462,7 @@ void CDefinitionReader::DefineSharedState()
     m_stateRef = m_set.m_sharedStates.GetSize() - 1;
     m_mix = -1;
     m_pendingLength = 0;
+    m_declaredMixes = 0;
 }
 
 template <std::size_t N>
@@ -446,8 +486,12 @@ bool CDefinitionReader::Act(const HandlerEntry (&table)[N])
 bool CDefinitionReader::OnVecSize()
 {
     std::int32_t n = 0;
-    if (!ReadCount(&n, "VECSIZE") || !Fits(n, "VECSIZE"))
+    if (!ReadCount(&n, "VECSIZE"))
         return false;
+    if (n < 0)
+        return Fail(kReadError, "VECSIZE " + Num(n) + " is negative");
+    if (n > kMaxVecSize)
+        return Fail(kReadError, "VECSIZE " + Num(n) + " is more than the largest vector size read (" + Num(kMaxVecSize) + ")");
     m_vecSize = n;
     m_set.m_vecSize = n;
     return true;
@@ -461,6 +505,7 @@ bool CDefinitionReader::OnBeginHmm()
     m_stateKind = StateKind::None;
     m_mix = -1;
     m_pendingLength = 0;
+    m_declaredMixes = 0;
     return true;
 }
 
@@ -495,13 +540,17 @@ bool CDefinitionReader::OnState()
     m_stateKind = model->GetState(m_stateIndex) != nullptr ? StateKind::Model : StateKind::None;
     m_stateRef = m_stateIndex;
     m_mix = -1;
+    m_declaredMixes = 0;
     return true;
 }
 
 bool CDefinitionReader::OnNumMixes()
 {
-    std::int32_t unused = 0;
-    return ReadCount(&unused, "NUMMIXES");
+    std::int32_t n = 0;
+    if (!ReadCount(&n, "NUMMIXES"))
+        return false;
+    m_declaredMixes = n;
+    return true;
 }
 
 bool CDefinitionReader::OnModelMixture()
@@ -540,8 +589,12 @@ bool CDefinitionReader::AddMixture(CHMMState* state, const char* what)
     if (!Spend(2 * static_cast<std::uint64_t>(m_vecSize), what))
         return false;
     m_mix = state->AddMix(m_vecSize);
-    if (!ReadReal(&state->m_mixes[m_mix].m_weight, m_line, &m_pos))
+    m_mixHasMean = false;
+    m_mixHasVariance = false;
+    float& weight = state->m_mixes[m_mix].m_weight;
+    if (!ReadReal(&weight, m_line, &m_pos))
         return Fail(kReadBadWeight, "MIXTURE weight cannot be read: expected a number, found " + Found(m_line, m_pos));
+    CountNonFinite(&weight, 1);
     return true;
 }
 
@@ -561,6 +614,7 @@ bool CDefinitionReader::OnVector(bool mean)
         if (!Fits(n, what))
             return false;
         m_pendingLength = n;
+        m_pendingLine = m_in.LineNumber();
         m_keepPending = true; // the vector comes on the next line
         return true;
     }
@@ -574,19 +628,180 @@ bool CDefinitionReader::OnVector(bool mean)
         if (!Spend(2 * static_cast<std::uint64_t>(m_vecSize), what))
             return false;
         m_mix = state->AddMix(m_vecSize);
+        m_mixHasMean = false;
+        m_mixHasVariance = false;
         mix = state->GetMix(m_mix);
     }
     std::vector<float>& scratch = mean ? m_meanScratch : m_varianceScratch;
     const auto needed = static_cast<std::size_t>(std::max(m_pendingLength, m_vecSize));
     if (scratch.size() < needed)
-        scratch.resize(needed); // a short vector line keeps what the scratch held
-    ReadRealVector(scratch.data(), m_pendingLength, m_line, &m_pos);
-    if (mean)
-        mix->SetMean(m_vecSize, scratch.data());
-    else
-        mix->SetVariance(m_vecSize, scratch.data());
+        scratch.resize(needed);
+    const std::int32_t length = m_pendingLength;
     m_pendingLength = 0;
+    if (!ReadNumbers(scratch.data(), length, what, m_pendingLine, nullptr))
+        return false;
+    mix = Mix(); // the lists may have moved while the lines were read
+    if (mean) {
+        mix->SetMean(m_vecSize, scratch.data());
+        m_mixHasMean = true;
+    } else {
+        mix->SetVariance(m_vecSize, scratch.data());
+        m_mixHasVariance = true;
+    }
     return true;
+}
+
+// Reads count numbers from the position on; a vector (row nullptr) that
+// ends with its line goes on on the next lines while they start with a
+// number, a matrix row is one line. Fewer numbers than count, or a word that
+// is no number, is damage.
+bool CDefinitionReader::ReadNumbers(float* out, int count, const char* what, int keywordLine, const char* row)
+{
+    int read = ReadRealVector(out, count, m_line, &m_pos);
+    for (;;) {
+        if (read > 0 && m_line[m_pos] == '\0' && m_in.LastWasCut()) {
+            // The file ends right after the last number: its text may be cut.
+            return Damaged("file ends inside " + Where() + ": " + what + " at line " + Num(keywordLine)
+                           + (row != nullptr ? std::string(", ") + row + "," : std::string()) + " has "
+                           + Num(read - 1) + " of " + Num(count) + " numbers and the next one cut off");
+        }
+        if (read >= count)
+            break;
+        int p = m_pos;
+        while (m_line[p] != '\0' && static_cast<unsigned char>(m_line[p]) <= ' ')
+            ++p;
+        std::string where = std::string(what) + " at line " + Num(keywordLine);
+        if (row != nullptr)
+            where += std::string(", ") + row + ",";
+        const std::string in = " in " + Where();
+        if (m_line[p] != '\0') {
+            return Damaged(where + in + " has a word that is not a number as number " + Num(read + 1) + " of "
+                           + Num(count) + ": " + Found(m_line, p));
+        }
+        const std::string shortText = where + " has " + Num(read) + " of " + Num(count) + " numbers";
+        if (row != nullptr) // a matrix row is one line
+            return Damaged(where + in + " has " + Num(read) + " of " + Num(count) + " numbers");
+        if (!m_in.Next(m_line, kLineBufferSize))
+            return Damaged("file ends inside " + Where() + ": " + shortText);
+        m_pos = 0;
+        if (!CheckLineBytes(m_in.LastHadNul()))
+            return false;
+        p = 0;
+        while (m_line[p] != '\0' && static_cast<unsigned char>(m_line[p]) <= ' ')
+            ++p;
+        float probe = 0.0f;
+        int q = p;
+        if (m_line[p] == '\0' || ReadRealVector(&probe, 1, m_line, &q) == 0)
+            return Damaged(where + in + " has " + Num(read) + " of " + Num(count) + " numbers (line "
+                           + Num(m_in.LineNumber()) + " holds " + Found(m_line, p) + ")");
+        read += ReadRealVector(out + read, count - read, m_line, &m_pos);
+    }
+    CountNonFinite(out, count);
+    return true;
+}
+
+void CDefinitionReader::CountNonFinite(const float* values, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (std::isfinite(values[i]))
+            continue;
+        if (m_nonFinite++ == 0) {
+            m_nonFiniteLine = m_in.LineNumber();
+            m_nonFiniteModel = Where();
+        }
+    }
+}
+
+// "model \"jh\"", "shared state \"s2\"", or "the global options".
+std::string CDefinitionReader::Where() const
+{
+    if (m_context == Context::Shared && m_stateName[0] != '\0' && m_stateKind == StateKind::Shared)
+        return "shared state \"" + std::string(m_stateName) + '"';
+    if (m_model >= 0 && m_model < m_set.m_models.GetSize())
+        return "model \"" + m_set.m_models[m_model].m_name + '"';
+    if (m_modelName[0] != '\0')
+        return "model \"" + std::string(m_modelName) + '"';
+    return "the file";
+}
+
+// The reading stops at damage: the component it breaks in is dropped (so no
+// value that was not in the file is kept) and its model is marked damaged.
+bool CDefinitionReader::Damaged(std::string reason)
+{
+    CHMMState* state = State();
+    if (state != nullptr && m_mix >= 0 && m_mix == state->m_mixes.GetSize() - 1 && (!m_mixHasMean || !m_mixHasVariance)) {
+        state->m_mixes.SetSize(m_mix);
+        m_mix = -1;
+    }
+    if (CHMMModel* model = Model())
+        model->m_damaged = true;
+    return Fail(kReadDamaged, std::move(reason));
+}
+
+// What a model or shared state cut at the end of the file lacks, first thing first.
+std::string CDefinitionReader::MissingAtEnd()
+{
+    if (m_pendingLength > 0) {
+        const char* what = m_pending == KW_MEAN ? "MEAN" : "VARIANCE";
+        return std::string(what) + " at line " + Num(m_pendingLine) + " has 0 of " + Num(m_pendingLength) + " numbers";
+    }
+    const CHMMState* state = State();
+    const std::string stateText = m_stateKind == StateKind::Shared ? std::string("the state")
+                                                                  : "state " + Num(std::int64_t{m_stateRef} + 2);
+    if (state != nullptr) {
+        const CMix* mix = state->GetMix(m_mix);
+        if (state->m_mixes.IsEmpty())
+            return stateText + " has no components";
+        if (mix != nullptr && (!m_mixHasMean || !m_mixHasVariance))
+            return stateText + ": component " + Num(m_mix + 1) + " has no " + (m_mixHasMean ? "VARIANCE" : "MEAN");
+        if (state->m_mixes.GetSize() < m_declaredMixes)
+            return stateText + " has " + Num(state->m_mixes.GetSize()) + " of " + Num(m_declaredMixes) + " components";
+    }
+    const CHMMModel* model = Model();
+    if (model == nullptr)
+        return "";
+    const int states = model->m_states.GetSize();
+    const std::int64_t next = m_stateKind == StateKind::None && m_stateIndex == 0 ? 0 : std::int64_t{m_stateIndex} + 1;
+    if (next < states) {
+        return next + 1 == states ? "state " + Num(next + 2) + " of " + Num(states + 1) + " is missing"
+                                  : "states " + Num(next + 2) + " to " + Num(states + 1) + " are missing";
+    }
+    if (model->m_transP.IsEmpty())
+        return "no TRANSP";
+    return "no <ENDHMM>";
+}
+
+// At the end of the file: a model without its ENDHMM, or a shared state
+// short of its components, was cut.
+bool CDefinitionReader::AtFileEnd()
+{
+    if (m_context == Context::Model && Model() != nullptr)
+        return Damaged("file ends inside " + Where() + ": " + MissingAtEnd());
+    if (m_context == Context::Model && m_modelName[0] != '\0')
+        return Damaged("file ends inside " + Where() + " before its <BEGINHMM>");
+    if (m_context == Context::Shared && m_stateKind == StateKind::Shared && m_stateName[0] != '\0') {
+        const std::string missing = MissingAtEnd();
+        if (!missing.empty() && (m_pendingLength > 0 || missing.find("component") != std::string::npos))
+            return Damaged("file ends inside " + Where() + ": " + missing);
+    }
+    return true;
+}
+
+// A line with a NUL or a control byte: HTK's binary form when it starts
+// with ':' and a keyword code, no model file at all when no macro came
+// before, and damage inside a text model file.
+bool CDefinitionReader::CheckLineBytes(bool lineHadNul)
+{
+    if (m_line[0] == ':' && IsBinaryCode(m_line[1]))
+        return Fail(kReadError, kBinaryReason);
+    if (!m_sawMacro) {
+        if (lineHadNul || HasNonTextByte(m_line))
+            return Fail(kReadError, kNotModelReason);
+        return true;
+    }
+    if (!lineHadNul)
+        return true;
+    return Damaged("line " + Num(m_in.LineNumber()) + " holds bytes that no text file holds (a NUL byte) in " + Where());
 }
 
 bool CDefinitionReader::OnGConst()
@@ -596,6 +811,7 @@ bool CDefinitionReader::OnGConst()
         return NoComponent("GCONST");
     if (!ReadReal(&mix->m_gconst, m_line, &m_pos))
         return Fail(kReadError, "GCONST value cannot be read: expected a number, found " + Found(m_line, m_pos));
+    CountNonFinite(&mix->m_gconst, 1);
     return true;
 }
 
@@ -614,13 +830,22 @@ bool CDefinitionReader::OnTransP()
         return false;
     model->SetTransPSize(n);
     m_rowScratch.resize(static_cast<std::size_t>(n));
+    const int keywordLine = m_in.LineNumber();
     for (int row = 0; row < n; ++row) {
-        if (!m_in.Next(m_line, kLineBufferSize))
-            return Fail(kReadError, "the file ends inside the transition matrix, at row " + Num(row + 1) + " of " + Num(n));
+        if (!m_in.Next(m_line, kLineBufferSize)) {
+            Model()->m_transP.RemoveAll();
+            return Damaged("file ends inside " + Where() + ": TRANSP at line " + Num(keywordLine) + " has " + Num(row)
+                           + " of " + Num(n) + " rows");
+        }
         m_pos = 0;
-        std::fill(m_rowScratch.begin(), m_rowScratch.end(), 0.0f); // a short row keeps 0.0
-        ReadRealVector(m_rowScratch.data(), n, m_line, &m_pos);
-        model->SetTransPRow(row, m_rowScratch.data());
+        if (!CheckLineBytes(m_in.LastHadNul()))
+            return false;
+        const std::string rowText = "row " + Num(row + 1);
+        if (!ReadNumbers(m_rowScratch.data(), n, "TRANSP", keywordLine, rowText.c_str())) {
+            Model()->m_transP.RemoveAll();
+            return false;
+        }
+        Model()->SetTransPRow(row, m_rowScratch.data());
     }
     return true;
 }
@@ -724,6 +949,9 @@ EReadResult CHMMModelSet::ReadDefinitions(const char* path, CReadReport* report)
         r.line = in.LineNumber();
         r.reason = reader.Reason();
         r.missedVecSize = reader.MissedVecSize();
+        r.nonFinite = reader.NonFinite();
+        r.nonFiniteLine = reader.NonFiniteLine();
+        r.nonFiniteModel = reader.NonFiniteModel();
         // Growth left room in the lists; a large set is kept for long.
         m_models.FreeExtra();
         m_sharedStates.FreeExtra();

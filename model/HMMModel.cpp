@@ -244,3 +244,14 @@ bool CHMMModelSet::CopySharedState(CHMMModel* model, int stateIndex, const char*
     }
     return true;
 }
+
+std::string NonFiniteText(const CReadReport& report)
+{
+    if (report.nonFinite == 0)
+        return "";
+    std::string text = std::to_string(report.nonFinite) + (report.nonFinite == 1 ? " value is" : " values are")
+                       + " not finite: first at line " + std::to_string(report.nonFiniteLine);
+    if (!report.nonFiniteModel.empty())
+        text += ", " + report.nonFiniteModel;
+    return text;
+}

@@ -187,6 +187,10 @@ public:
     CArray<CHMMState> m_states;        // file state k is element k-2
     CArray<CArray<float>> m_transP;    // n x n, n counting entry and exit states
     std::string m_name;
+    // The file ends or breaks inside this model: it holds only what was read
+    // completely (a cut component is dropped, a cut matrix left empty), so
+    // states may have fewer components than the file declares, or none.
+    bool m_damaged = false;
 };
 
 // Where and why the last read stopped.
@@ -197,7 +201,14 @@ struct CReadReport {
     std::string reason;     // short text, empty on success, e.g. "MEAN length 13 differs from the vector size 39";
                             // after result 0 it says why no model was read, when none was
     bool missedVecSize = false; // a MEAN or VARIANCE came before any VECSIZE (the header may be in a macros file)
+    int nonFinite = 0;      // values read as nan or infinity ("nan", "inf", or beyond the float range)
+    int nonFiniteLine = 0;  // file line of the first of them; 0 for none
+    std::string nonFiniteModel; // the model (or shared state) that holds the first of them
 };
+
+// "12 values are not finite: first at line 40, model \"sil\"", or empty when
+// every value read is finite.
+std::string NonFiniteText(const CReadReport& report);
 
 // The whole definition file.
 class CHMMModelSet {

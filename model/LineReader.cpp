@@ -46,6 +46,36 @@ CLineReader::~CLineReader()
         std::fclose(m_file);
 }
 
+namespace {
+
+// The line end of a file: '\r' when the first line end in the block is a
+// '\r' that no '\n' follows (a file with CR-only line ends), else '\n'.
+char LineEndOf(const char* block, std::size_t size)
+{
+    const auto* nl = static_cast<const char*>(std::memchr(block, '\n', size));
+    const auto* cr = static_cast<const char*>(std::memchr(block, '\r', nl != nullptr ? static_cast<std::size_t>(nl - block) : size));
+    if (cr != nullptr && (cr + 1 < block + size ? cr[1] != '\n' : nl == nullptr))
+        return '\r';
+    return '\n';
+}
+
+// Where a piece of a line longer than maxLen ends: after the last space or
+// tab within its last kPieceSpaceSearch bytes, so that no number is cut in
+// two; at maxLen when there is none.
+constexpr std::size_t kPieceSpaceSearch = 256;
+
+std::size_t PieceLength(const char* start, std::size_t maxLen)
+{
+    const std::size_t stop = maxLen > kPieceSpaceSearch ? maxLen - kPieceSpaceSearch : 0;
+    for (std::size_t i = maxLen; i > stop; --i) {
+        if (start[i - 1] == ' ' || start[i - 1] == '\t')
+            return i;
+    }
+    return maxLen;
+}
+
+} // namespace
+
 void CLineReader::Refill()
 {
     const std::size_t rest = m_end - m_begin;
@@ -57,6 +87,10 @@ void CLineReader::Refill()
     m_end += got;
     if (got == 0)
         m_eof = true;
+    if (!m_lineEndKnown && m_end > 0) {
+        m_lineEnd = LineEndOf(m_block.get(), m_end);
+        m_lineEndKnown = true;
+    }
 }
 
 bool CLineReader::Next(char* line, int capacity)
@@ -67,12 +101,12 @@ bool CLineReader::Next(char* line, int capacity)
     for (;;) {
         const std::size_t avail = m_end - m_begin;
         const char* start = m_block.get() + m_begin;
-        const auto* nl = static_cast<const char*>(std::memchr(start, '\n', avail < maxLen ? avail : maxLen));
+        const auto* nl = static_cast<const char*>(std::memchr(start, m_lineEnd, avail < maxLen ? avail : maxLen));
         std::size_t len = 0;
         if (nl != nullptr)
             len = static_cast<std::size_t>(nl - start) + 1;
         else if (avail >= maxLen)
-            len = maxLen;
+            len = PieceLength(start, maxLen);
         else if (!m_eof) {
             Refill();
             continue;
@@ -86,7 +120,7 @@ bool CLineReader::Next(char* line, int capacity)
         m_begin += len;
         if (m_atLineStart)
             ++m_lineNumber;
-        m_atLineStart = line[len - 1] == '\n';
+        m_atLineStart = line[len - 1] == m_lineEnd;
         return true;
     }
 }

@@ -1,6 +1,8 @@
 // Reads a text file one line at a time the way fgets does into a fixed
 // buffer: a line longer than the buffer holds comes in pieces, each a line of
-// its own for the caller. Reads the file in large blocks, so a line costs one
+// its own for the caller, cut after a space where one is near so that no
+// number is cut in two. A file whose first line ends in a lone '\r' (CR-only
+// line ends) is read with '\r' as its line end. Reads the file in large blocks, so a line costs one
 // search and one copy. No Qt; standard C file input only.
 #pragma once
 
@@ -23,13 +25,16 @@ public:
     // Size of the file in bytes when it is a regular file, else 0.
     std::uint64_t FileSize() const { return m_fileSize; }
     // Copies the next piece into line: up to capacity - 1 bytes, through the
-    // first '\n', then a NUL. False at the end of the file (line untouched).
+    // first line end, then a NUL. False at the end of the file (line untouched).
     bool Next(char* line, int capacity);
     // 1-based number of the file line the last piece belongs to; 0 before any.
     int LineNumber() const { return m_lineNumber; }
     // True when the last piece holds a NUL byte before its end: no text file
     // does, a file in a binary form nearly always does.
     bool LastHadNul() const { return m_lastHadNul; }
+    // True when the last piece was the file's last bytes and ended without a
+    // line end: a file cut off in the middle of its last line.
+    bool LastWasCut() const { return !m_atLineStart && m_eof && m_begin == m_end; }
 
 private:
     void Refill();
@@ -43,4 +48,6 @@ private:
     bool m_atLineStart = true;   // the next piece starts a new file line
     int m_lineNumber = 0;
     bool m_lastHadNul = false;
+    char m_lineEnd = '\n';       // '\r' for a file with CR-only line ends
+    bool m_lineEndKnown = false; // decided on the first block read
 };

@@ -8,6 +8,7 @@ const char* ReadResultMeaning(int code)
     case kReadNoModel: return "keyword with no current model";
     case kReadBadWeight: return "mixture weight cannot be read";
     case kReadBadLength: return "vector length differs from the vector size";
+    case kReadDamaged: return "damaged file";
     default: return "unknown result";
     }
 }

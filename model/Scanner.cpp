@@ -1,7 +1,9 @@
 #include "model/Scanner.h"
 
+#include <charconv>
 #include <cstring>
 #include <limits>
+#include <system_error>
 
 const KeywordEntry g_keywordTable[kKeywordTableSize] = {
     {"BEGINHMM", 0},   {"USE", 1},        {"ENDHMM", 2},      {"NUMMIXES", 3},
@@ -35,48 +37,95 @@ inline bool IsDigit(char c)
 }
 
 // Exponent digits beyond this change nothing: every finite nonzero float
-// reaches 0 or infinity in fewer steps.
+// reaches 0 or infinity long before, for any number a line can hold.
 constexpr std::int32_t kExponentCap = 100000;
 
-// Fraction digits are ignored once the divisor would pass this: the
-// accumulator stays a finite float and the divisor an exact power of ten.
+// Fraction digits past this divisor do not count as "nonzero" when a second
+// decimal point asks whether the fraction so far was zero (a point after a
+// zero fraction starts the fraction again). The value takes every digit.
 constexpr double kDivisorCap = 1e30;
 
-// Largest integer up to which every float step of the fraction accumulator
-// is exact: below it the accumulator is kept as an integer, which gives the
-// same value as rounding to float after every digit, only faster.
+// Significant digits kept for the conversion. The float nearest to a
+// decimal number is decided by at most about 112 significant digits (the
+// longest exact halfway point between two floats); digits beyond the kept
+// ones only tell whether the number lies above such a point, which one
+// nonzero digit appended in their place keeps.
+constexpr int kKeptDigits = 160;
+
+// Decimal exponents beyond which every nonzero number is past the float
+// range: 1e39 is above the largest float, 1e-46 below half the smallest.
+constexpr int kOverflowExp10 = 39;
+
+// The float nearest to the decimal number digits[0..count) x 10^exp10 (a
+// whole number of digits, no sign), round to nearest with ties to even; the
+// sign applied after. Beyond the float range: infinity, or zero below it.
+float NearestFloat(const char* digits, int count, std::int32_t exp10, bool negative)
+{
+    if (count == 0)
+        return negative ? -0.0f : 0.0f;
+    // Where the leading digit stands: 10^lead <= |value| < 10^(lead + 1).
+    const std::int64_t lead = std::int64_t{exp10} + count - 1;
+    float value = 0.0f;
+    if (lead >= kOverflowExp10) {
+        value = std::numeric_limits<float>::infinity();
+    } else if (lead >= -kOverflowExp10 - 8) {
+        char text[kKeptDigits + 16];
+        std::memcpy(text, digits, static_cast<std::size_t>(count));
+        char* end = text + count;
+        *end++ = 'e';
+        end = std::to_chars(end, text + sizeof text, exp10).ptr;
+        const auto res = std::from_chars(text, end, value);
+        if (res.ec == std::errc::result_out_of_range)
+            value = lead > 0 ? std::numeric_limits<float>::infinity() : 0.0f;
+    }
+    return negative ? -value : value;
+}
+
+// Exact powers of ten as floats: the product or quotient of two exact
+// floats is rounded once, so it is the float nearest the decimal value.
+constexpr float kFloatPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// Whole numbers up to this are exact as floats.
 constexpr std::uint32_t kExactFloatInt = 1u << 24;
 
-// The number being read by ReadReal, one byte at a time.
+// The float nearest to mantissa x 10^exp10, with a fast path for the usual
+// case (a mantissa exact as a float, a power of ten exact as a float).
+float NearestFloat(std::uint32_t mantissa, std::int32_t exp10, bool negative)
+{
+    if (mantissa <= kExactFloatInt && exp10 >= -10 && exp10 <= 10) {
+        const auto m = static_cast<float>(mantissa);
+        const float v = exp10 >= 0 ? m * kFloatPowersOfTen[exp10] : m / kFloatPowersOfTen[-exp10];
+        return negative ? -v : v;
+    }
+    char digits[16];
+    const auto res = std::to_chars(digits, digits + sizeof digits, mantissa);
+    return NearestFloat(digits, static_cast<int>(res.ptr - digits), exp10, negative);
+}
+
+// The number being read by ReadReal, one byte at a time: its significant
+// digits as text, and the power of ten they stand at.
 struct RealState {
     int sign = 0;                 // 0 while not started
-    double intPart = 0.0;         // whole part; exact for every 32-bit value
-    std::uint32_t fracInt = 0;    // fraction digits while exact as a float
-    float fraction = 0.0f;        // fraction digits once past kExactFloatInt
-    bool fracIsFloat = false;
-    double divisor = 0.0;         // 0 until a decimal point; a power of ten
+    char digits[kKeptDigits + 1]; // significant digits, leading zeros dropped; room for one more
+    int count = 0;
+    bool dropped = false;         // a nonzero digit beyond the kept ones
+    std::int32_t scale = 0;       // the value is digits x 10^(scale + exponent)
+    double divisor = 0.0;         // 0 until a decimal point; counts fraction digits
+    bool fracNonZero = false;     // a nonzero fraction digit within kDivisorCap
+    int pointCount = 0;           // count, scale and dropped where the fraction
+    std::int32_t pointScale = 0;  // began, to start it again
+    bool pointDropped = false;
     bool exponent = false;
     int expSign = 0;
     std::int32_t expValue = 0;
-
-    bool FractionNonZero() const { return fracIsFloat ? fraction != 0.0f : fracInt != 0; }
-    double Fraction() const { return fracIsFloat ? static_cast<double>(fraction) : fracInt; }
 };
 
-// accumulator = accumulator * 10 + d, rounded to a float.
-inline void FractionDigit(RealState& s, int d)
+inline void KeepDigit(RealState& s, int d)
 {
-    if (!s.fracIsFloat) {
-        const std::uint32_t next = s.fracInt * 10u + static_cast<std::uint32_t>(d);
-        if (next <= kExactFloatInt) {
-            s.fracInt = next;
-            return;
-        }
-        s.fracIsFloat = true;
-        s.fraction = static_cast<float>(static_cast<double>(s.fracInt) * 10.0 + d);
-        return;
-    }
-    s.fraction = static_cast<float>(static_cast<double>(s.fraction) * 10.0 + d);
+    if (s.count < kKeptDigits)
+        s.digits[s.count++] = static_cast<char>('0' + d);
+    else if (d != 0)
+        s.dropped = true;
 }
 
 enum class RealStep { Next, End, Fail };
@@ -92,11 +141,22 @@ inline RealStep RealDigit(RealState& s, int d)
         s.sign = 1;
     if (s.divisor != 0.0) {
         if (s.divisor * 10.0 <= kDivisorCap) {
-            FractionDigit(s, d);
+            s.fracNonZero = s.fracNonZero || d != 0;
             s.divisor *= 10.0;
         }
+        if (s.count < kKeptDigits) {
+            if (s.count > 0 || d != 0)
+                KeepDigit(s, d);
+            --s.scale;
+        } else if (d != 0) {
+            s.dropped = true;
+        }
+    } else if (s.count < kKeptDigits) {
+        if (s.count > 0 || d != 0)
+            KeepDigit(s, d);
     } else {
-        s.intPart = s.intPart * 10.0 + d;
+        s.dropped = s.dropped || d != 0;
+        ++s.scale;
     }
     return RealStep::Next;
 }
@@ -120,8 +180,18 @@ inline RealStep RealByte(RealState& s, char c)
         return RealStep::Next;
     case '.':
     case ',':
-        if (s.FractionNonZero())
+        if (s.fracNonZero)
             return RealStep::End;
+        if (s.divisor != 0.0) {
+            // A point after a zero fraction: the fraction starts again.
+            s.count = s.pointCount;
+            s.scale = s.pointScale;
+            s.dropped = s.pointDropped;
+        } else {
+            s.pointCount = s.count;
+            s.pointScale = s.scale;
+            s.pointDropped = s.dropped;
+        }
         s.divisor = 1.0;
         return RealStep::Next;
     case 'e':
@@ -137,51 +207,37 @@ inline RealStep RealByte(RealState& s, char c)
     }
 }
 
-// Applies the exponent by steps of *10 or /10, a float rounding after each.
-// Steps past 0 or infinity change nothing, so they are cut short.
-float ApplyExponent(float value, std::int32_t count, bool down)
+float RealValue(RealState& s)
 {
-    for (std::int32_t i = 0; i < count; ++i) {
-        if (value == 0.0f || value == std::numeric_limits<float>::infinity()
-            || value == -std::numeric_limits<float>::infinity())
-            break;
-        const double step = down ? static_cast<double>(value) / 10.0 : static_cast<double>(value) * 10.0;
-        value = static_cast<float>(step);
+    std::int32_t scale = s.scale;
+    if (s.dropped) {
+        // One nonzero digit stands for the nonzero digits beyond the kept ones.
+        s.digits[s.count++] = '1';
+        --scale;
     }
-    return value;
+    const std::int32_t exp = s.exponent ? (s.expSign < 0 ? -s.expValue : s.expValue) : 0;
+    return NearestFloat(s.digits, s.count, scale + exp, s.sign < 0);
 }
-
-float RealValue(const RealState& s)
-{
-    float f = 0.0f;
-    if (s.FractionNonZero())
-        f = static_cast<float>(s.Fraction() / s.divisor);
-    const float value = static_cast<float>((s.intPart + static_cast<double>(f)) * s.sign);
-    return s.exponent ? ApplyExponent(value, s.expValue, s.expSign < 0) : value;
-}
-
-constexpr double kPowersOfTen[] = {1.0, 10.0, 100.0, 1e3, 1e4, 1e5, 1e6, 1e7};
 
 // The form HTK writes, [+-]D.F...e[+-]X.. with 1 to 7 fraction digits and 1 to
-// 3 exponent digits, read in one go with the same arithmetic as the general
-// loop. False (nothing written) when the bytes are not exactly that form, or
-// the byte after it would carry the number on; the general loop then reads it.
+// 3 exponent digits, read in one go. False (nothing written) when the bytes are
+// not exactly that form, or the byte after it would carry the number on; the
+// general loop then reads it.
 bool ReadHtkForm(float* out, const char* line, int* pos)
 {
     int p = *pos;
     while (IsSpace(line[p]))
         ++p;
-    int sign = 1;
+    bool negative = false;
     if (line[p] == '-' || line[p] == '+')
-        sign = line[p++] == '-' ? -1 : 1;
+        negative = line[p++] == '-';
     if (!IsDigit(line[p]) || line[p + 1] != '.')
         return false;
-    const int intDigit = line[p] - '0';
+    std::uint32_t mantissa = static_cast<std::uint32_t>(line[p] - '0');
     p += 2;
-    std::uint32_t frac = 0;
     int digits = 0;
     for (; IsDigit(line[p]) && digits < 7; ++p, ++digits)
-        frac = frac * 10u + static_cast<std::uint32_t>(line[p] - '0');
+        mantissa = mantissa * 10u + static_cast<std::uint32_t>(line[p] - '0');
     if (digits == 0 || (line[p] != 'e' && line[p] != 'E'))
         return false;
     ++p;
@@ -197,11 +253,62 @@ bool ReadHtkForm(float* out, const char* line, int* pos)
                            || (expSign == 0 && (next == '+' || next == '-'));
     if (expDigits == 0 || carriesOn)
         return false;
-    float f = 0.0f;
-    if (frac != 0)
-        f = static_cast<float>(static_cast<double>(frac) / kPowersOfTen[digits]);
-    const float value = static_cast<float>((intDigit + static_cast<double>(f)) * sign);
-    *out = ApplyExponent(value, exp10, expSign < 0);
+    *out = NearestFloat(mantissa, (expSign < 0 ? -exp10 : exp10) - digits, negative);
+    *pos = p;
+    return true;
+}
+
+inline char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// True when line from p on starts with word (lower case) in any case.
+bool StartsWithWord(const char* line, int p, const char* word)
+{
+    for (; *word != '\0'; ++word, ++p) {
+        if (Lower(line[p]) != *word)
+            return false;
+    }
+    return true;
+}
+
+inline bool IsWordByte(char c)
+{
+    return IsDigit(c) || (Lower(c) >= 'a' && Lower(c) <= 'z') || c == '_';
+}
+
+// "nan", "inf" and "infinity" in any case, with a sign or none, as C's
+// printf writes them and strtof reads them ("nan(...)" too); a word that
+// only begins so ("information") is none. Spaces before it are passed over.
+bool ReadNonFinite(float* out, const char* line, int* pos)
+{
+    int p = *pos;
+    while (IsSpace(line[p]))
+        ++p;
+    bool negative = false;
+    if (line[p] == '-' || line[p] == '+')
+        negative = line[p++] == '-';
+    float value = 0.0f;
+    if (StartsWithWord(line, p, "nan")) {
+        p += 3;
+        if (line[p] == '(') {
+            int q = p + 1;
+            while (IsWordByte(line[q]))
+                ++q;
+            if (line[q] == ')')
+                p = q + 1;
+        }
+        value = std::numeric_limits<float>::quiet_NaN();
+    } else if (StartsWithWord(line, p, "inf")) {
+        p += StartsWithWord(line, p, "infinity") ? 8 : 3;
+        value = std::numeric_limits<float>::infinity();
+    } else {
+        return false;
+    }
+    if (IsWordByte(line[p]))
+        return false;
+    *out = negative ? -value : value;
     *pos = p;
     return true;
 }
@@ -237,7 +344,7 @@ bool ReadInt(std::int32_t* out, const char* line, int* pos)
 
 bool ReadReal(float* out, const char* line, int* pos)
 {
-    if (ReadHtkForm(out, line, pos))
+    if (ReadHtkForm(out, line, pos) || ReadNonFinite(out, line, pos))
         return true;
     int p = *pos;
     if (line[p] == '\0')
@@ -258,8 +365,23 @@ bool ReadReal(float* out, const char* line, int* pos)
 int ReadRealVector(float* out, int count, const char* line, int* pos)
 {
     int n = 0;
-    while (n < count && ReadReal(&out[n], line, pos))
+    while (n < count) {
+        if (ReadHtkForm(&out[n], line, pos) || ReadNonFinite(&out[n], line, pos)) {
+            ++n;
+            continue;
+        }
+        int p = *pos;
+        while (IsSpace(line[p]))
+            ++p;
+        const char c = line[p];
+        if (!IsDigit(c) && c != '+' && c != '-' && c != '.' && c != ',')
+            break; // the end of the line, or a word that is no number
+        int q = p;
+        if (!ReadReal(&out[n], line, &q))
+            break;
+        *pos = q;
         ++n;
+    }
     return n;
 }
 

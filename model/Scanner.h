@@ -31,9 +31,15 @@ constexpr int kMaxNameText = 31;
 
 // Whole number from *pos on; true and *pos moved when one was read.
 bool ReadInt(std::int32_t* out, const char* line, int* pos);
-// Real number in the reader's own syntax and rounding; true and *pos moved when read.
+// Real number in the reader's own syntax, as the float nearest to its digits
+// (round to nearest, ties to even; beyond the float range, infinity or 0);
+// "nan", "inf" and "infinity" with or without a sign, in any case, read as
+// those values. True and *pos moved when read.
 bool ReadReal(float* out, const char* line, int* pos);
-// Reads up to count reals; returns how many were read (0 for count <= 0).
+// Reads up to count reals, one after the other, each starting (after spaces)
+// with a digit, a sign, a point or comma, or a nan or infinity word; stops at
+// the end of the line or at a word that starts otherwise, with *pos before the
+// spaces ahead of it. Returns how many were read (0 for count <= 0).
 int ReadRealVector(float* out, int count, const char* line, int* pos);
 // Keyword in angle brackets; its id with *pos on the closing '>', or KW_NONE
 // with *pos unchanged.

@@ -66,15 +66,17 @@ std::string FormatNumber(const char* format, float value)
     return text;
 }
 
-// "   name (K mixes)    ", or a title saying why the page shows no images.
+// "   name (K mixes)    ", or a title saying why the page shows no images;
+// a model the file breaks in is "   name (damaged, K mixes)    ".
 std::string PageTitle(const CHMMModel* model)
 {
     if (model == nullptr)
         return "   (no model)    ";
+    const std::string damaged = model->m_damaged ? "damaged, " : "";
     if (model->m_states.IsEmpty())
-        return "   " + model->m_name + " (no emitting states)    ";
+        return "   " + model->m_name + " (" + damaged + "no emitting states)    ";
     const int mixes = model->m_states[0].m_mixes.GetSize();
-    return "   " + model->m_name + " (" + std::to_string(mixes) + " mixes)    ";
+    return "   " + model->m_name + " (" + damaged + std::to_string(mixes) + " mixes)    ";
 }
 
 // The selected font with its height moved 3 pixels (or points) towards zero.

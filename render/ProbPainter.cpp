@@ -130,8 +130,29 @@ int CHmmProbPainter::SetGrid(const float* grid, int rows, int cols, const CHMMLo
             CollectMarks(look, state, dim);
         }
         PrepareRow(grid + static_cast<std::ptrdiff_t>(r) * cols, r, zero, scale, bias);
+        if (inSet && state < look->m_modelSet.m_models.GetSize() && look->m_curModel >= 0
+            && look->m_curModel < look->m_modelSet.m_models.GetSize()) {
+            const CHMMModel& model = look->m_modelSet.m_models[look->m_curModel];
+            if (state < model.m_states.GetSize() && !StateFiniteAt(model.m_states[state], dim))
+                MarkNonFinite(r);
+        }
     }
     return 0;
+}
+
+// The top grid points of strip r in red, the whole strip width: the strip
+// holds a value read as nan or infinity, which its image leaves out.
+void CHmmProbPainter::MarkNonFinite(int r)
+{
+    const int rows = std::min(m_cols, std::max(3, m_cols / 32));
+    const std::uint32_t red = m_inverted ? ~kNonFiniteColor & 0xffffffu : kNonFiniteColor;
+    for (int j = m_cols - rows; j < m_cols; ++j) {
+        const std::ptrdiff_t e = static_cast<std::ptrdiff_t>(r) * m_cols + j;
+        m_headOdd[static_cast<int>(e)] = red;
+        m_headEven[static_cast<int>(e)] = red;
+        m_tailOdd[static_cast<int>(e)] = red;
+        m_tailEven[static_cast<int>(e)] = red;
+    }
 }
 
 void CHmmProbPainter::CollectMarks(const CHMMLook* look, int state, int dim)

@@ -41,6 +41,10 @@ public:
     std::int32_t m_bytesPerPixel = 0;
 };
 
+// The colour (0x00RRGGBB) of the mark at the top of a strip that holds a
+// value read as nan or infinity.
+constexpr std::uint32_t kNonFiniteColor = 0xff2020;
+
 // min and max of count values (strict tests from 1000000 and -1000000, so a
 // NaN changes neither); nothing at all for no values.
 void FindMinMax(const float* values, int count, float* min, float* max);
@@ -95,6 +99,7 @@ public:
 
 private:
     void CollectMarks(const CHMMLook* look, int state, int dim);
+    void MarkNonFinite(int r);
     void PrepareRow(const float* densities, int r, int zero, float scale, float bias);
     void KeepMarksApart(int r, int j, std::uint32_t plain);
     void PaintStrips(BYTE* bits, int rowBytes, int width, int height) const;

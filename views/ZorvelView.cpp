@@ -388,6 +388,8 @@ QString CZorvelView::ReadoutAt(CPoint point)
         if (r.ticks > 1)
             text += QStringLiteral(" (and %1 more)").arg(r.ticks - 1);
     }
+    if (!r.nonFinite.empty())
+        text += QStringLiteral("  |  not finite, left out: %1").arg(QString::fromStdString(r.nonFinite));
     return text;
 }
 

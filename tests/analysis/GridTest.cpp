@@ -147,13 +147,25 @@ TEST(ComputeGrid, DensitiesAtFloatUnderflowEdgeAreKept)
     EXPECT_GT(subnormals, 0);
 }
 
-TEST(ComputeGrid, WeightNotANumberSpoilsEveryPoint)
+// A value read as nan or infinity takes no part: the image is that of the
+// other components, as if the component were not there.
+TEST(ComputeGrid, NonFiniteComponentIsLeftOut)
 {
-    CHMMLook look;
-    MakeOneDimSet(look, -100.0f, 100.0f, {Mix1(0.0f, 1e-4f, std::nanf(""))}, 64);
-    ASSERT_EQ(look.ComputeGrid(), 0);
-    for (int g = 0; g < 64; ++g)
-        EXPECT_TRUE(std::isnan(look.m_grids[0][g])) << "point " << g;
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    CHMMLook plain;
+    MakeOneDimSet(plain, -10.0f, 10.0f, {Mix1(1.0f, 2.0f, 0.5f)}, 64);
+    ASSERT_EQ(plain.ComputeGrid(), 0);
+    for (const MixSpec& bad : {Mix1(0.0f, 1e-4f, nan), Mix1(nan, 1.0f), Mix1(-inf, 1.0f), Mix1(0.0f, inf),
+                               Mix1(0.0f, 1.0f, inf)}) {
+        CHMMLook look;
+        MakeOneDimSet(look, -10.0f, 10.0f, {Mix1(1.0f, 2.0f, 0.5f), bad}, 64);
+        ASSERT_EQ(look.ComputeGrid(), 0);
+        for (int g = 0; g < 64; ++g)
+            ASSERT_EQ(look.m_grids[0][g], plain.m_grids[0][g]) << "point " << g;
+        EXPECT_FALSE(StateFiniteAt(look.m_modelSet.m_models[0].m_states[0], 0));
+    }
+    EXPECT_TRUE(StateFiniteAt(plain.m_modelSet.m_models[0].m_states[0], 0));
 }
 
 TEST(ComputeGrid, VarianceZeroSpoilsOnlyItsDimension)

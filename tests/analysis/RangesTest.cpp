@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,6 +70,20 @@ TEST(ComputeRanges, SpansEveryModelAndState)
     AddTestModel(look.m_modelSet, {{}, {MixSpec{1.0f, {5.0f, -10.0f}, {4.0f, 1.0f}}}});
     look.ComputeRanges();
     const std::vector<float> expected{-3.0f, 11.0f, -13.0f, 13.0f};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(look.m_ranges[i], expected[static_cast<std::size_t>(i)]) << "entry " << i;
+}
+
+// One value read as nan or infinity never widens a range to infinity: the
+// other models of the set keep their group's range.
+TEST(ComputeRanges, NonFiniteValuesAreLeftOut)
+{
+    CHMMLook look;
+    look.m_modelSet.m_vecSize = 2;
+    AddTestModel(look.m_modelSet, {{MixSpec{1.0f, {INFINITY, 10.0f}, {1.0f, NAN}}}});
+    AddTestModel(look.m_modelSet, {{MixSpec{1.0f, {5.0f, -10.0f}, {4.0f, 1.0f}}}});
+    look.ComputeRanges();
+    const std::vector<float> expected{-1.0f, 11.0f, -13.0f, -7.0f};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(look.m_ranges[i], expected[static_cast<std::size_t>(i)]) << "entry " << i;
 }

@@ -57,6 +57,31 @@ TEST_F(Readout, ValuesAndDensitiesAreTheGrids)
     }
 }
 
+// A component with a value read as nan or infinity in a dimension is left
+// out of the density there, and the readout names the value.
+TEST(ReadoutNonFinite, NamesTheValuesLeftOut)
+{
+    CHMMLook look;
+    CHMMModelSet& set = look.m_modelSet;
+    set.m_vecSize = 2;
+    MixSpec bad = UniformMix(2, 0.0f, 1.0f, 0.5f);
+    bad.mean[1] = std::nanf("");
+    bad.variance[1] = -INFINITY;
+    AddTestModel(set, {{UniformMix(2, 1.0f, 1.0f, 0.5f), bad}}, "m");
+    look.m_gridSize = 51;
+    look.PrepareAnalysis();
+    const CGridReadout clean = ReadGridPoint(look, 0, 0, 25);
+    ASSERT_TRUE(clean.valid);
+    EXPECT_EQ(clean.nonFinite, "");
+    const CGridReadout r = ReadGridPoint(look, 0, 1, 25);
+    ASSERT_TRUE(r.valid);
+    EXPECT_EQ(r.nonFinite, "component 2 mean nan, component 2 variance -inf");
+    EXPECT_EQ(r.strongest, 0);
+    EXPECT_EQ(r.share, 1.0);
+    EXPECT_TRUE(std::isfinite(r.density));
+    EXPECT_TRUE(std::isfinite(look.m_ranges[2]) && std::isfinite(look.m_ranges[3]));
+}
+
 TEST_F(Readout, StrongestComponentAndMeanTick)
 {
     const int low = m_look.GetMeanIdx(0, 1, 0);

@@ -113,6 +113,7 @@ private Q_SLOTS:
     void closeAsksNothing();
     void brokenFile_data();
     void brokenFile();
+    void nonFiniteValuesAreNoticed();
     void invalidArgumentLeavesNoHalfWindow();
     void fileWithoutModelsOpensNoWindow_data();
     void fileWithoutModelsOpensNoWindow();
@@ -642,6 +643,28 @@ void ShellTest::brokenFile_data()
                                            << 3 << QStringLiteral("33") << QStringLiteral("3 model(s)");
     QTest::newRow("invalid argument") << good + QStringLiteral("~h \"cc\"\n<BEGINHMM>\n<NUMSTATES> 1\n") << 3
                                       << QStringLiteral("31") << QStringLiteral("3 model(s)");
+    QTest::newRow("file ends inside a model")
+        << good + QStringLiteral("~h \"cc\"\n<BEGINHMM>\n<NUMSTATES> 3\n<STATE> 2\n<MEAN> 3\n 1 2\n") << 3
+        << QStringLiteral("34") << QStringLiteral("file ends inside model \"cc\": MEAN at line 33 has 2 of 3 numbers");
+}
+
+void ShellTest::nonFiniteValuesAreNoticed()
+{
+    // A file read to its end whose values include nan: the notice says so,
+    // with the line and model of the first; the models are all there.
+    CShellFixture fixture;
+    QString text = DefinitionText(kNames);
+    text.replace(QStringLiteral(" 0 1.0 -1.0\n"), QStringLiteral(" nan 1.0 -1.0\n"));
+    const QString defs = fixture.WriteFile(QStringLiteral("nan.hmm"), text);
+    CZorvelApp app;
+    QVERIFY(app.InitInstance({QStringLiteral("--load"), defs}));
+    QVERIFY(fixture.m_messages.isEmpty());
+    QCOMPARE(app.GetLoadNotice()->Entries().size(), 1);
+    QCOMPARE(app.GetLoadNotice()->Entries().front(),
+             (QStringList{defs, QStringLiteral("8"), QStringLiteral("1 value is not finite: first at line 8, model \"%1\"").arg(kNames[0])}));
+    auto* doc = dynamic_cast<CZorvelDoc*>(app.GetMainFrame()->GetActiveDocument());
+    QVERIFY(doc != nullptr);
+    QCOMPARE(doc->m_look.m_modelSet.m_models.GetSize(), kNames.size());
 }
 
 void ShellTest::brokenFile()

@@ -247,16 +247,20 @@ TEST_F(LayoutsTest, BinaryFileIsRefusedWithItsReason)
     EXPECT_EQ(m_set.m_models.GetSize(), 0);
 }
 
-TEST_F(LayoutsTest, BinaryKeywordCodeOrNulByteIsBinary)
+TEST_F(LayoutsTest, BinaryKeywordCodeIsBinaryAndANulByteIsDamage)
 {
-    // A keyword code without a NUL byte on its line, and a NUL byte alone.
-    for (const std::string& text : {kHeader4 + "~h \"a\"\n:\x04\x01\x05\n", kHeader4 + "~h \"a\"\n" + std::string("abc\0def\n", 8)}) {
-        CHMMModelSet set;
-        CReadReport report;
-        EXPECT_EQ(set.ReadDefinitions(Write(text).c_str(), &report), -1);
-        EXPECT_EQ(report.reason.rfind("binary model file", 0), 0u) << report.reason;
-        EXPECT_EQ(report.line, 5);
-    }
+    // A line starting with ':' and a keyword code is HTK's binary form.
+    CHMMModelSet set;
+    CReadReport report;
+    EXPECT_EQ(set.ReadDefinitions(Write(kHeader4 + "~h \"a\"\n:\x04\x01\x05\n").c_str(), &report), -1);
+    EXPECT_EQ(report.reason.rfind("binary model file", 0), 0u) << report.reason;
+    EXPECT_EQ(report.line, 5);
+    // A NUL byte anywhere else in a text model file is damage.
+    CHMMModelSet damaged;
+    EXPECT_EQ(damaged.ReadDefinitions(Write(kHeader4 + "~h \"a\"\n" + std::string("abc\0def\n", 8)).c_str(), &report),
+              kReadDamaged);
+    EXPECT_NE(report.reason.find("NUL"), std::string::npos) << report.reason;
+    EXPECT_EQ(report.line, 5);
 }
 
 TEST_F(LayoutsTest, FileWithoutModelsSaysWhy)
@@ -266,7 +270,7 @@ TEST_F(LayoutsTest, FileWithoutModelsSaysWhy)
         const char* reason;
     } cases[] = {{kHeader4, "no ~h model macro in the file"},
                  {"", "no ~h model macro in the file"},
-                 {kHeader4 + "~h \"a\"\n<NUMMIXES> 2\n", "no model in the file: its ~h macros hold no <BEGINHMM>"}};
+                 {kHeader4 + "~h \"a\"\n~h \"b\"\n<NUMMIXES> 2\n~o\n", "no model in the file: its ~h macros hold no <BEGINHMM>"}};
     for (const auto& c : cases) {
         CHMMModelSet set;
         CReadReport report;

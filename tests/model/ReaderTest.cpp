@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -276,8 +277,8 @@ const CodeCase kCodeCases[] = {
      "NUMSTATES value cannot be read: expected a whole number, found \"five\"", 1},
     {"VecSizeUnreadable", "~o\n<VECSIZE>\n", -1, 2,
      "VECSIZE value cannot be read: expected a whole number, found the end of the line", 0},
-    {"FileEndsInsideMatrix", kOpen + "<TRANSP> 3\n 0 1 0\n 0 0.5 0.5\n", -1, 10,
-     "the file ends inside the transition matrix, at row 3 of 3", 1},
+    {"FileEndsInsideMatrix", kOpen + "<TRANSP> 3\n 0 1 0\n 0 0.5 0.5\n", kReadDamaged, 10,
+     "file ends inside model \"m\": TRANSP at line 8 has 2 of 3 rows", 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Reader, ResultCodeTest, testing::ValuesIn(kCodeCases),
@@ -288,12 +289,12 @@ INSTANTIATE_TEST_SUITE_P(Reader, ResultCodeTest, testing::ValuesIn(kCodeCases),
 TEST(ReadResult, EveryCodeHasAMeaningOfItsOwn)
 {
     std::set<std::string> meanings;
-    for (const EReadResult code : {kReadOk, kReadError, kReadNoModel, kReadBadWeight, kReadBadLength}) {
+    for (const EReadResult code : {kReadOk, kReadError, kReadNoModel, kReadBadWeight, kReadBadLength, kReadDamaged}) {
         const std::string meaning = ReadResultMeaning(code);
         EXPECT_NE(meaning, "unknown result") << code;
         EXPECT_TRUE(meanings.insert(meaning).second) << meaning;
     }
-    for (const int other : {-3, -6, 1})
+    for (const int other : {-3, -7, 1})
         EXPECT_STREQ(ReadResultMeaning(other), "unknown result") << other;
 }
 
@@ -409,20 +410,18 @@ TEST_F(ReaderTest, MixedCaseKeywordIsRead)
     EXPECT_EQ(mix.m_variance[0], 2.0f);
 }
 
-TEST_F(ReaderTest, VectorOverTwoLinesKeepsScratchForTheRest)
+TEST_F(ReaderTest, VectorOverTwoLinesGoesOnOnTheNextLine)
 {
     const std::string first = Vec(39, 1.0);
-    const std::string second = Vec(39, 3.0);
     // The second component's vector is split: 20 values, then 19 on the next line.
-    std::string split = Vec(20, 3.0);
-    const std::string text = kOpen + "<MIXTURE> 1 0.5\n<MEAN> 39\n" + first + "<MIXTURE> 2 0.5\n<MEAN> 39\n" + split
-                             + Vec(19, 100.0) + "<ENDHMM>\n";
-    ASSERT_EQ(Read(text), 0);
+    const std::string text = kOpen + "<MIXTURE> 1 0.5\n<MEAN> 39\n" + first + "<MIXTURE> 2 0.5\n<MEAN> 39\n" + Vec(20, 3.0)
+                             + Vec(19, 100.0) + "<VARIANCE> 39\n" + first + "<ENDHMM>\n";
+    ASSERT_EQ(Read(text), 0) << m_report.reason;
     const CMix& mix = m_set.m_models[0].m_states[0].m_mixes[1];
     EXPECT_EQ(mix.m_mean[0], VecValue(0, 3.0));
     EXPECT_EQ(mix.m_mean[19], VecValue(19, 3.0));
-    EXPECT_EQ(mix.m_mean[20], VecValue(20, 1.0)); // left from the previous vector
-    EXPECT_EQ(mix.m_mean[38], VecValue(38, 1.0));
+    EXPECT_EQ(mix.m_mean[20], VecValue(0, 100.0)); // from the second line, never from the vector before
+    EXPECT_EQ(mix.m_mean[38], VecValue(18, 100.0));
 }
 
 TEST_F(ReaderTest, LineOver5119BytesComesInPieces)
@@ -435,30 +434,92 @@ TEST_F(ReaderTest, LineOver5119BytesComesInPieces)
     EXPECT_EQ(m_report.line, 7); // file lines, not pieces
 }
 
-TEST_F(ReaderTest, LongVectorLineLosesValuesPastTheBuffer)
+TEST_F(ReaderTest, LongVectorLineGoesOnInTheNextPiece)
 {
-    // 39 values padded to 200 bytes each: only the first 25 fit in 5119 bytes.
+    // 39 values padded to 200 bytes each: 25 fit in the first 5119 bytes, the
+    // rest come in the next piece of the line, cut after a space.
     std::string line;
     for (int k = 0; k < 39; ++k) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%e", 1.0 + k);
         line += std::string(200 - std::strlen(buf), ' ') + buf;
     }
-    ASSERT_EQ(Read(kOpen + "<MIXTURE> 1 1.0\n<MEAN> 39\n" + line + "\n<ENDHMM>\n"), 0);
+    ASSERT_EQ(Read(kOpen + "<MIXTURE> 1 1.0\n<MEAN> 39\n" + line + "\n<VARIANCE> 39\n" + line + "\n<ENDHMM>\n"), 0)
+        << m_report.reason;
     const CMix& mix = m_set.m_models[0].m_states[0].m_mixes[0];
-    EXPECT_EQ(mix.m_mean[24], 25.0f);
-    EXPECT_EQ(mix.m_mean[25], 0.0f);
+    for (int k = 0; k < 39; ++k)
+        EXPECT_EQ(mix.m_mean[k], 1.0f + static_cast<float>(k)) << k;
+    EXPECT_EQ(m_report.line, 13);
 }
 
 TEST_F(ReaderTest, TransitionRowsComeFromTheirOwnLines)
 {
-    const std::string text = kOpen + "<TRANSP> 3 9 9 9 9\n 0 1\n 0 0.5 0.5 7\n 1 2 3\n<ENDHMM>\n";
+    const std::string text = kOpen + "<TRANSP> 3 9 9 9 9\n 0 1 0\n 0 0.5 0.5 7\n 1 2 3\n<ENDHMM>\n";
     ASSERT_EQ(Read(text), 0);
     const CHMMModel& model = m_set.m_models[0];
     EXPECT_EQ(model.m_transP[0][1], 1.0f);
-    EXPECT_EQ(model.m_transP[0][2], 0.0f); // short row: 0.0 beyond its values
     EXPECT_EQ(model.m_transP[1][2], 0.5f);
     EXPECT_EQ(model.m_transP[2][2], 3.0f);
+}
+
+TEST_F(ReaderTest, ShortTransitionRowIsDamageAndLeavesNoMatrix)
+{
+    const std::string text = kOpen + "<TRANSP> 3\n 0 1 0\n 0 1\n 1 2 3\n<ENDHMM>\n";
+    ASSERT_EQ(Read(text), kReadDamaged);
+    EXPECT_EQ(m_report.reason, "TRANSP at line 8, row 2, in model \"m\" has 2 of 3 numbers");
+    EXPECT_EQ(m_report.line, 10);
+    ASSERT_EQ(m_set.m_models.GetSize(), 1);
+    EXPECT_TRUE(m_set.m_models[0].m_damaged);
+    EXPECT_TRUE(m_set.m_models[0].m_transP.IsEmpty());
+}
+
+// ---- damage -------------------------------------------------------------------------
+
+// A component the damage breaks in is dropped, the ones before it stay with
+// exactly their numbers, and the model is marked.
+TEST_F(ReaderTest, DamageDropsTheComponentItBreaksIn)
+{
+    const std::string text = kOpen + "<NUMMIXES> 3\n<MIXTURE> 1 0.5\n<MEAN> 39\n" + Vec(39, 1.0) + "<VARIANCE> 39\n"
+                             + Vec(39, 2.0) + "<MIXTURE> 2 0.5\n<MEAN> 39\n" + Vec(39, 3.0) + "<VARIANCE> 39\n" + Vec(20, 4.0)
+                             + "<GCONST> 1\n";
+    ASSERT_EQ(Read(text), kReadDamaged);
+    EXPECT_EQ(m_report.reason, "VARIANCE at line 17 in model \"m\" has 20 of 39 numbers (line 19 holds \"<GCONST> 1\")");
+    ASSERT_EQ(m_set.m_models.GetSize(), 1);
+    const CHMMModel& model = m_set.m_models[0];
+    EXPECT_TRUE(model.m_damaged);
+    ASSERT_EQ(model.m_states[0].m_mixes.GetSize(), 1);
+    EXPECT_EQ(model.m_states[0].m_mixes[0].m_variance[38], VecValue(38, 2.0));
+    EXPECT_EQ(model.m_states[1].m_mixes.GetSize(), 0);
+}
+
+// HTK leaves out components whose weight fell below its floor: a state with
+// fewer components than NUMMIXES that the model goes on after is whole.
+TEST_F(ReaderTest, FewerComponentsThanNumMixesBeforeTheNextStateIsNoDamage)
+{
+    const std::string comp = "<MEAN> 39\n" + Vec(39, 1.0) + "<VARIANCE> 39\n" + Vec(39, 2.0);
+    const std::string text = kHeader + "~h \"m\"\n<BEGINHMM>\n<NUMSTATES> 5\n<STATE> 2\n<NUMMIXES> 3\n<MIXTURE> 1 0.5\n"
+                             + comp + "<MIXTURE> 3 0.5\n" + comp + "<STATE> 3\n" + comp + "<STATE> 4\n" + comp + kTransP5
+                             + "<ENDHMM>\n";
+    ASSERT_EQ(Read(text), 0) << m_report.reason;
+    EXPECT_FALSE(m_set.m_models[0].m_damaged);
+    EXPECT_EQ(m_set.m_models[0].m_states[0].m_mixes.GetSize(), 2);
+}
+
+TEST_F(ReaderTest, NonFiniteValuesAreCountedWithTheirFirstLineAndModel)
+{
+    const std::string variance = Vec(38, 1.0);
+    const std::string text = kHeader + Model("a", 1.0) + "~h \"b\"\n<BEGINHMM>\n<NUMSTATES> 5\n<STATE> 2\n<MIXTURE> 1 1\n"
+                             + "<MEAN> 39\n nan -inf" + Vec(37, 1.0) + "<VARIANCE> 39\n"
+                             + variance.substr(0, variance.size() - 1) + " 1e39\n" + kTransP5 + "<ENDHMM>\n";
+    ASSERT_EQ(Read(text), 0) << m_report.reason;
+    EXPECT_EQ(m_report.nonFinite, 3);
+    EXPECT_EQ(m_report.nonFiniteModel, "model \"b\"");
+    EXPECT_EQ(NonFiniteText(m_report).rfind("3 values are not finite: first at line ", 0), 0u) << NonFiniteText(m_report);
+    const CMix& mix = m_set.m_models[1].m_states[0].m_mixes[0];
+    EXPECT_TRUE(std::isnan(mix.m_mean[0]));
+    EXPECT_EQ(mix.m_mean[1], -INFINITY);
+    EXPECT_EQ(mix.m_mean[2], VecValue(0, 1.0));
+    EXPECT_EQ(mix.m_variance[38], INFINITY);
 }
 
 // ---- size guard -------------------------------------------------------------------
@@ -481,14 +542,14 @@ TEST_P(SizeGuardTest, RefusesCountsTheFileCannotBack)
 
 std::string ManyMixtures(int count)
 {
-    std::string s = "~o\n<VECSIZE> 900000\n~h \"m\"\n<BEGINHMM>\n<NUMSTATES> 3\n<STATE> 2\n";
+    std::string s = "~o\n<VECSIZE> 90000\n~h \"m\"\n<BEGINHMM>\n<NUMSTATES> 3\n<STATE> 2\n";
     for (int i = 0; i < count; ++i)
         s += "<MIXTURE> 1 1\n";
     return s + std::string(1000000, ' ') + "\n";
 }
 
 const GuardCase kGuardCases[] = {
-    {"VecSizeHuge", "~o\n<VECSIZE> 2000000000\n", "VECSIZE 2000000000 is more than a file of"},
+    {"VecSizeHuge", "~o\n<VECSIZE> 2000000000\n", "VECSIZE 2000000000 is more than the largest vector size read (100000)"},
     {"VecSizeNegative", "~o\n<VECSIZE> -39\n", "VECSIZE -39 is negative"},
     {"NumStatesHuge", kHeader + "~h \"m\"\n<BEGINHMM>\n<NUMSTATES> 2000000000\n", "NUMSTATES 2000000000 is more than"},
     {"TranspSquareHuge", kHeader + "~h \"m\"\n<BEGINHMM>\n<TRANSP> 1000\n" + std::string(100000, ' '),

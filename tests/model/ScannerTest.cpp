@@ -55,30 +55,6 @@ INSTANTIATE_TEST_SUITE_P(Scanner, ReadIntTest, testing::ValuesIn(kIntCases),
 
 // ---- ReadReal --------------------------------------------------------------
 
-// One rounding step of the reader: a double result stored as a float.
-float F(double v)
-{
-    return static_cast<float>(v);
-}
-
-// value = (i + f) * sign, stored as float, then exponent steps.
-float Compose(double intPart, float fraction, int sign, int exp10)
-{
-    float v = F((intPart + static_cast<double>(fraction)) * sign);
-    for (int i = 0; i < std::abs(exp10); ++i)
-        v = F(exp10 > 0 ? static_cast<double>(v) * 10.0 : static_cast<double>(v) / 10.0);
-    return v;
-}
-
-// Fraction digits accumulated with a float rounding after every digit, over divisor.
-float FractionSteps(const char* digits, double divisor)
-{
-    float acc = 0.0f;
-    for (const char* p = digits; *p != '\0'; ++p)
-        acc = F(static_cast<double>(acc) * 10.0 + (*p - '0'));
-    return F(static_cast<double>(acc) / divisor);
-}
-
 struct RealCase {
     const char* name;
     const char* line;
@@ -106,16 +82,16 @@ TEST_P(ReadRealTest, ReadsAsTheRulesSay)
 
 const RealCase kRealCases[] = {
     {"NegativeWithPlusExponent", "-2.5e+00", 0, true, -2.5f, 8},
-    {"MinusExponentDividesByTen", "6.7e-01", 0, true, Compose(6, F(7.0 / 10), 1, -1), 7},
+    {"MinusExponent", "6.7e-01", 0, true, 0.67f, 7},
     {"CommaIsADecimalPoint", "3,5", 0, true, 3.5f, 3},
     {"LeadingPoint", ".5", 0, true, 0.5f, 2},
     {"ZeroWithExponent", "0.000000e+00", 0, true, 0.0f, 12},
-    {"SmallFraction", "0.05", 0, true, F(static_cast<double>(5.0f) / 100), 4},
+    {"SmallFraction", "0.05", 0, true, 0.05f, 4},
     {"ExponentWithoutSign", "5e2", 0, true, 500.0f, 3},
     {"ExponentLetterFirstFails", "e5", 0, false, 0, 0},
     {"ExponentLetterBeforeDigitsFails", "  E 12", 0, false, 0, 0},
     {"SecondPointEndsNumber", "1.5.3", 0, true, 1.5f, 3},
-    {"PointAfterZeroFractionRestarts", "1.0.3", 0, true, Compose(1, F(3.0 / 10), 1, 0), 5},
+    {"PointAfterZeroFractionRestarts", "1.0.3", 0, true, 1.3f, 5},
     {"AfterKeywordBracket", "> 2.5e+01", 0, true, 25.0f, 9},
     {"SignAfterNumberStartsNext", "1.5-2.5", 0, true, 1.5f, 3},
     {"SecondOfTwoNumbers", "1.5-2.5", 3, true, -2.5f, 7},
@@ -124,15 +100,13 @@ const RealCase kRealCases[] = {
     {"EmptyFails", "", 0, false, 0, 0},
     {"LettersFail", "abc", 0, false, 0, 0},
     {"SecondExponentSignEnds", "1e+1-2", 0, true, 10.0f, 4},
-    {"FractionDigitByDigit", "1.2345678", 0, true,
-     Compose(1, F(static_cast<double>(F(F(F(F(F(F(F(2.0) * 10 + 3) * 10 + 4) * 10 + 5) * 10 + 6) * 10 + 7) * 10 + 8))
-                  / 1e7), 1, 0), 9},
-    {"NineFractionDigitsRoundPerDigit", "0.987654321", 0, true, FractionSteps("987654321", 1e9), 11},
-    {"EightFractionDigitsWithExponent", "1.23456789e+00", 0, true, Compose(1, FractionSteps("23456789", 1e8), 1, 0), 14},
+    {"EightDigits", "1.2345678", 0, true, 1.2345678f, 9},
+    {"NineFractionDigits", "0.987654321", 0, true, 0.987654321f, 11},
+    {"EightFractionDigitsWithExponent", "1.23456789e+00", 0, true, 1.23456789f, 14},
     {"ExponentSignAfterDigitsCarriesOn", "1.5e5+2", 0, true, INFINITY, 7},
     {"PointAfterExponentEndsNumber", "1.25e+00.5", 0, true, 1.25f, 8},
     {"ZeroFractionPointAfterExponentGoesOn", "0.000000e+00.5", 0, true, 0.0f, 14},
-    {"FourExponentDigits", "1.0e-0001", 0, true, Compose(1, 0.0f, 1, -1), 9},
+    {"FourExponentDigits", "1.0e-0001", 0, true, 0.1f, 9},
     {"HugeExponentGivesInfinity", "1e999999999999", 0, true, INFINITY, 14},
     {"HugeNegativeExponentGivesZero", "1e-999999999999", 0, true, 0.0f, 15},
     {"StopsAtNewline", "4.25\n", 0, true, 4.25f, 4},
@@ -141,61 +115,130 @@ const RealCase kRealCases[] = {
 INSTANTIATE_TEST_SUITE_P(Scanner, ReadRealTest, testing::ValuesIn(kRealCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST(ReadReal, ManyFractionDigitsStayCloseAndFinite)
+// Every number is the float nearest to its text, as strtof gives it.
+bool SameBits(float a, float b)
 {
-    float v = 0.0f;
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Reads text alone and behind a '>' (which sends it through the
+// byte-by-byte loop rather than the fast path for HTK's "%e" form); both
+// must be the bits of strtof(reference).
+void ExpectNearest(const std::string& text, const std::string& reference)
+{
+    const float want = std::strtof(reference.c_str(), nullptr);
+    float v = -777.0f;
     int pos = 0;
-    ASSERT_TRUE(ReadReal(&v, "0.1234567890123456789012345678901234567890 ", &pos));
-    EXPECT_NEAR(v, 0.12345679f, 1e-6f);
-    EXPECT_EQ(pos, 42);
+    ASSERT_TRUE(ReadReal(&v, text.c_str(), &pos)) << text;
+    EXPECT_TRUE(SameBits(v, want)) << text << ": " << v << " vs " << want;
+    const std::string behind = ">" + text;
+    pos = 0;
+    ASSERT_TRUE(ReadReal(&v, behind.c_str(), &pos)) << behind;
+    EXPECT_TRUE(SameBits(v, want)) << behind << ": " << v << " vs " << want;
 }
 
-// Plain reference for the "%e" form HTK writes: [-]D.FFFFFFe[+-]XX.
-float ReferenceExpForm(const std::string& text)
+struct HardCase {
+    const char* text;
+    const char* reference; // the same number in strtof's syntax; nullptr: text
+};
+
+// Numbers where a conversion that rounds more than once goes wrong.
+const HardCase kHardCases[] = {
+    // Halfway between two floats: ties go to the even one.
+    {"1.000000059604644775390625", nullptr},          // 1 + 2^-24: to 1
+    {"1.000000178813934326171875", nullptr},          // 1 + 3 * 2^-24: to 1 + 2^-22
+    {"1.0000000596046447753906250000000001", nullptr}, // just above: up
+    {"1.0000000596046447753906249999999999", nullptr}, // just below: down
+    {"16777217", nullptr},
+    {"16777219", nullptr},
+    {"1.6777217e+007", nullptr},
+    {"3.3554434e+007", nullptr},
+    // Subnormals, the smallest float, half of it and the rounding there.
+    {"1.401298e-45", nullptr},
+    {"7.006492321624085354618647916449580656401309709382578858785341419448955413429303e-46", nullptr},
+    {"7.0064923216240854e-46", nullptr},
+    {"7.0e-46", nullptr},
+    {"2.350989e-38", nullptr},
+    {"1.1754942e-38", nullptr},
+    {"1.17549435e-38", nullptr},
+    {"-5.877472e-39", nullptr},
+    // The top of the range and just past it.
+    {"3.4028234e+38", nullptr},
+    {"3.40282356779733661637539395458142568447e38", nullptr},
+    {"3.40282356779733661637539395458142568448e38", nullptr},
+    {"1e39", nullptr},
+    {"-1e999", nullptr},
+    {"1e-999", nullptr},
+    // Nine and more significant digits.
+    {"0.123456789012", nullptr},
+    {"123456789", nullptr},
+    {"1234567890123456789012345", nullptr},
+    {"0.1234567890123456789012345678901234567890", nullptr},
+    {"9.999999999999999999e-01", nullptr},
+    {"8.589973e+09", nullptr},
+    {"0.3333333333333333333333333333333333333333333333333333333333333333333333333333333333333333333333333333"
+     "33333333333333333333333333333333333333333333333333333333333333333333333333333333333333333333333333",
+     nullptr},
+    // HTK's exponents with four digits and the other forms the reader takes.
+    {"1.5e+004", nullptr},
+    {"-2.500000E-004", nullptr},
+    {"7.812500e-003", nullptr},
+    {"3,5", "3.5"},
+    {"+4.25", "4.25"},
+    {"1.0.3", "1.3"},
+};
+
+TEST(ReadRealNearest, HardCasesMatchStrtof)
 {
-    std::size_t i = 0;
-    int sign = 1;
-    if (text[i] == '-') {
-        sign = -1;
-        ++i;
-    }
-    const double intPart = text[i] - '0';
-    i += 2;
-    float acc = 0.0f;
-    int divisor = 1;
-    for (; text[i] != 'e'; ++i) {
-        acc = F(static_cast<double>(acc) * 10.0 + (text[i] - '0'));
-        divisor *= 10;
-    }
-    const float f = acc != 0.0f ? F(static_cast<double>(acc) / divisor) : 0.0f;
-    const int expSign = text[i + 1] == '-' ? -1 : 1;
-    const int exp10 = std::stoi(text.substr(i + 2));
-    return Compose(intPart, f, sign, expSign * exp10);
+    for (const HardCase& c : kHardCases)
+        ExpectNearest(c.text, c.reference != nullptr ? c.reference : c.text);
 }
 
-TEST(ReadRealDifferential, MatchesReferenceOnHtkNumbers)
+// Digits far beyond the ones that decide most numbers still decide a tie.
+TEST(ReadRealNearest, ADigitFarBehindATieDecidesIt)
+{
+    const std::string tie = "1.000000059604644775390625";
+    for (const int zeros : {10, 100, 150, 200, 1000}) {
+        ExpectNearest(tie + std::string(static_cast<std::size_t>(zeros), '0') + "1", tie + std::string(static_cast<std::size_t>(zeros), '0') + "1");
+        ExpectNearest("1" + std::string(static_cast<std::size_t>(zeros), '0') + "e-" + std::to_string(zeros), "1");
+        ExpectNearest("0." + std::string(static_cast<std::size_t>(zeros), '0') + "1e+" + std::to_string(zeros + 1), "1");
+    }
+}
+
+TEST(ReadRealNearest, RandomNumbersInEveryFormMatchStrtof)
 {
     std::mt19937 rng(12345);
     std::normal_distribution<double> dist(0.0, 30.0);
-    int differFromStrtof = 0;
-    for (int n = 0; n < 20000; ++n) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%e", dist(rng) * std::pow(10.0, (n % 9) - 4));
-        float v = 0.0f;
-        int pos = 0;
-        ASSERT_TRUE(ReadReal(&v, text, &pos)) << text;
-        const float ref = ReferenceExpForm(text);
-        ASSERT_EQ(std::memcmp(&v, &ref, sizeof v), 0) << text;
-        // Behind a '>' the same number goes through the byte-by-byte loop.
-        const std::string behind = std::string(">") + text;
-        float general = 0.0f;
-        pos = 0;
-        ASSERT_TRUE(ReadReal(&general, behind.c_str(), &pos)) << behind;
-        ASSERT_EQ(std::memcmp(&general, &ref, sizeof general), 0) << behind;
-        differFromStrtof += v != std::strtof(text, nullptr);
+    const char* const forms[] = {"%e", "%.7e", "%.8e", "%.9g", "%.12g", "%.3f", "%.20e", "%E"};
+    for (int n = 0; n < 40000; ++n) {
+        char text[64];
+        const double x = dist(rng) * std::pow(10.0, (n % 17) - 8);
+        std::snprintf(text, sizeof text, forms[n % 8], x);
+        ExpectNearest(text, text);
+        if (testing::Test::HasFailure())
+            return;
     }
-    // The reader's own rounding is intended to differ from strtof now and then.
-    EXPECT_GT(differFromStrtof, 0);
+}
+
+// Every number of the bundled example reads as strtof reads it.
+TEST(ReadRealNearest, EveryNumberOfTheExampleMatchesStrtof)
+{
+    std::FILE* f = std::fopen(ZORVEL_SOURCE_DIR "/examples/hmmdefs", "r");
+    ASSERT_NE(f, nullptr);
+    char word[256];
+    int numbers = 0;
+    while (std::fscanf(f, "%255s", word) == 1) {
+        char* end = nullptr;
+        std::strtof(word, &end);
+        if (end == word || *end != '\0')
+            continue; // a keyword or a name
+        ExpectNearest(word, word);
+        ++numbers;
+        if (testing::Test::HasFailure())
+            break;
+    }
+    std::fclose(f);
+    EXPECT_GT(numbers, 60000);
 }
 
 // ---- ReadRealVector --------------------------------------------------------

@@ -213,19 +213,25 @@ std::string NoText() { return ""; }
 
 const HostileCase kCases[] = {
     {"empty_file", Input::Text, NoText, 0, false, 0, "no ~h model macro in the file", 0, false, false},
-    // A NUL byte on a line marks a binary file: refused at that line.
+    // Bytes no text holds before any macro: no model file at all. A NUL
+    // byte in a text model file is damage at its line.
     {"random_binary_bytes", Input::Text, [] { return RandomBytes(); },
+     -1, false, 1, "not an HTK model file", 0, false, false},
+    {"png_file", Input::Text,
+     [] { return std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 29) + RandomBytes(); },
+     -1, false, 2, "not an HTK model file", 0, false, false},
+    {"binary_keyword_after_header", Input::Text,
+     [] { return std::string("~o\n:\x05\0\x01\0\x27:\x06\0\x27\n", 13); },
      -1, false, 2, "binary model file", 0, false, false},
     {"nul_byte_inside_vecsize_line", Input::Text,
      [] { return Replace(Header(2), "<VECSIZE> 2", std::string("<VECSIZE>\0 2", 12)) + Model("a", 2); },
-     -1, false, 3, "binary model file", 0, false, false},
+     -6, false, 3, "holds bytes that no text file holds (a NUL byte)", 0, false, false},
     {"nul_byte_inside_model_name", Input::Text,
-     [] { return Header(2) + Model(std::string("a\0b", 3), 2); }, -1, false, 4, "binary model file", 0, false, false},
+     [] { return Header(2) + Model(std::string("a\0b", 3), 2); }, -6, false, 4, "a NUL byte", 0, false, false},
     {"crlf_line_ends", Input::Text, [] { return Replace(Header(2) + Model("cr", 2), "\n", "\r\n"); },
      0, false, 16, "", 1, false, false},
-    // CR alone ends no line: the whole file is one "~o" line, read as options.
     {"cr_only_line_ends", Input::Text, [] { return Replace(Header(2) + Model("cr", 2), "\n", "\r"); },
-     0, false, 1, "no ~h model macro in the file", 0, false, false},
+     0, false, 16, "", 1, false, false},
     {"vector_line_of_100kb", Input::Text,
      [] {
          return Header(2) + ModelStart("long") + "<MEAN> 2\n 1 2" + std::string(100 * 1024, ' ')
@@ -264,14 +270,23 @@ const HostileCase kCases[] = {
      -1, false, 8, "TRANSP 100000 is more than a file of", 1, false, false},
     {"transp_short", Input::Text,
      [] { return Header(1) + ModelStart("t") + "<TRANSP> 3\n 0 1 0\n"; },
-     -1, false, 9, "the file ends inside the transition matrix, at row 2 of 3", 1, false, false},
+     -6, false, 9, "file ends inside model \"t\": TRANSP at line 8 has 1 of 3 rows", 1, false, false},
+    {"file_cut_inside_a_number", Input::Text,
+     [] { return Header(3) + ModelStart("c") + "<MEAN> 3\n 1.5 2.5 3.12"; },
+     -6, false, 9, "file ends inside model \"c\": MEAN at line 8 has 2 of 3 numbers and the next one cut off", 1, false,
+     false},
     {"vecsize_0", Input::Text,
      [] { return Header(0) + ModelStart("z") + "<MIXTURE> 1 1.0\n" + kModelEnd; },
      0, false, 13, "", 1, false, false},
     {"vecsize_negative", Input::Text, [] { return "~o\n<VECSIZE> -5\n" + Model("a", 1); },
      -1, false, 2, "VECSIZE -5 is negative", 0, false, false},
     {"vecsize_huge", Input::Text, [] { return std::string("~o\n<VECSIZE> 2000000000\n"); },
-     -1, false, 2, "VECSIZE 2000000000 is more than a file of", 0, false, false},
+     -1, false, 2, "VECSIZE 2000000000 is more than the largest vector size read (100000)", 0, false, false},
+    // A VECSIZE far beyond what the file holds is taken, and the first vector
+    // of that length is bounded by the size of the file that holds it.
+    {"vecsize_large_with_short_vector", Input::Text,
+     [] { return "~o\n<VECSIZE> 100000\n" + ModelStart("v") + "<MEAN> 100000\n 1 2 3\n" + kModelEnd; },
+     -1, false, 7, "MEAN 100000 is more than a file of", 1, false, false},
     {"mean_length_differs", Input::Text,
      [] { return Header(2) + ModelStart("a") + "<MEAN> 3\n" + Values(3, 0.0); },
      -5, false, 8, "MEAN length 3 differs from the vector size 2", 1, false, false},
@@ -283,7 +298,13 @@ const HostileCase kCases[] = {
      -5, false, 10, "VARIANCE length 1 differs from the vector size 2", 1, false, false},
     {"vectors_with_fewer_numbers", Input::Text,
      [] { return Header(4) + ModelStart("a") + "<MEAN> 4\n 1 2\n<VARIANCE> 4\n 1\n" + kModelEnd; },
+     -6, false, 10, "MEAN at line 8 in model \"a\" has 2 of 4 numbers", 1, false, false},
+    {"words_nan_and_inf_in_vectors", Input::Text,
+     [] { return Header(4) + ModelStart("a") + "<MEAN> 4\n nan inf 1 1\n<VARIANCE> 4\n -INF NaN Infinity 1\n" + kModelEnd; },
      0, false, 16, "", 1, false, false},
+    {"word_in_a_vector", Input::Text,
+     [] { return Header(4) + ModelStart("a") + "<MEAN> 4\n 1 x 1 1\n<VARIANCE> 4\n 1 1 1 1\n" + kModelEnd; },
+     -6, false, 9, "has a word that is not a number as number 2 of 4: \"x 1 1\"", 1, false, false},
     {"exponents_beyond_float", Input::Text,
      [] {
          return Header(2) + ModelStart("e") + "<MIXTURE> 1 1e999\n<MEAN> 2\n 1e999 -1e999\n"

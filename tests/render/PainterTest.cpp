@@ -151,6 +151,35 @@ TEST(PainterTables, MarkListIsSortedAndAdjacentMarksAlternateShades)
     EXPECT_EQ(At(p, 0, 4), (Entry{Grey(0), Grey(0), Grey(0), Grey(0)}));
 }
 
+// A strip whose state holds a value read as nan or infinity in its
+// dimension has the top of its image in the mark colour; the other strip
+// keeps its greys.
+TEST(PainterTables, NonFiniteDimensionGetsAMarkAtTheTop)
+{
+    TableLook t(2, 1);
+    CHMMModelSet& set = t.look.m_modelSet;
+    const int m = set.AddModel();
+    set.m_models[m].SetNumStates(1);
+    const float mean[2] = {0.0f, std::numeric_limits<float>::infinity()};
+    const float variance[2] = {1.0f, 1.0f};
+    set.m_models[m].GetState(0)->AddMix(2, mean, variance);
+    t.look.m_curModel = m;
+    std::vector<float> grid(2 * 64, 0.0f);
+    grid[10] = grid[64 + 10] = 255.0f;
+    for (const bool inverted : {false, true}) {
+        CHmmProbPainter p;
+        p.m_inverted = inverted;
+        ASSERT_EQ(p.SetGrid(grid.data(), 2, 64, &t.look, 0, 0), 0);
+        const std::uint32_t red = inverted ? ~kNonFiniteColor & 0xffffffu : kNonFiniteColor;
+        for (int j = 61; j < 64; ++j) {
+            EXPECT_EQ(At(p, 1, j), (Entry{red, red, red, red})) << j;
+            EXPECT_EQ(At(p, 0, j), (Entry{Grey(0), Grey(0), Grey(0), Grey(0)})) << j;
+        }
+        EXPECT_EQ(At(p, 1, 60), (Entry{Grey(0), Grey(0), Grey(0), Grey(0)}));
+        EXPECT_EQ(At(p, 1, 10), (Entry{Grey(255), Grey(255), Grey(255), Grey(255)}));
+    }
+}
+
 TEST(PainterTables, MarksApartStartNewRunsAndDarkTicksAreLighter)
 {
     TableLook t(1, 2);

@@ -35,6 +35,10 @@ void WriteModel(CJsonWriter& json, const CHMMModel& model)
     json.BeginObject();
     json.Key("name");
     json.String(model.m_name);
+    if (model.m_damaged) {
+        json.Key("damaged");
+        json.Bool(true);
+    }
     json.Key("states");
     json.BeginArray();
     for (const CHMMState& state : model.m_states) {
@@ -88,9 +92,12 @@ int RunDump(int argc, char** argv)
     if (argc == 1 && std::strcmp(argv[0], "--help") == 0) {
         std::puts("Usage: zorvel-cli dump FILE\n"
                   "Writes the whole model set as JSON on stdout:\n"
-                  "{\"result\", \"vecSize\", \"models\": [{\"name\", \"states\": [{\"mixes\": [{\"weight\",\n"
+                  "{\"result\", \"vecSize\", \"models\": [{\"name\", [\"damaged\": true,] \"states\": [{\"mixes\": [{\"weight\",\n"
                   "\"gconst\", \"mean\", \"variance\"}]}], \"transP\"}], \"sharedStates\": [{\"name\", \"mixes\"}]}\n"
-                  "Where the reader stopped early goes to stderr.");
+                  "\"damaged\" is given only for a model the file breaks in (it holds what was read\n"
+                  "completely). Floats are written so that each reads back to the same bits; nan and\n"
+                  "infinity as the strings \"nan\", \"inf\", \"-inf\". Where the reader stopped early\n"
+                  "goes to stderr.");
         return kExitOk;
     }
     if (argc != 1)

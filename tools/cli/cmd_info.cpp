@@ -22,6 +22,9 @@ void PrintResult(const CHMMLook& look, const CCliLoad& load)
         std::printf(", %s\n", stop.c_str());
     else
         std::printf(", %d lines\n", r.line);
+    const std::string nonFinite = NonFiniteText(r);
+    if (!nonFinite.empty())
+        std::printf("%s\n", nonFinite.c_str());
 }
 
 // "4 6 8": the number of components of each state.
@@ -48,8 +51,8 @@ void PrintModels(const CHMMModelSet& set)
     std::printf("\n%5s  %-16s %6s  %s\n", "index", "name", "states", "components per state");
     for (int i = 0; i < set.m_models.GetSize(); ++i) {
         const CHMMModel& model = set.m_models[i];
-        std::printf("%5d  %-16s %6d  %s\n", i, model.m_name.c_str(), model.m_states.GetSize(),
-                    ComponentCounts(model).c_str());
+        std::printf("%5d  %-16s %6d  %s%s\n", i, model.m_name.c_str(), model.m_states.GetSize(),
+                    ComponentCounts(model).c_str(), model.m_damaged ? "  (damaged)" : "");
     }
 }
 
@@ -62,7 +65,9 @@ int RunInfo(int argc, char** argv)
                   "Prints the reader's result code with its meaning and stop line, the vector\n"
                   "size, the parameter kind when the options name one, the number of models\n"
                   "and of shared states, and per model its index, name, number of emitting\n"
-                  "states and components per state. -H MACROS reads a macros file first.");
+                  "states and components per state (\"(damaged)\" after a model the file breaks\n"
+                  "in). A line \"N values are not finite: first at line L, model \\\"name\\\"\" follows\n"
+                  "the result when the file holds nan or infinity. -H MACROS reads a macros file first.");
         return kExitOk;
     }
     if (argc != 1)
