@@ -78,6 +78,42 @@ QSize DialogUnits(const QFont& font, int dluX, int dluY)
     return {dluX * metrics.averageCharWidth() / 4, dluY * metrics.height() / 8};
 }
 
+// The status bar's message pane: one line cut at the pane's right edge
+// (the whole text in its tool tip), so that a long message never runs under
+// the panes beside it nor widens the bar.
+class CMessagePane : public QLabel {
+public:
+    explicit CMessagePane(QWidget* parent) : QLabel(parent)
+    {
+        setObjectName(QStringLiteral("messagePane"));
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(0);
+    }
+    void SetFullText(const QString& text)
+    {
+        m_fullText = text;
+        Elide();
+    }
+    const QString& FullText() const { return m_fullText; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QLabel::resizeEvent(e);
+        Elide();
+    }
+
+private:
+    void Elide()
+    {
+        const QString shown = fontMetrics().elidedText(m_fullText, Qt::ElideRight, std::max(0, contentsRect().width()));
+        setText(shown);
+        setToolTip(shown == m_fullText ? QString() : m_fullText);
+    }
+
+    QString m_fullText;
+};
+
 }  // namespace
 
 CMainFrame::CMainFrame(CFrameCommands& commands) : m_commands(commands)
@@ -208,6 +244,8 @@ bool CMainFrame::CreateStatusBar()
     m_indicators = new CLockIndicators(
         bar, {LoadResString(ID_INDICATOR_CAPS), LoadResString(ID_INDICATOR_NUM), LoadResString(ID_INDICATOR_SCRL)});
     // The active document's file, in full, with its load problem if any.
+    m_messagePane = new CMessagePane(bar);
+    bar->addWidget(m_messagePane, 1);
     m_fileLabel = new QLabel(bar);
     m_fileLabel->setObjectName(QStringLiteral("fileLabel"));
     bar->addPermanentWidget(m_fileLabel);
@@ -283,12 +321,16 @@ QAction* CMainFrame::GetCommandAction(int id) const
 
 void CMainFrame::SetMessageText(const QString& text)
 {
-    statusBar()->showMessage(text);
+    if (m_messagePane == nullptr)
+        return;
+    static_cast<CMessagePane*>(m_messagePane)->SetFullText(text);
+    // A load problem that the message pane shows is not repeated beside it.
+    UpdateFileLabel(GetActiveFrame());
 }
 
 QString CMainFrame::GetMessageText() const
 {
-    return statusBar()->currentMessage();
+    return m_messagePane != nullptr ? static_cast<const CMessagePane*>(m_messagePane)->FullText() : QString();
 }
 
 void CMainFrame::AddChildFrame(CChildFrame* frame)
@@ -382,6 +424,7 @@ void CMainFrame::OnUpdateFrameTitle()
     CChildFrame* frame = GetActiveFrame();
     if (frame != nullptr)
         title += QStringLiteral(" - ") + frame->windowTitle();
+    m_frameTitle = title;
     setWindowTitle(title);
     UpdateFileLabel(frame);
 }
@@ -395,8 +438,9 @@ void CMainFrame::UpdateFileLabel(CChildFrame* frame)
     const QString problem = doc != nullptr ? doc->GetLoadProblem() : QString();
     // At most a third of the window, cut in the middle: the message pane
     // keeps its room.
+    const bool problemShown = problem.isEmpty() || GetMessageText() == problem;
     const QFontMetrics metrics(m_fileLabel->font());
-    m_fileLabel->setText(metrics.elidedText(problem.isEmpty() ? path : problem, Qt::ElideMiddle, width() / 3));
+    m_fileLabel->setText(metrics.elidedText(problemShown ? path : problem, Qt::ElideMiddle, width() / 3));
     m_fileLabel->setToolTip(problem.isEmpty() ? path : path + u'\n' + problem);
 }
 
@@ -453,8 +497,14 @@ bool CMainFrame::IsCommandEnabled(int id) const
         return m_pageCommands != nullptr && m_pageCommands->IsEnabled(id);
     if (IsUnhandledCommand(id) || id == ID_NEXT_PANE || id == ID_PREV_PANE)
         return false;  // nothing handles them (there are no split windows)
-    if (IsViewCommand(id))
-        return dynamic_cast<CZorvelView*>(m_activeView.data()) != nullptr;
+    if (IsViewCommand(id)) {
+        const auto* view = dynamic_cast<CZorvelView*>(m_activeView.data());
+        if (view != nullptr && id == ID_VIEW_STRETCH)
+            return view->CanStretch();
+        if (view != nullptr && id == ID_VIEW_CONDENCE)
+            return view->CanCondense();
+        return view != nullptr;
+    }
     if (IsDocumentCommand(id) || (id >= ID_WINDOW_NEW && id <= ID_WINDOW_TILE_HORZ))
         return GetActiveDocument() != nullptr;
     if (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + kRecentFileCount)
@@ -480,8 +530,11 @@ void CMainFrame::UpdateCommandUI()
 bool CMainFrame::OnCommand(int id)
 {
     UpdateCommandUI();
-    if (!IsCommandEnabled(id))
+    if (!IsCommandEnabled(id)) {
+        if (id == ID_VIEW_STRETCH)
+            ShowStretchLimit();
         return false;
+    }
     bool handled = false;
     if (CPageCommands::Handles(id))
         handled = m_pageCommands->OnCommand(id);
@@ -502,8 +555,12 @@ bool CMainFrame::OnViewCommand(int id)
         return false;
     switch (id) {
     case ID_EDIT_INVERTCOLORS: view->OnEditInvertColors(); break;
-    case ID_VIEW_STRETCH: view->OnViewStretch(); break;
-    case ID_VIEW_CONDENCE: view->OnViewCondence(); break;
+    case ID_VIEW_STRETCH:
+        view->OnViewStretch();
+        if (!view->CanStretch())
+            ShowStretchLimit();
+        break;
+    case ID_VIEW_CONDENCE: view->OnViewCondense(); break;
     case ID_VIEW_DEFAULTSCALE: view->OnViewDefaultScale(); break;
     case ID_VIEW_SHOWMEANS: view->OnViewShowMeans(); break;
     case ID_FILE_PRINT:
@@ -528,6 +585,13 @@ bool CMainFrame::OnFrameCommand(int id)
     return true;
 }
 
+void CMainFrame::ShowStretchLimit()
+{
+    const auto* view = dynamic_cast<CZorvelView*>(m_activeView.data());
+    if (view != nullptr && view->StretchLimit() > 0)
+        SetMessageText(QStringLiteral("Stretch limit reached: %1 grid points").arg(view->StretchLimit()));
+}
+
 void CMainFrame::ArrangeIcons()
 {
     // Minimised windows in a row along the bottom of the area.
@@ -542,6 +606,13 @@ void CMainFrame::ArrangeIcons()
 
 bool CMainFrame::event(QEvent* e)
 {
+    if (e->type() == QEvent::WindowTitleChange && !m_frameTitle.isEmpty() && windowTitle() != m_frameTitle) {
+        // A maximised document window puts its own title in brackets behind
+        // the main window's, which already names it: the title stays ours.
+        const bool handled = QMainWindow::event(e);
+        setWindowTitle(m_frameTitle);
+        return handled;
+    }
     if (e->type() == QEvent::StatusTip) {
         // Leaving a menu item or button brings back the idle text.
         const QString tip = static_cast<QStatusTipEvent*>(e)->tip();

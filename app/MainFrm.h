@@ -51,7 +51,8 @@ public:
     // The view whose document's models the selector lists; nullptr if none.
     CZorvelView* GetSelectorView() const { return m_selectorView; }
 
-    // Text of the status bar's message pane.
+    // Text of the status bar's message pane (shown cut at the pane's edge
+    // when longer, whole in its tool tip).
     void SetMessageText(const QString& text);
     QString GetMessageText() const;
 
@@ -65,7 +66,8 @@ public:
     // A view is about to be destroyed: the frame forgets it.
     void OnViewDestroyed(CView* view) override;
     // Sets the window title: "Zorvel", or "Zorvel - " and the active window's
-    // title; the status bar shows that window's file in full.
+    // title, also while that window is maximised; the status bar shows that
+    // window's file in full.
     void OnUpdateFrameTitle() override;
 
     // Carries out command id as its menu item, button or key would; false
@@ -107,6 +109,8 @@ private:
     bool OnFrameCommand(int id);
     bool IsCommandEnabled(int id) const;
     void ArrangeIcons();
+    // Stretch can go no further: the status bar says at which grid size.
+    void ShowStretchLimit();
     void UpdateFileLabel(CChildFrame* frame);
 
     CFrameCommands& m_commands;
@@ -116,6 +120,8 @@ private:
     CLockIndicators* m_indicators = nullptr;
     CPageCommands* m_pageCommands = nullptr;
     QLabel* m_fileLabel = nullptr;
+    QLabel* m_messagePane = nullptr;
+    QString m_frameTitle;  // the title OnUpdateFrameTitle gave
     std::map<int, QAction*> m_actions;
     std::vector<QMenu*> m_mainMenus;
     std::vector<QMenu*> m_docMenus;

@@ -305,7 +305,7 @@ void ShellTest::menusWithoutDocument()
              (QStringList{QStringLiteral("&New\tCtrl+N"), QStringLiteral("&Open...\tCtrl+O"), QStringLiteral("-"),
                           QStringLiteral("P&rint Setup..."), QStringLiteral("-"), QStringLiteral("Recent File"),
                           QStringLiteral("-"), QStringLiteral("E&xit")}));
-    QCOMPARE(MenuItems(frame, QStringLiteral("&Help")), QStringList{QStringLiteral("&About zorvel...")});
+    QCOMPARE(MenuItems(frame, QStringLiteral("&Help")), QStringList{QStringLiteral("&About Zorvel...")});
     QVERIFY(frame->GetModelSelector()->count() == 0);
     for (int id : {ID_VIEW_SHOWMEANS, ID_VIEW_STRETCH, ID_VIEW_CONDENCE, ID_FILE_SAVE, ID_FILE_PRINT,
                    ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE})
@@ -328,7 +328,7 @@ void ShellTest::menusWithDocument()
                           QStringLiteral("&Invert colors")}));
     QCOMPARE(MenuItems(frame, QStringLiteral("&View")),
              (QStringList{QStringLiteral("&Toolbar"), QStringLiteral("&Status Bar"), QStringLiteral("-"),
-                          QStringLiteral("St&retch\tNumPad +"), QStringLiteral("&Condence\tNumPad -"),
+                          QStringLiteral("St&retch\tNumPad +"), QStringLiteral("&Condense\tNumPad -"),
                           QStringLiteral("&Default Scale"), QStringLiteral("-"), QStringLiteral("Show &Means\tCtrl+M"),
                           QStringLiteral("-"), QStringLiteral("&Next Model\tCtrl+PgDn"),
                           QStringLiteral("Pre&vious Model\tCtrl+PgUp"), QStringLiteral("Re&load\tF5")}));
