@@ -321,6 +321,9 @@ void PageCommandsTest::changeOnDiskOffersReload()
     QVERIFY(prompt->isVisible());
     QVERIFY(!prompt->isModal());
     QVERIFY(prompt->text().contains(QStringLiteral("has changed on disk")));
+    // Titled with the program's name, as every message box is.
+    QCOMPARE(prompt->windowTitle(), QStringLiteral("Zorvel"));
+    QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("Zorvel"));
     QCOMPARE(doc->m_look.m_modelSet.m_models.GetSize(), 5);  // nothing read before the answer
 
     prompt->button(QMessageBox::Yes)->click();

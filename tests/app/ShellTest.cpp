@@ -138,7 +138,7 @@ void ShellTest::startWithoutArguments()
     QCOMPARE(fixture.m_fileRequests.size(), std::size_t{1});
     QCOMPARE(fixture.m_mainVisibleAtDialog, std::vector<bool>{false});
     const CFileDialogRequest& request = fixture.m_fileRequests.front();
-    QCOMPARE(request.m_title, QStringLiteral("Open"));
+    QCOMPARE(request.m_title, QStringLiteral("New Document from Definition File"));
     const std::vector<std::pair<QString, QString>> filters{
         {QStringLiteral("Zorvel"), QStringLiteral("*.zvl")},
         {QStringLiteral("All Files (*)"), QStringLiteral("*")}};
