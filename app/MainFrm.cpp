@@ -337,9 +337,11 @@ void CMainFrame::AddChildFrame(CChildFrame* frame)
 {
     // Cascaded from the last window opened, inside the area, three quarters
     // of its size.
+    // Windows opened before the main window shows count too: the files of
+    // the command line open cascaded, not on one spot.
     QMdiSubWindow* last = nullptr;
     for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::CreationOrder))
-        if (window != frame && window->isVisible() && !window->isMinimized() && !window->isMaximized())
+        if (window != frame && !window->isHidden() && !window->isMinimized() && !window->isMaximized())
             last = window;
     frame->setWindowIcon(QIcon(QStringLiteral(":/icons/zorvel-doc-16.png")));
     m_mdiArea->addSubWindow(frame);
@@ -577,7 +579,7 @@ bool CMainFrame::OnFrameCommand(int id)
     case ID_VIEW_TOOLBAR: m_toolBar->setVisible(!m_toolBar->isVisibleTo(this)); break;
     case ID_VIEW_STATUS_BAR: statusBar()->setVisible(!statusBar()->isVisibleTo(this)); break;
     case ID_WINDOW_CASCADE: CascadeWindows(m_mdiArea); break;
-    case ID_WINDOW_TILE_HORZ: TileHorizontally(m_mdiArea); break;
+    case ID_WINDOW_TILE_HORZ: TileWindows(m_mdiArea); break;
     case ID_WINDOW_ARRANGE: ArrangeIcons(); break;
     case ID_APP_EXIT: close(); break;
     default: return false;
