@@ -3,6 +3,7 @@
 #include "app/Commands.h"
 #include "app/FrameCommands.h"
 #include "app/KeypadKeys.h"
+#include "app/ModelFilter.h"
 #include "app/PageCommands.h"
 #include "app/Resource.h"
 #include "app/Strings.h"
@@ -18,7 +19,11 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontMetrics>
@@ -40,7 +45,7 @@ namespace {
 
 constexpr int kRecentFileCount = 9;
 // Role of a selector entry's plain model name (the text may add " #2").
-constexpr int kNameRole = Qt::UserRole + 1;
+constexpr int kNameRole = kModelNameRole;
 // Entries the model selector's dropped list shows at once.
 constexpr int kSelectorVisibleEntries = 12;
 
@@ -154,6 +159,10 @@ bool CMainFrame::LoadFrame(int resourceId)
         resize(screen->availableSize() * 17 / 20);
     else
         resize(900, 700);
+    // Toolbar and model bar side by side where they fit, else the model bar
+    // on a row of its own: no button hides behind the toolbar's extension.
+    if (m_toolBar->sizeHint().width() + m_dialogBar->sizeHint().width() > width())
+        insertToolBarBreak(m_dialogBar);
     UpdateCommandUI();
     return true;
 }
@@ -211,14 +220,16 @@ bool CMainFrame::CreateToolBar()
 
 bool CMainFrame::CreateDialogBar()
 {
-    // The bar is 330 x 16 dialog units, the combo box at (4, 2), 89 wide.
+    // The combo box 89 dialog units wide, the context filter beside it, in a
+    // bar only as wide as they are: at any scale the toolbar beside it keeps
+    // its room.
     auto* bar = new QWidget;
-    const QSize size = DialogUnits(font(), 330, 16);
-    bar->setFixedSize(size);
+    auto* layout = new QHBoxLayout(bar);
+    const QSize margin = DialogUnits(font(), 4, 2);
+    layout->setContentsMargins(margin.width(), margin.height(), margin.width(), margin.height());
+    layout->setSpacing(margin.width());
     m_selector = new QComboBox(bar);
     m_selector->setObjectName(QStringLiteral("modelSelector"));
-    const QSize origin = DialogUnits(font(), 4, 2);
-    m_selector->move(origin.width(), origin.height());
     m_selector->setFixedWidth(DialogUnits(font(), 89, 0).width());
     m_selector->setEditable(false);
     m_selector->setStatusTip(CommandPrompt(IDC_MODEL));
@@ -229,12 +240,25 @@ bool CMainFrame::CreateDialogBar()
     // otherwise take the whole height of the screen.
     m_selector->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     m_selector->setMaxVisibleItems(kSelectorVisibleEntries);
-    bar->setFixedHeight(std::max(size.height(), m_selector->sizeHint().height() + 2 * origin.height()));
     connect(m_selector, &QComboBox::activated, this, [this](int) { OnSelChangeModel(); });
-    auto* dialogBar = new QToolBar(QStringLiteral("Model"), this);
-    dialogBar->setObjectName(QStringLiteral("dialogBar"));
-    dialogBar->addWidget(bar);
-    addToolBar(Qt::TopToolBarArea, dialogBar);
+    layout->addWidget(m_selector);
+    m_contextFilter = new QLineEdit(bar);
+    m_contextFilter->setObjectName(QStringLiteral("contextFilter"));
+    m_contextFilter->setPlaceholderText(QStringLiteral("Context: *-i+* or i"));
+    m_contextFilter->setClearButtonEnabled(true);
+    m_contextFilter->setFixedWidth(DialogUnits(font(), 64, 0).width());
+    m_contextFilter->setStatusTip(CommandPrompt(IDC_CONTEXTFILTER));
+    m_contextFilter->setToolTip(CommandTip(IDC_CONTEXTFILTER));
+    connect(m_contextFilter, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (m_pageCommands != nullptr)
+            m_pageCommands->SetContextFilter(text);
+    });
+    layout->addWidget(m_contextFilter);
+    bar->setFixedSize(bar->sizeHint());
+    m_dialogBar = new QToolBar(QStringLiteral("Model"), this);
+    m_dialogBar->setObjectName(QStringLiteral("dialogBar"));
+    m_dialogBar->addWidget(bar);
+    addToolBar(Qt::TopToolBarArea, m_dialogBar);
     return true;
 }
 
@@ -469,6 +493,9 @@ void CMainFrame::RefillModelSelector(CZorvelView* view)
         m_selector->insertItem(pos, QString::fromStdString(ModelDisplayName(set, i)), i);
         m_selector->setItemData(pos, name, kNameRole);
     }
+    FitSelectorPopup();
+    if (m_pageCommands != nullptr)
+        m_pageCommands->ApplyContextFilter();
     m_selector->setCurrentIndex(-1);
     for (int pos = 0; pos < m_selector->count(); ++pos) {
         if (m_selector->itemData(pos).toInt() == view->m_selModel) {
@@ -477,6 +504,25 @@ void CMainFrame::RefillModelSelector(CZorvelView* view)
         }
     }
     OnSelChangeModel();
+}
+
+void CMainFrame::FitSelectorPopup()
+{
+    // The widest name with the list's frame, margins and scroll bar, within
+    // the screen; never narrower than the selector.
+    QAbstractItemView* list = m_selector->view();
+    const QFontMetrics metrics(list->font());
+    int widest = 0;
+    for (int pos = 0; pos < m_selector->count(); ++pos)
+        widest = std::max(widest, metrics.horizontalAdvance(m_selector->itemText(pos)));
+    const int extra = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width()
+        + 4 * metrics.averageCharWidth();
+    int width = std::max(m_selector->width(), widest + extra);
+    if (const QScreen* screen = m_selector->screen())
+        width = std::min(width, screen->availableGeometry().width());
+    list->setMinimumWidth(width);
+    if (QCompleter* completer = m_selector->completer())
+        completer->popup()->setMinimumWidth(width);
 }
 
 void CMainFrame::OnSelChangeModel()

@@ -25,6 +25,7 @@ class CZorvelView;
 class QAction;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -81,6 +82,8 @@ public:
     QAction* GetCommandAction(int id) const;
     const std::vector<QAction*>& GetRecentFileActions() const { return m_mruActions; }
     QComboBox* GetModelSelector() const { return m_selector; }
+    // The model bar's context filter beside the selector.
+    QLineEdit* GetContextFilter() const { return m_contextFilter; }
     QToolBar* GetToolBar() const { return m_toolBar; }
     QMdiArea* MdiArea() const override { return m_mdiArea; }
     // Copy, Export Page, Next and Previous Model, Reload and Link Models.
@@ -112,11 +115,16 @@ private:
     // Stretch can go no further: the status bar says at which grid size.
     void ShowStretchLimit();
     void UpdateFileLabel(CChildFrame* frame);
+    // Makes the selector's dropped list (and type-to-find's) wide enough
+    // for the longest name, within the screen.
+    void FitSelectorPopup();
 
     CFrameCommands& m_commands;
     QMdiArea* m_mdiArea = nullptr;
     QToolBar* m_toolBar = nullptr;
+    QToolBar* m_dialogBar = nullptr;
     QComboBox* m_selector = nullptr;
+    QLineEdit* m_contextFilter = nullptr;
     CLockIndicators* m_indicators = nullptr;
     CPageCommands* m_pageCommands = nullptr;
     QLabel* m_fileLabel = nullptr;

@@ -16,6 +16,9 @@ constexpr StringEntry kStrings[] = {
     {IDR_MAINFRAME, "Zorvel"},
     {IDR_ZORVELTYPE, "\nZorvel\nZorvel\nZorvel\n.zvl\nZorvel.Document\nZorvel Document"},
     {IDC_MODEL, "Change current phone\nGo to phone"},
+    {IDC_CONTEXTFILTER,
+     "List only the models whose name matches a pattern such as *-i+*, or whose centre phone is the one given"
+     "\nFilter by context"},
     {AFX_IDS_APP_TITLE, "Zorvel"},
     {IDS_NEWFROMFILE, "New Document from Definition File"},
     {AFX_IDS_IDLEMESSAGE, "Ready"},
