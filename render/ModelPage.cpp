@@ -95,8 +95,11 @@ void RightAligned(CDC* dc, int width, int y, const std::string& text)
 }
 
 // The range labels of one group: its first dimension's ends, and in brackets
-// its last dimension's ends when they differ.
-void DrawGroupLabels(const CHMMLook& look, CDC* dc, int top, int gridSize, int first, int last,
+// its last dimension's ends when they differ. They stay in the group's rows
+// (from its top to the next group's): a label that finds no room there
+// beside the others, as at the smallest grids, is left out, never written
+// over the title or another group's labels.
+void DrawGroupLabels(const CHMMLook& look, CDC* dc, int top, int gridSize, int rows, int first, int last,
                      int width)
 {
     const CArray<float>& ranges = look.m_ranges;
@@ -109,13 +112,17 @@ void DrawGroupLabels(const CHMMLook& look, CDC* dc, int top, int gridSize, int f
     const float hi2 = ranges[2 * last + 1];
     const std::string hiText = FormatNumber("%.2f", hi);
     const std::string loText = FormatNumber("%.2f", lo);
-    RightAligned(dc, width, top, hiText);
-    RightAligned(dc, width, top + gridSize - dc->GetTextExtent(loText).cy, loText);
-    if (!(lo == lo2) || !(hi == hi2)) {
+    const int h = dc->GetTextExtent(hiText).cy;
+    if (h <= rows)
+        RightAligned(dc, width, top, hiText);
+    // The low end sits on the image's bottom row, under the high end.
+    if (gridSize >= 2 * h)
+        RightAligned(dc, width, top + gridSize - h, loText);
+    if ((!(lo == lo2) || !(hi == hi2)) && gridSize >= 4 * h + 2) {
         const std::string hi2Text = FormatNumber("(%.2f)", hi2);
         const std::string lo2Text = FormatNumber("(%.2f)", lo2);
-        RightAligned(dc, width, top + dc->GetTextExtent(hi2Text).cy, hi2Text);
-        RightAligned(dc, width, top + gridSize - 2 * dc->GetTextExtent(lo2Text).cy - 2, lo2Text);
+        RightAligned(dc, width, top + h, hi2Text);
+        RightAligned(dc, width, top + gridSize - 2 * h - 2, lo2Text);
     }
     dc->SelectFont(kept);
 }
@@ -297,7 +304,7 @@ void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainte
                 return;
             if (group.m_count > 0)
                 DrawGroupLabels(look, dc, GroupTop(settings.m_titleHeight, gi, gridSize, band),
-                                gridSize, group.m_first,
+                                gridSize, gridSize + kGroupGap + band, group.m_first,
                                 group.m_first + group.m_count - 1, width);
         }
     }
