@@ -8,8 +8,12 @@ bool MatchesContextFilter(const QString& name, const QString& filter)
     if (wanted.isEmpty())
         return true;
     if (wanted.contains(QLatin1Char('*')) || wanted.contains(QLatin1Char('?'))) {
-        const QRegularExpression pattern(
-            QRegularExpression::wildcardToRegularExpression(wanted, QRegularExpression::NonPathWildcardConversion));
+        // * any run of characters, ? any one; '/' is a character like any other.
+        QString regex;
+        for (const QChar c : wanted)
+            regex += c == u'*' ? QStringLiteral(".*") : c == u'?' ? QStringLiteral(".") : QRegularExpression::escape(c);
+        const QRegularExpression pattern(QRegularExpression::anchoredPattern(regex),
+                                         QRegularExpression::DotMatchesEverythingOption);
         return pattern.match(name).hasMatch();
     }
     // The centre phone: after the left context's '-', before the right

@@ -431,7 +431,7 @@ void PageCommandsTest::readoutAtKnownPixels()
 
     // A real move over the page shows it in the status bar; leaving ends it.
     const CPageLayout layout = MakePageLayout(look, *view, look.m_gridSize, g_pSharedSurface->GetMemDC());
-    const QPointF over(layout.ImageLeft(0) + 3, layout.ImageTop(0) + 3);
+    const QPointF over(static_cast<double>(layout.ImageLeft(0) + 3), static_cast<double>(layout.ImageTop(0) + 3));
     QMouseEvent move(QEvent::MouseMove, over, view->viewport()->mapToGlobal(over),
                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(view->viewport(), &move);

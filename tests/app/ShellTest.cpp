@@ -386,7 +386,7 @@ void ShellTest::keypadKeysOnly()
     QTest::keyClick(view, Qt::Key_Minus);
     QCOMPARE(look->m_gridSize, 268);
     QTest::keyClick(view, Qt::Key_Minus, Qt::KeypadModifier);
-    QCOMPARE(look->m_gridSize, 254);
+    QCOMPARE(look->m_gridSize, 256);  // back where Stretch started
     QTest::keyClick(view, Qt::Key_M, Qt::ControlModifier);
     QVERIFY(!view->m_showMeans);
 }

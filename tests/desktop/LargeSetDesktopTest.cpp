@@ -157,9 +157,11 @@ void LargeSetDesktopTest::selectorFindsInALargeTiedSet()
     const QStringList listed = ListedNames(box);
     QVERIFY(xinput::Key(QStringLiteral("ctrl+Next")));
     QVERIFY(xinput::WaitFor([&] { return listed.contains(box->currentText()); }));
+    const qsizetype first = listed.indexOf(box->currentText());
+    QVERIFY(first + 1 < listed.size());
     QVERIFY(xinput::Key(QStringLiteral("ctrl+Next")));
-    QVERIFY(xinput::WaitFor([&] { return box->currentText() == listed[1]; }));
-    QCOMPARE(box->itemData(box->currentIndex(), kModelNameRole).toString(), listed[1]);
+    QVERIFY(xinput::WaitFor([&] { return box->currentText() == listed[first + 1]; }));
+    QCOMPARE(box->itemData(box->currentIndex(), kModelNameRole).toString(), listed[first + 1]);
     QCOMPARE(view->m_selModel, box->itemData(box->currentIndex()).toInt());
     // A context no model has.
     QVERIFY(TypeInto(filter, QStringLiteral("*-zz+*")));
