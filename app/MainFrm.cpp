@@ -83,6 +83,36 @@ QSize DialogUnits(const QFont& font, int dluX, int dluY)
     return {dluX * metrics.averageCharWidth() / 4, dluY * metrics.height() / 8};
 }
 
+// The model selector: its dropped list at least as wide as set with
+// SetPopupWidth (kept on the screen), whatever width the combo box gives it.
+class CModelSelector : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void SetPopupWidth(int width) { m_popupWidth = width; }
+    void showPopup() override
+    {
+        QComboBox::showPopup();
+        QWidget* popup = view()->window();
+        if (popup == this || popup->width() >= m_popupWidth)
+            return;
+        // Also what any drop animation sizes the list to.
+        popup->setMinimumWidth(m_popupWidth);
+        QRect rect = popup->geometry();
+        rect.setWidth(m_popupWidth);
+        if (const QScreen* shown = screen()) {
+            const QRect area = shown->availableGeometry();
+            if (rect.right() > area.right())
+                rect.moveRight(area.right());
+            if (rect.left() < area.left())
+                rect.moveLeft(area.left());
+        }
+        popup->setGeometry(rect);
+    }
+
+private:
+    int m_popupWidth = 0;
+};
+
 // The status bar's message pane: one line cut at the pane's right edge
 // (the whole text in its tool tip), so that a long message never runs under
 // the panes beside it nor widens the bar.
@@ -228,7 +258,7 @@ bool CMainFrame::CreateDialogBar()
     const QSize margin = DialogUnits(font(), 4, 2);
     layout->setContentsMargins(margin.width(), margin.height(), margin.width(), margin.height());
     layout->setSpacing(margin.width());
-    m_selector = new QComboBox(bar);
+    m_selector = new CModelSelector(bar);
     m_selector->setObjectName(QStringLiteral("modelSelector"));
     m_selector->setFixedWidth(DialogUnits(font(), 89, 0).width());
     m_selector->setEditable(false);
@@ -520,7 +550,7 @@ void CMainFrame::FitSelectorPopup()
     int width = std::max(m_selector->width(), widest + extra);
     if (const QScreen* screen = m_selector->screen())
         width = std::min(width, screen->availableGeometry().width());
-    list->setMinimumWidth(width);
+    static_cast<CModelSelector*>(m_selector)->SetPopupWidth(width);
     if (QCompleter* completer = m_selector->completer())
         completer->popup()->setMinimumWidth(width);
 }

@@ -26,7 +26,9 @@
 
 namespace {
 
-const QString kLongPhone = QStringLiteral("schwa_before_a_long_pause_in_read_speech");
+// A long phone name: its triphone (26 characters) is far wider than the
+// selector, and within the 31 characters a name keeps.
+const QString kLongPhone = QStringLiteral("pau_long");
 
 // A tied triphone set: three shared states per centre phone and one shared
 // transition matrix; every triphone l-c+r of the phones refers to them.
@@ -71,10 +73,13 @@ QStringList ListedNames(const QComboBox* box)
     return names;
 }
 
-// Clicks into edit and types text over what it holds.
+// Clicks into edit and types text over what it holds. Each click lands a
+// little right of the one before: a pointer already in place would not move.
 bool TypeInto(QLineEdit* edit, const QString& text)
 {
-    return xinput::Click(edit, QPoint(edit->width() / 2, edit->height() / 2))
+    static int shift = 0;
+    shift = (shift + 3) % 15;
+    return xinput::Click(edit, QPoint(edit->width() / 3 + shift, edit->height() / 2))
         && xinput::WaitFor([edit] { return edit->hasFocus(); }) && xinput::Key(QStringLiteral("ctrl+a"))
         && xinput::Key(QStringLiteral("BackSpace")) && (text.isEmpty() || xinput::Type(text));
 }
@@ -108,10 +113,15 @@ void LargeSetDesktopTest::selectorFindsInALargeTiedSet()
     QWidget* popup = box->view()->window();
     QVERIFY(xinput::WaitFor([popup] { return popup->isVisible(); }));
     const QString longest = kLongPhone + u'-' + kLongPhone + u'+' + kLongPhone;
+    QVERIFY(box->findText(longest, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0);
     const int needed = box->view()->fontMetrics().horizontalAdvance(longest);
+    QVERIFY(needed > box->width());
     const int screen = box->screen()->availableGeometry().width();
-    QVERIFY2(box->view()->viewport()->width() >= std::min(needed, screen - 40),
-             qPrintable(QStringLiteral("%1 < %2").arg(box->view()->viewport()->width()).arg(needed)));
+    QVERIFY2(xinput::WaitFor([&] { return box->view()->viewport()->width() >= std::min(needed, screen - 40); }),
+             qPrintable(QStringLiteral("%1 (window %2) < %3")
+                            .arg(box->view()->viewport()->width())
+                            .arg(popup->width())
+                            .arg(needed)));
     QVERIFY(popup->width() <= screen);
     QVERIFY(popup->width() > box->width());
     QVERIFY(xinput::Key(QStringLiteral("Escape")));
