@@ -16,6 +16,9 @@
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolBar>
+#include <QAction>
+#include <QLineEdit>
 
 #include <set>
 
@@ -61,6 +64,7 @@ private Q_SLOTS:
     void newWindowGeometry_data();
     void newWindowGeometry();
     void selectorListShowsAboutADozen();
+    void toolBarsFitTheDefaultWindow();
     void mnemonicsUniqueWithinEachMenu();
 };
 
@@ -215,6 +219,28 @@ void WindowsTest::selectorListShowsAboutADozen()
     QVERIFY2(shown >= 10 && shown <= 14, qPrintable(QStringLiteral("%1 entries shown").arg(shown)));
     QVERIFY(list->verticalScrollBar()->maximum() > 0);
     box->hidePopup();
+}
+
+// At the main window's default size on a small screen (the offscreen
+// screen's 800 x 600 is what 1600 x 1200 gives at QT_SCALE_FACTOR=2) every
+// button and the model bar show: nothing behind the toolbar's extension.
+void WindowsTest::toolBarsFitTheDefaultWindow()
+{
+    CShellFixture fixture;
+    CZorvelApp app;
+    QVERIFY(app.InitInstance(fixture.LoadArguments(DefinitionText({QStringLiteral("aa")}))));
+    CMainFrame* frame = app.GetMainFrame();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    QVERIFY(frame->width() <= 800);
+    for (QToolBar* bar : frame->findChildren<QToolBar*>()) {
+        auto* extension = bar->findChild<QWidget*>(QStringLiteral("qt_toolbarext_button"));
+        QVERIFY2(extension == nullptr || !extension->isVisible(), qPrintable(bar->objectName()));
+        for (QAction* action : bar->actions())
+            if (!action->isSeparator())
+                QVERIFY2(bar->widgetForAction(action)->isVisible(), qPrintable(action->text()));
+    }
+    QVERIFY(frame->GetModelSelector()->isVisible());
+    QVERIFY(frame->GetContextFilter()->isVisible());
 }
 
 // The menu bar as shown without a document window and with one: within the
