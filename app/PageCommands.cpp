@@ -9,6 +9,7 @@
 #include "platform/docview/ChildFrm.h"
 #include "platform/docview/Seams.h"
 #include "render/DIB.h"
+#include "render/ModelPage.h"
 #include "render/PageRenderer.h"
 #include "views/ZorvelView.h"
 
@@ -37,13 +38,6 @@ constexpr std::array kPageCommands{ID_EDIT_COPY, ID_FILE_EXPORTPAGE, ID_VIEW_NEX
 // Writers often save in several steps: a change is offered once it has
 // settled this long.
 constexpr int kSettleMs = 300;
-
-// The model a view's page shows: its choice, else the look's current model.
-int PageModelIndex(const CZorvelView& view, const CHMMLook& look)
-{
-    const int count = look.m_modelSet.m_models.GetSize();
-    return view.m_selModel >= 0 && view.m_selModel < count ? view.m_selModel : look.m_curModel;
-}
 
 // A model by name and occurrence, to be found again in another set.
 struct CModelKey {
@@ -171,7 +165,7 @@ bool CPageCommands::CopyPage()
     const CHMMLook& look = *view->GetLook();
     CPageRenderer renderer;
     std::string error;
-    const CDIBSurface* page = renderer.Draw(look, PageModelIndex(*view, look), *view, 0, 0, &error);
+    const CDIBSurface* page = renderer.Draw(look, PageModelIndex(look, view->m_selModel), *view, 0, 0, &error);
     if (page == nullptr) {
         const QString reason = QString::fromStdString(error);
         AfxMessageBox(QStringLiteral("The page cannot be copied: %1.").arg(reason), MB_OK | MB_ICONWARNING);
@@ -187,7 +181,7 @@ bool CPageCommands::ExportPage()
     if (view == nullptr)
         return false;
     const CHMMLook& look = *view->GetLook();
-    const int index = PageModelIndex(*view, look);
+    const int index = PageModelIndex(look, view->m_selModel);
     CFileDialogRequest request;
     request.m_title = QStringLiteral("Export Page");
     request.m_filters = {{QStringLiteral("PNG image (*.png)"), QStringLiteral("*.png")},

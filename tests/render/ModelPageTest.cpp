@@ -5,6 +5,7 @@
 #include "analysis/HMMLook.h"
 #include "render/DIB.h"
 #include "render/ModelPage.h"
+#include "render/PageAnnotations.h"
 #include "render/ProbPainter.h"
 
 #include <QFontMetrics>
