@@ -6,10 +6,17 @@
 #include "analysis/HMMLook.h"
 
 #include <cstdio>
-#include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
+
+const char kDumpUsage[] =
+    "Usage: zorvel-cli dump FILE\n"
+    "Writes the whole model set as JSON on stdout:\n"
+    "{\"result\", \"vecSize\", \"models\": [{\"name\", \"states\": [{\"mixes\": [{\"weight\",\n"
+    "\"gconst\", \"mean\", \"variance\"}]}], \"transP\"}], \"sharedStates\": [{\"name\", \"mixes\"}]}\n"
+    "Where the reader stopped early goes to stderr.\n";
 
 void WriteMixes(CJsonWriter& json, const CHMMState& state)
 {
@@ -85,24 +92,17 @@ void WriteSet(CJsonWriter& json, const CHMMLook& look, bool exception)
 
 int RunDump(int argc, char** argv)
 {
-    if (argc == 1 && std::strcmp(argv[0], "--help") == 0) {
-        std::puts("Usage: zorvel-cli dump FILE\n"
-                  "Writes the whole model set as JSON on stdout:\n"
-                  "{\"result\", \"vecSize\", \"models\": [{\"name\", \"states\": [{\"mixes\": [{\"weight\",\n"
-                  "\"gconst\", \"mean\", \"variance\"}]}], \"transP\"}], \"sharedStates\": [{\"name\", \"mixes\"}]}\n"
-                  "Where the reader stopped early goes to stderr.");
-        return kExitOk;
-    }
-    if (argc != 1)
-        return UsageError("dump", argc == 0 ? "missing FILE" : "expects exactly one FILE");
+    const char* file = nullptr;
     CHMMLook look;
-    const CCliLoad load = LoadForCli(look, argv[0]);
-    if (!load.loaded)
-        return load.status;
+    CCliLoad load;
+    if (const std::optional<int> end = StartCommand(
+            argc, argv, kDumpUsage, [&file](int n, char** args) { return ParseOneFile("dump", n, args, &file); },
+            file, look, &load))
+        return *end;
     CJsonWriter json(stdout);
     WriteSet(json, look, load.exception);
     const std::string stop = StopText(look);
     if (load.status != kExitOk && !stop.empty())
-        std::fprintf(stderr, "zorvel-cli: %s: %s\n", argv[0], stop.c_str());
+        std::fprintf(stderr, "zorvel-cli: %s: %s\n", file, stop.c_str());
     return load.status;
 }

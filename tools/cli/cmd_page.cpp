@@ -242,17 +242,12 @@ int Render(CHMMLook& look, const PageArgs& args, int loadStatus)
 
 int RunPage(int argc, char** argv)
 {
-    if (argc == 1 && std::strcmp(argv[0], "--help") == 0) {
-        std::fputs(kPageUsage, stdout);
-        return kExitOk;
-    }
     PageArgs args;
-    if (const int status = ParseArgs(argc, argv, &args))
-        return status;
     CHMMLook look;
-    const CCliLoad load = LoadForCli(look, args.file);
-    if (!load.loaded)
-        return load.status;
+    CCliLoad load;
+    if (const std::optional<int> end = StartCommand(
+            argc, argv, kPageUsage, [&args](int n, char** a) { return ParseArgs(n, a, &args); }, args.file, look, &load))
+        return *end;
     ChoosePlatform();
     qInstallMessageHandler(QuietQt);
     static int qtArgc = 1;
