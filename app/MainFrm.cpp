@@ -276,7 +276,11 @@ bool CMainFrame::CreateDialogBar()
     m_contextFilter->setObjectName(QStringLiteral("contextFilter"));
     m_contextFilter->setPlaceholderText(QStringLiteral("Context: *-i+* or i"));
     m_contextFilter->setClearButtonEnabled(true);
-    m_contextFilter->setFixedWidth(DialogUnits(font(), 64, 0).width());
+    // Wide enough for its hint beside the clear button.
+    const QFontMetrics metrics(m_contextFilter->font());
+    m_contextFilter->setFixedWidth(std::max(DialogUnits(font(), 64, 0).width(),
+                                            metrics.horizontalAdvance(m_contextFilter->placeholderText())
+                                                + 2 * metrics.height() + 8));
     m_contextFilter->setStatusTip(CommandPrompt(IDC_CONTEXTFILTER));
     m_contextFilter->setToolTip(CommandTip(IDC_CONTEXTFILTER));
     connect(m_contextFilter, &QLineEdit::textChanged, this, [this](const QString& text) {
