@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -152,6 +153,15 @@ void ShellTest::startWithoutArguments()
     QCOMPARE(WindowTitles(app.GetMainFrame()), windows);
     QCOMPARE(app.GetMainFrame()->windowTitle(),
              windows.isEmpty() ? QStringLiteral("Zorvel") : QStringLiteral("Zorvel - hmmdefs - Zorvel1"));
+    if (!windows.isEmpty()) {
+        // Maximised, the document window's title is not said twice; restored
+        // the same.
+        QMdiSubWindow* window = app.GetMainFrame()->MdiArea()->activeSubWindow();
+        window->showMaximized();
+        QCOMPARE(app.GetMainFrame()->windowTitle(), QStringLiteral("Zorvel - hmmdefs - Zorvel1"));
+        window->showNormal();
+        QCOMPARE(app.GetMainFrame()->windowTitle(), QStringLiteral("Zorvel - hmmdefs - Zorvel1"));
+    }
     QVERIFY(fixture.m_messages.isEmpty());
     // The definition file read enters the recent list.
     QCOMPARE(app.GetRecentFileList().Entries(), confirm ? QStringList{defs} : QStringList{});
@@ -634,6 +644,20 @@ void ShellTest::brokenFile()
     QCOMPARE(doc->m_look.m_modelSet.m_models.GetSize(), models);
     QVERIFY2(frame->GetMessageText().startsWith(QStringLiteral("broken.hmm")), qPrintable(frame->GetMessageText()));
     QVERIFY(frame->GetFileLabel()->toolTip().endsWith(doc->GetLoadProblem()));
+    // The problem shows once, in the message pane, cut at its edge when long;
+    // the file pane beside it names the file.
+    frame->resize(700, 500);
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    frame->SetMessageText(doc->GetLoadProblem() + QString(200, u'x'));
+    frame->SetMessageText(doc->GetLoadProblem());
+    QVERIFY(!frame->GetFileLabel()->text().contains(doc->GetLoadProblem().left(20)));
+    auto* pane = frame->findChild<QLabel*>(QStringLiteral("messagePane"));
+    QVERIFY(pane != nullptr);
+    frame->SetMessageText(QStringLiteral("A long message: ") + QString(300, u'm'));
+    QTRY_VERIFY(pane->geometry().right() < frame->GetFileLabel()->geometry().left());
+    QVERIFY(pane->text().size() < frame->GetMessageText().size());
+    QCOMPARE(pane->toolTip(), frame->GetMessageText());
 
     // The program goes on: another File > New with a good file works.
     fixture.Choose(good);
