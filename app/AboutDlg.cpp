@@ -1,5 +1,7 @@
 #include "app/AboutDlg.h"
 
+#include "zorvel/Version.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -10,7 +12,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("icon"));
     icon->setPixmap(QPixmap(QStringLiteral(":/icons/zorvel-32.png")));
-    auto* text = new QLabel(QStringLiteral("Zorvel \nbased on Prof. Varnek's idea \nVersion 1.1"), this);
+    auto* text = new QLabel(QStringLiteral("Zorvel \nbased on Prof. Varnek's idea \nVersion " ZORVEL_VERSION), this);
     text->setObjectName(QStringLiteral("text"));
     text->setTextFormat(Qt::PlainText);
     auto* empty = new QLabel(QString(), this);

@@ -26,7 +26,7 @@ constexpr MenuItemDef kBars[] = {
 };
 
 constexpr MenuItemDef kHelp[] = {
-    {"&About zorvel...", ID_APP_ABOUT},
+    {"&About Zorvel...", ID_APP_ABOUT},
 };
 
 constexpr PopupDef kMainMenu[] = {
@@ -67,7 +67,7 @@ constexpr MenuItemDef kDocView[] = {
     {"&Status Bar", ID_VIEW_STATUS_BAR},
     kSeparator,
     {"St&retch\tNumPad +", ID_VIEW_STRETCH},  // T is Toolbar's
-    {"&Condence\tNumPad -", ID_VIEW_CONDENCE},
+    {"&Condense\tNumPad -", ID_VIEW_CONDENCE},
     {"&Default Scale", ID_VIEW_DEFAULTSCALE},
     kSeparator,
     {"Show &Means\tCtrl+M", ID_VIEW_SHOWMEANS},

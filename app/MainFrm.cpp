@@ -3,6 +3,7 @@
 #include "app/Commands.h"
 #include "app/FrameCommands.h"
 #include "app/KeypadKeys.h"
+#include "app/ModelFilter.h"
 #include "app/PageCommands.h"
 #include "app/Resource.h"
 #include "app/Strings.h"
@@ -18,7 +19,11 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
+#include <QLineEdit>
+#include <QScrollBar>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontMetrics>
@@ -40,7 +45,7 @@ namespace {
 
 constexpr int kRecentFileCount = 9;
 // Role of a selector entry's plain model name (the text may add " #2").
-constexpr int kNameRole = Qt::UserRole + 1;
+constexpr int kNameRole = kModelNameRole;
 // Entries the model selector's dropped list shows at once.
 constexpr int kSelectorVisibleEntries = 12;
 
@@ -77,6 +82,72 @@ QSize DialogUnits(const QFont& font, int dluX, int dluY)
     const QFontMetrics metrics(font);
     return {dluX * metrics.averageCharWidth() / 4, dluY * metrics.height() / 8};
 }
+
+// The model selector: its dropped list at least as wide as set with
+// SetPopupWidth (kept on the screen), whatever width the combo box gives it.
+class CModelSelector : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void SetPopupWidth(int width) { m_popupWidth = width; }
+    void showPopup() override
+    {
+        QComboBox::showPopup();
+        QWidget* popup = view()->window();
+        if (popup == this || popup->width() >= m_popupWidth)
+            return;
+        // Also what any drop animation sizes the list to.
+        popup->setMinimumWidth(m_popupWidth);
+        QRect rect = popup->geometry();
+        rect.setWidth(m_popupWidth);
+        if (const QScreen* shown = screen()) {
+            const QRect area = shown->availableGeometry();
+            if (rect.right() > area.right())
+                rect.moveRight(area.right());
+            if (rect.left() < area.left())
+                rect.moveLeft(area.left());
+        }
+        popup->setGeometry(rect);
+    }
+
+private:
+    int m_popupWidth = 0;
+};
+
+// The status bar's message pane: one line cut at the pane's right edge
+// (the whole text in its tool tip), so that a long message never runs under
+// the panes beside it nor widens the bar.
+class CMessagePane : public QLabel {
+public:
+    explicit CMessagePane(QWidget* parent) : QLabel(parent)
+    {
+        setObjectName(QStringLiteral("messagePane"));
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(0);
+    }
+    void SetFullText(const QString& text)
+    {
+        m_fullText = text;
+        Elide();
+    }
+    const QString& FullText() const { return m_fullText; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QLabel::resizeEvent(e);
+        Elide();
+    }
+
+private:
+    void Elide()
+    {
+        const QString shown = fontMetrics().elidedText(m_fullText, Qt::ElideRight, std::max(0, contentsRect().width()));
+        setText(shown);
+        setToolTip(shown == m_fullText ? QString() : m_fullText);
+    }
+
+    QString m_fullText;
+};
 
 }  // namespace
 
@@ -118,6 +189,10 @@ bool CMainFrame::LoadFrame(int resourceId)
         resize(screen->availableSize() * 17 / 20);
     else
         resize(900, 700);
+    // Toolbar and model bar side by side where they fit, else the model bar
+    // on a row of its own: no button hides behind the toolbar's extension.
+    if (m_toolBar->sizeHint().width() + m_dialogBar->sizeHint().width() > width())
+        insertToolBarBreak(m_dialogBar);
     UpdateCommandUI();
     return true;
 }
@@ -175,14 +250,16 @@ bool CMainFrame::CreateToolBar()
 
 bool CMainFrame::CreateDialogBar()
 {
-    // The bar is 330 x 16 dialog units, the combo box at (4, 2), 89 wide.
+    // The combo box 89 dialog units wide, the context filter beside it, in a
+    // bar only as wide as they are: at any scale the toolbar beside it keeps
+    // its room.
     auto* bar = new QWidget;
-    const QSize size = DialogUnits(font(), 330, 16);
-    bar->setFixedSize(size);
-    m_selector = new QComboBox(bar);
+    auto* layout = new QHBoxLayout(bar);
+    const QSize margin = DialogUnits(font(), 4, 2);
+    layout->setContentsMargins(margin.width(), margin.height(), margin.width(), margin.height());
+    layout->setSpacing(margin.width());
+    m_selector = new CModelSelector(bar);
     m_selector->setObjectName(QStringLiteral("modelSelector"));
-    const QSize origin = DialogUnits(font(), 4, 2);
-    m_selector->move(origin.width(), origin.height());
     m_selector->setFixedWidth(DialogUnits(font(), 89, 0).width());
     m_selector->setEditable(false);
     m_selector->setStatusTip(CommandPrompt(IDC_MODEL));
@@ -193,12 +270,29 @@ bool CMainFrame::CreateDialogBar()
     // otherwise take the whole height of the screen.
     m_selector->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }"));
     m_selector->setMaxVisibleItems(kSelectorVisibleEntries);
-    bar->setFixedHeight(std::max(size.height(), m_selector->sizeHint().height() + 2 * origin.height()));
     connect(m_selector, &QComboBox::activated, this, [this](int) { OnSelChangeModel(); });
-    auto* dialogBar = new QToolBar(QStringLiteral("Model"), this);
-    dialogBar->setObjectName(QStringLiteral("dialogBar"));
-    dialogBar->addWidget(bar);
-    addToolBar(Qt::TopToolBarArea, dialogBar);
+    layout->addWidget(m_selector);
+    m_contextFilter = new QLineEdit(bar);
+    m_contextFilter->setObjectName(QStringLiteral("contextFilter"));
+    m_contextFilter->setPlaceholderText(QStringLiteral("Context: *-i+* or i"));
+    m_contextFilter->setClearButtonEnabled(true);
+    // Wide enough for its hint beside the clear button.
+    const QFontMetrics metrics(m_contextFilter->font());
+    m_contextFilter->setFixedWidth(std::max(DialogUnits(font(), 64, 0).width(),
+                                            metrics.horizontalAdvance(m_contextFilter->placeholderText())
+                                                + 2 * metrics.height() + 8));
+    m_contextFilter->setStatusTip(CommandPrompt(IDC_CONTEXTFILTER));
+    m_contextFilter->setToolTip(CommandTip(IDC_CONTEXTFILTER));
+    connect(m_contextFilter, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (m_pageCommands != nullptr)
+            m_pageCommands->SetContextFilter(text);
+    });
+    layout->addWidget(m_contextFilter);
+    bar->setFixedSize(bar->sizeHint());
+    m_dialogBar = new QToolBar(QStringLiteral("Model"), this);
+    m_dialogBar->setObjectName(QStringLiteral("dialogBar"));
+    m_dialogBar->addWidget(bar);
+    addToolBar(Qt::TopToolBarArea, m_dialogBar);
     return true;
 }
 
@@ -208,6 +302,8 @@ bool CMainFrame::CreateStatusBar()
     m_indicators = new CLockIndicators(
         bar, {LoadResString(ID_INDICATOR_CAPS), LoadResString(ID_INDICATOR_NUM), LoadResString(ID_INDICATOR_SCRL)});
     // The active document's file, in full, with its load problem if any.
+    m_messagePane = new CMessagePane(bar);
+    bar->addWidget(m_messagePane, 1);
     m_fileLabel = new QLabel(bar);
     m_fileLabel->setObjectName(QStringLiteral("fileLabel"));
     bar->addPermanentWidget(m_fileLabel);
@@ -283,21 +379,27 @@ QAction* CMainFrame::GetCommandAction(int id) const
 
 void CMainFrame::SetMessageText(const QString& text)
 {
-    statusBar()->showMessage(text);
+    if (m_messagePane == nullptr)
+        return;
+    static_cast<CMessagePane*>(m_messagePane)->SetFullText(text);
+    // A load problem that the message pane shows is not repeated beside it.
+    UpdateFileLabel(GetActiveFrame());
 }
 
 QString CMainFrame::GetMessageText() const
 {
-    return statusBar()->currentMessage();
+    return m_messagePane != nullptr ? static_cast<const CMessagePane*>(m_messagePane)->FullText() : QString();
 }
 
 void CMainFrame::AddChildFrame(CChildFrame* frame)
 {
     // Cascaded from the last window opened, inside the area, three quarters
     // of its size.
+    // Windows opened before the main window shows count too: the files of
+    // the command line open cascaded, not on one spot.
     QMdiSubWindow* last = nullptr;
     for (QMdiSubWindow* window : m_mdiArea->subWindowList(QMdiArea::CreationOrder))
-        if (window != frame && window->isVisible() && !window->isMinimized() && !window->isMaximized())
+        if (window != frame && !window->isHidden() && !window->isMinimized() && !window->isMaximized())
             last = window;
     frame->setWindowIcon(QIcon(QStringLiteral(":/icons/zorvel-doc-16.png")));
     m_mdiArea->addSubWindow(frame);
@@ -382,6 +484,7 @@ void CMainFrame::OnUpdateFrameTitle()
     CChildFrame* frame = GetActiveFrame();
     if (frame != nullptr)
         title += QStringLiteral(" - ") + frame->windowTitle();
+    m_frameTitle = title;
     setWindowTitle(title);
     UpdateFileLabel(frame);
 }
@@ -395,8 +498,9 @@ void CMainFrame::UpdateFileLabel(CChildFrame* frame)
     const QString problem = doc != nullptr ? doc->GetLoadProblem() : QString();
     // At most a third of the window, cut in the middle: the message pane
     // keeps its room.
+    const bool problemShown = problem.isEmpty() || GetMessageText() == problem;
     const QFontMetrics metrics(m_fileLabel->font());
-    m_fileLabel->setText(metrics.elidedText(problem.isEmpty() ? path : problem, Qt::ElideMiddle, width() / 3));
+    m_fileLabel->setText(metrics.elidedText(problemShown ? path : problem, Qt::ElideMiddle, width() / 3));
     m_fileLabel->setToolTip(problem.isEmpty() ? path : path + u'\n' + problem);
 }
 
@@ -423,6 +527,9 @@ void CMainFrame::RefillModelSelector(CZorvelView* view)
         m_selector->insertItem(pos, QString::fromStdString(ModelDisplayName(set, i)), i);
         m_selector->setItemData(pos, name, kNameRole);
     }
+    FitSelectorPopup();
+    if (m_pageCommands != nullptr)
+        m_pageCommands->ApplyContextFilter();
     m_selector->setCurrentIndex(-1);
     for (int pos = 0; pos < m_selector->count(); ++pos) {
         if (m_selector->itemData(pos).toInt() == view->m_selModel) {
@@ -431,6 +538,25 @@ void CMainFrame::RefillModelSelector(CZorvelView* view)
         }
     }
     OnSelChangeModel();
+}
+
+void CMainFrame::FitSelectorPopup()
+{
+    // The widest name with the list's frame, margins and scroll bar, within
+    // the screen; never narrower than the selector.
+    QAbstractItemView* list = m_selector->view();
+    const QFontMetrics metrics(list->font());
+    int widest = 0;
+    for (int pos = 0; pos < m_selector->count(); ++pos)
+        widest = std::max(widest, metrics.horizontalAdvance(m_selector->itemText(pos)));
+    const int extra = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width()
+        + 4 * metrics.averageCharWidth();
+    int width = std::max(m_selector->width(), widest + extra);
+    if (const QScreen* screen = m_selector->screen())
+        width = std::min(width, screen->availableGeometry().width());
+    static_cast<CModelSelector*>(m_selector)->SetPopupWidth(width);
+    if (QCompleter* completer = m_selector->completer())
+        completer->popup()->setMinimumWidth(width);
 }
 
 void CMainFrame::OnSelChangeModel()
@@ -453,8 +579,14 @@ bool CMainFrame::IsCommandEnabled(int id) const
         return m_pageCommands != nullptr && m_pageCommands->IsEnabled(id);
     if (IsUnhandledCommand(id) || id == ID_NEXT_PANE || id == ID_PREV_PANE)
         return false;  // nothing handles them (there are no split windows)
-    if (IsViewCommand(id))
-        return dynamic_cast<CZorvelView*>(m_activeView.data()) != nullptr;
+    if (IsViewCommand(id)) {
+        const auto* view = dynamic_cast<CZorvelView*>(m_activeView.data());
+        if (view != nullptr && id == ID_VIEW_STRETCH)
+            return view->CanStretch();
+        if (view != nullptr && id == ID_VIEW_CONDENCE)
+            return view->CanCondense();
+        return view != nullptr;
+    }
     if (IsDocumentCommand(id) || (id >= ID_WINDOW_NEW && id <= ID_WINDOW_TILE_HORZ))
         return GetActiveDocument() != nullptr;
     if (id >= ID_FILE_MRU_FILE1 && id < ID_FILE_MRU_FILE1 + kRecentFileCount)
@@ -480,8 +612,11 @@ void CMainFrame::UpdateCommandUI()
 bool CMainFrame::OnCommand(int id)
 {
     UpdateCommandUI();
-    if (!IsCommandEnabled(id))
+    if (!IsCommandEnabled(id)) {
+        if (id == ID_VIEW_STRETCH)
+            ShowStretchLimit();
         return false;
+    }
     bool handled = false;
     if (CPageCommands::Handles(id))
         handled = m_pageCommands->OnCommand(id);
@@ -502,8 +637,12 @@ bool CMainFrame::OnViewCommand(int id)
         return false;
     switch (id) {
     case ID_EDIT_INVERTCOLORS: view->OnEditInvertColors(); break;
-    case ID_VIEW_STRETCH: view->OnViewStretch(); break;
-    case ID_VIEW_CONDENCE: view->OnViewCondence(); break;
+    case ID_VIEW_STRETCH:
+        view->OnViewStretch();
+        if (!view->CanStretch())
+            ShowStretchLimit();
+        break;
+    case ID_VIEW_CONDENCE: view->OnViewCondense(); break;
     case ID_VIEW_DEFAULTSCALE: view->OnViewDefaultScale(); break;
     case ID_VIEW_SHOWMEANS: view->OnViewShowMeans(); break;
     case ID_FILE_PRINT:
@@ -520,12 +659,19 @@ bool CMainFrame::OnFrameCommand(int id)
     case ID_VIEW_TOOLBAR: m_toolBar->setVisible(!m_toolBar->isVisibleTo(this)); break;
     case ID_VIEW_STATUS_BAR: statusBar()->setVisible(!statusBar()->isVisibleTo(this)); break;
     case ID_WINDOW_CASCADE: CascadeWindows(m_mdiArea); break;
-    case ID_WINDOW_TILE_HORZ: TileHorizontally(m_mdiArea); break;
+    case ID_WINDOW_TILE_HORZ: TileWindows(m_mdiArea); break;
     case ID_WINDOW_ARRANGE: ArrangeIcons(); break;
     case ID_APP_EXIT: close(); break;
     default: return false;
     }
     return true;
+}
+
+void CMainFrame::ShowStretchLimit()
+{
+    const auto* view = dynamic_cast<CZorvelView*>(m_activeView.data());
+    if (view != nullptr && view->StretchLimit() > 0)
+        SetMessageText(QStringLiteral("Stretch limit reached: %1 grid points").arg(view->StretchLimit()));
 }
 
 void CMainFrame::ArrangeIcons()
@@ -542,6 +688,13 @@ void CMainFrame::ArrangeIcons()
 
 bool CMainFrame::event(QEvent* e)
 {
+    if (e->type() == QEvent::WindowTitleChange && !m_frameTitle.isEmpty() && windowTitle() != m_frameTitle) {
+        // A maximised document window puts its own title in brackets behind
+        // the main window's, which already names it: the title stays ours.
+        const bool handled = QMainWindow::event(e);
+        setWindowTitle(m_frameTitle);
+        return handled;
+    }
     if (e->type() == QEvent::StatusTip) {
         // Leaving a menu item or button brings back the idle text.
         const QString tip = static_cast<QStatusTipEvent*>(e)->tip();

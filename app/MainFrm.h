@@ -25,6 +25,7 @@ class CZorvelView;
 class QAction;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -51,7 +52,8 @@ public:
     // The view whose document's models the selector lists; nullptr if none.
     CZorvelView* GetSelectorView() const { return m_selectorView; }
 
-    // Text of the status bar's message pane.
+    // Text of the status bar's message pane (shown cut at the pane's edge
+    // when longer, whole in its tool tip).
     void SetMessageText(const QString& text);
     QString GetMessageText() const;
 
@@ -65,7 +67,8 @@ public:
     // A view is about to be destroyed: the frame forgets it.
     void OnViewDestroyed(CView* view) override;
     // Sets the window title: "Zorvel", or "Zorvel - " and the active window's
-    // title; the status bar shows that window's file in full.
+    // title, also while that window is maximised; the status bar shows that
+    // window's file in full.
     void OnUpdateFrameTitle() override;
 
     // Carries out command id as its menu item, button or key would; false
@@ -79,6 +82,8 @@ public:
     QAction* GetCommandAction(int id) const;
     const std::vector<QAction*>& GetRecentFileActions() const { return m_mruActions; }
     QComboBox* GetModelSelector() const { return m_selector; }
+    // The model bar's context filter beside the selector.
+    QLineEdit* GetContextFilter() const { return m_contextFilter; }
     QToolBar* GetToolBar() const { return m_toolBar; }
     QMdiArea* MdiArea() const override { return m_mdiArea; }
     // Copy, Export Page, Next and Previous Model, Reload and Link Models.
@@ -107,15 +112,24 @@ private:
     bool OnFrameCommand(int id);
     bool IsCommandEnabled(int id) const;
     void ArrangeIcons();
+    // Stretch can go no further: the status bar says at which grid size.
+    void ShowStretchLimit();
     void UpdateFileLabel(CChildFrame* frame);
+    // Makes the selector's dropped list (and type-to-find's) wide enough
+    // for the longest name, within the screen.
+    void FitSelectorPopup();
 
     CFrameCommands& m_commands;
     QMdiArea* m_mdiArea = nullptr;
     QToolBar* m_toolBar = nullptr;
+    QToolBar* m_dialogBar = nullptr;
     QComboBox* m_selector = nullptr;
+    QLineEdit* m_contextFilter = nullptr;
     CLockIndicators* m_indicators = nullptr;
     CPageCommands* m_pageCommands = nullptr;
     QLabel* m_fileLabel = nullptr;
+    QLabel* m_messagePane = nullptr;
+    QString m_frameTitle;  // the title OnUpdateFrameTitle gave
     std::map<int, QAction*> m_actions;
     std::vector<QMenu*> m_mainMenus;
     std::vector<QMenu*> m_docMenus;

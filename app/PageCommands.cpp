@@ -2,6 +2,7 @@
 
 #include "app/DocumentFiles.h"
 #include "app/MainFrm.h"
+#include "app/ModelFilter.h"
 #include "app/Resource.h"
 #include "app/Strings.h"
 #include "app/ZorvelDoc.h"
@@ -9,6 +10,7 @@
 #include "platform/docview/ChildFrm.h"
 #include "platform/docview/Seams.h"
 #include "render/DIB.h"
+#include "render/ModelPage.h"
 #include "render/PageRenderer.h"
 #include "views/ZorvelView.h"
 
@@ -20,6 +22,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QListView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -36,13 +39,6 @@ constexpr std::array kPageCommands{ID_EDIT_COPY, ID_FILE_EXPORTPAGE, ID_VIEW_NEX
 // Writers often save in several steps: a change is offered once it has
 // settled this long.
 constexpr int kSettleMs = 300;
-
-// The model a view's page shows: its choice, else the look's current model.
-int PageModelIndex(const CZorvelView& view, const CHMMLook& look)
-{
-    const int count = look.m_modelSet.m_models.GetSize();
-    return view.m_selModel >= 0 && view.m_selModel < count ? view.m_selModel : look.m_curModel;
-}
 
 // A model by name and occurrence, to be found again in another set.
 struct CModelKey {
@@ -112,12 +108,9 @@ bool CPageCommands::IsEnabled(int id) const
     case ID_EDIT_COPY:
     case ID_FILE_EXPORTPAGE: return view != nullptr;
     case ID_VIEW_NEXTMODEL:
-    case ID_VIEW_PREVMODEL: {
-        const QComboBox* box = m_frame->GetModelSelector();
-        const int next = box->currentIndex() + (id == ID_VIEW_NEXTMODEL ? 1 : -1);
-        return view != nullptr && m_frame->GetSelectorView() == view && box->currentIndex() >= 0
-            && next >= 0 && next < box->count();
-    }
+    case ID_VIEW_PREVMODEL:
+        return view != nullptr && m_frame->GetSelectorView() == view
+            && ListedNeighbour(id == ID_VIEW_NEXTMODEL ? 1 : -1) >= 0;
     case ID_VIEW_RELOAD: {
         auto* doc = view != nullptr ? dynamic_cast<CZorvelDoc*>(view->GetDocument()) : nullptr;
         return doc != nullptr && !doc->GetDefinitionPath().isEmpty();
@@ -173,7 +166,7 @@ bool CPageCommands::CopyPage()
     const CHMMLook& look = *view->GetLook();
     CPageRenderer renderer;
     std::string error;
-    const CDIBSurface* page = renderer.Draw(look, PageModelIndex(*view, look), *view, 0, 0, &error);
+    const CDIBSurface* page = renderer.Draw(look, PageModelIndex(look, view->m_selModel), *view, 0, 0, &error);
     if (page == nullptr) {
         const QString reason = QString::fromStdString(error);
         AfxMessageBox(QStringLiteral("The page cannot be copied: %1.").arg(reason), MB_OK | MB_ICONWARNING);
@@ -189,7 +182,7 @@ bool CPageCommands::ExportPage()
     if (view == nullptr)
         return false;
     const CHMMLook& look = *view->GetLook();
-    const int index = PageModelIndex(*view, look);
+    const int index = PageModelIndex(look, view->m_selModel);
     CFileDialogRequest request;
     request.m_title = QStringLiteral("Export Page");
     request.m_filters = {{QStringLiteral("PNG image (*.png)"), QStringLiteral("*.png")},
@@ -230,14 +223,22 @@ bool CPageCommands::ExportPage()
 void CPageCommands::SetUpModelFinder(QComboBox* selector)
 {
     // The selector takes typing: a completer over the names shows the models
-    // whose names hold what was typed; choosing one shows that model.
+    // whose names hold what was typed, in any case, those in the exact case
+    // first; choosing one shows that model.
     selector->setEditable(true);
     selector->setInsertPolicy(QComboBox::NoInsert);
-    auto* completer = new QCompleter(selector->model(), selector);
+    m_finder = new CModelFinderModel(selector);
+    m_finder->setSourceModel(selector->model());
+    auto* completer = new QCompleter(m_finder, selector);
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     completer->setFilterMode(Qt::MatchContains);
     completer->setCompletionMode(QCompleter::PopupCompletion);
     selector->setCompleter(completer);
+    connect(selector->lineEdit(), &QLineEdit::textEdited, m_finder,
+            [this](const QString& text) { m_finder->SetTyped(text); });
+    // Ahead of the selector's own handling, which takes the first name in
+    // any case.
+    connect(selector->lineEdit(), &QLineEdit::returnPressed, this, [this] { OnNameEntered(); });
     // Typing that leads nowhere gives the chosen model's name back.
     connect(selector->lineEdit(), &QLineEdit::editingFinished, selector, [selector] {
         if (selector->findText(selector->currentText(), Qt::MatchFixedString) < 0)
@@ -245,15 +246,64 @@ void CPageCommands::SetUpModelFinder(QComboBox* selector)
     });
 }
 
-bool CPageCommands::StepModel(int delta)
+void CPageCommands::OnNameEntered()
 {
     QComboBox* box = m_frame->GetModelSelector();
-    const int pos = box->currentIndex() + delta;
-    if (box->currentIndex() < 0 || pos < 0 || pos >= box->count())
-        return false;
+    const int pos = box->findText(box->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (pos < 0 || pos == box->currentIndex())
+        return;
     box->setCurrentIndex(pos);
     m_frame->OnSelChangeModel();
+}
+
+int CPageCommands::ListedNeighbour(int delta) const
+{
+    const QComboBox* box = m_frame->GetModelSelector();
+    if (box == nullptr || box->currentIndex() < 0)
+        return -1;
+    const auto* list = qobject_cast<const QListView*>(box->view());
+    for (int pos = box->currentIndex() + delta; pos >= 0 && pos < box->count(); pos += delta)
+        if (list == nullptr || !list->isRowHidden(pos))
+            return pos;
+    return -1;
+}
+
+bool CPageCommands::StepModel(int delta)
+{
+    const int pos = ListedNeighbour(delta);
+    if (pos < 0)
+        return false;
+    m_frame->GetModelSelector()->setCurrentIndex(pos);
+    m_frame->OnSelChangeModel();
     return true;
+}
+
+void CPageCommands::SetContextFilter(const QString& filter)
+{
+    if (m_finder == nullptr)
+        return;
+    m_finder->SetContextFilter(filter);
+    ApplyContextFilter();
+    const QComboBox* box = m_frame->GetModelSelector();
+    if (filter.trimmed().isEmpty() || box->count() == 0)
+        return;
+    const int listed = m_finder->rowCount();
+    m_frame->SetMessageText(listed == 0 ? QStringLiteral("No model matches %1").arg(filter.trimmed())
+                                        : QStringLiteral("%1 of %2 models match %3")
+                                              .arg(listed)
+                                              .arg(box->count())
+                                              .arg(filter.trimmed()));
+}
+
+void CPageCommands::ApplyContextFilter()
+{
+    QComboBox* box = m_frame->GetModelSelector();
+    auto* list = qobject_cast<QListView*>(box->view());
+    if (list == nullptr || m_finder == nullptr)
+        return;
+    const QString& filter = m_finder->ContextFilter();
+    for (int pos = 0; pos < box->count(); ++pos)
+        list->setRowHidden(pos, !MatchesContextFilter(box->itemData(pos, kModelNameRole).toString(), filter));
 }
 
 void CPageCommands::SetLinked(bool linked)

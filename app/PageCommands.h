@@ -15,6 +15,7 @@
 #include <vector>
 
 class CMainFrame;
+class CModelFinderModel;
 class CZorvelDoc;
 class CZorvelView;
 class QComboBox;
@@ -45,9 +46,17 @@ public:
     // File > Export Page: asks for a PNG or BMP file name and writes the
     // active view's page there; false when cancelled or failed (with a message).
     bool ExportPage();
-    // Moves the model selector delta entries on and shows that model; false
-    // at either end of the list.
+    // Moves the model selector to the next (delta 1) or previous (-1) entry
+    // that the context filter lists and shows that model; false at either
+    // end of the list.
     bool StepModel(int delta);
+    // The model bar's context filter (see MatchesContextFilter): the
+    // selector's dropped list and type-to-find offer only the models that
+    // pass it, and the status bar says how many do. Blank: every model.
+    void SetContextFilter(const QString& filter);
+    // Hides the selector's entries that the context filter leaves out
+    // (after the selector was filled anew).
+    void ApplyContextFilter();
     // View > Reload of doc: reads its definition file again; every view keeps
     // its model by name and occurrence, the grid size stays.
     bool Reload(CZorvelDoc* doc);
@@ -64,10 +73,17 @@ private:
     // The open documents read from the definition file path.
     std::vector<CZorvelDoc*> DocumentsOf(const QString& path) const;
     void SetUpModelFinder(QComboBox* selector);
+    // The selector's row delta listed entries on from the current one; -1
+    // when there is none.
+    int ListedNeighbour(int delta) const;
+    // Return in the selector: a name typed whole, in its exact case before
+    // any other, shows that model.
+    void OnNameEntered();
     void OnFileChanged(const QString& path);
     void OfferReload(const QString& path);
 
     CMainFrame* m_frame;
+    CModelFinderModel* m_finder = nullptr;  // what type-to-find offers
     bool m_linked = false;
     bool m_following = false;  // linked views are being moved
     QFileSystemWatcher m_watcher;

@@ -8,6 +8,9 @@
 constexpr int IDR_MAINFRAME = 128;
 constexpr int IDR_ZORVELTYPE = 129;
 constexpr int IDC_MODEL = 1000;
+constexpr int IDC_CONTEXTFILTER = 1001;
+// Title of File > New's request for the definition file a new document shows.
+constexpr int IDS_NEWFROMFILE = 130;
 
 // The program's own commands.
 constexpr int ID_EDIT_INVERTCOLORS = 32771;

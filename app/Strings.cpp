@@ -16,7 +16,11 @@ constexpr StringEntry kStrings[] = {
     {IDR_MAINFRAME, "Zorvel"},
     {IDR_ZORVELTYPE, "\nZorvel\nZorvel\nZorvel\n.zvl\nZorvel.Document\nZorvel Document"},
     {IDC_MODEL, "Change current phone\nGo to phone"},
-    {AFX_IDS_APP_TITLE, "zorvel"},
+    {IDC_CONTEXTFILTER,
+     "List only the models whose name matches a pattern such as *-i+*, or whose centre phone is the one given"
+     "\nFilter by context"},
+    {AFX_IDS_APP_TITLE, "Zorvel"},
+    {IDS_NEWFROMFILE, "New Document from Definition File"},
     {AFX_IDS_IDLEMESSAGE, "Ready"},
     {ID_FILE_NEW, "Create a new document\nNew"},
     {ID_FILE_OPEN, "Open an existing document\nOpen"},

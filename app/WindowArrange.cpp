@@ -31,20 +31,38 @@ int CascadeStep(const QMdiArea* area)
     return std::max(title, 20);
 }
 
-void TileHorizontally(QMdiArea* area)
+QSize TileGrid(int count)
+{
+    if (count <= kStackedTiles)
+        return {1, std::max(count, 0)};
+    int rows = 1;
+    while (rows * rows < count)
+        ++rows;
+    return {(count + rows - 1) / rows, rows};
+}
+
+void TileWindows(QMdiArea* area)
 {
     const QList<QMdiSubWindow*> windows = ArrangedWindows(area);
     if (windows.isEmpty())
         return;
     const QRect rect = AreaRect(area);
     const int count = static_cast<int>(windows.size());
-    for (int i = 0; i < count; ++i) {
-        QMdiSubWindow* window = windows[i];
-        if (window->isMaximized())
-            window->showNormal();
-        const int top = rect.height() * i / count;
-        const int bottom = rect.height() * (i + 1) / count;
-        window->setGeometry(0, top, rect.width(), bottom - top);
+    const QSize grid = TileGrid(count);
+    const int rows = grid.height();
+    for (int row = 0, i = 0; row < rows; ++row) {
+        // The last row takes what is left, its windows wider.
+        const int inRow = std::min(grid.width(), count - i);
+        const int top = rect.height() * row / rows;
+        const int bottom = rect.height() * (row + 1) / rows;
+        for (int column = 0; column < inRow; ++column, ++i) {
+            QMdiSubWindow* window = windows[i];
+            if (window->isMaximized())
+                window->showNormal();
+            const int left = rect.width() * column / inRow;
+            const int right = rect.width() * (column + 1) / inRow;
+            window->setGeometry(left, top, right - left, bottom - top);
+        }
     }
 }
 

@@ -47,7 +47,8 @@ QSettings OpenSettings()
 
 QSettings OpenOldSettings()
 {
-    return QSettings(QString::fromLatin1(kRegistryKey), LoadResString(AFX_IDS_APP_TITLE));
+    // Earlier versions named the list after the program in lower case.
+    return QSettings(QString::fromLatin1(kRegistryKey), QStringLiteral("zorvel"));
 }
 
 // Qt's own options, taken by QApplication; accepted here so that they are not

@@ -32,7 +32,7 @@ bool CZorvelDoc::OnNewDocument()
     QString name;
     if (!m_chosenDefinitionFile.isEmpty()) {
         name = std::exchange(m_chosenDefinitionFile, QString());
-    } else if (!PromptForFileName(name, AFX_IDS_OPENFILE, true, {m_pDocTemplate})) {
+    } else if (!PromptForFileName(name, IDS_NEWFROMFILE, true, {m_pDocTemplate})) {
         return false;
     }
     if (name.isEmpty())

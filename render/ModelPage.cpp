@@ -16,21 +16,6 @@
 
 namespace {
 
-constexpr int kGroupGap = 5;       // from one group's top to the next: G + 5
-constexpr int kLegendWidth = 10;   // ramp band after each image
-const char* const kWidthSample = "0000000";
-
-// Index of the model that a page of settings shows: the chosen one when it
-// exists, else the look's current one; -1 when neither exists.
-int PageModelIndex(const CHMMLook& look, int selModel)
-{
-    const int count = look.m_modelSet.m_models.GetSize();
-    int index = look.m_curModel;
-    if (selModel >= 0 && selModel < count)
-        index = selModel;
-    return index >= 0 && index < count ? index : -1;
-}
-
 // That model, or nullptr.
 const CHMMModel* PageModel(const CHMMLook& look, int selModel)
 {
@@ -48,15 +33,6 @@ std::string RefusalLine(const CHMMLook& look, int index)
 int LookGridSize(const CHMMLook& look)
 {
     return std::clamp(look.m_gridSize, 1, kMaxGridSize);
-}
-
-// title: the rows above the first group; band: the annotation band under
-// each group (0 on the bare page).
-int GroupTop(int title, int group, int gridSize, int band)
-{
-    const long long pitch = static_cast<long long>(gridSize) + kGroupGap + band;
-    const long long top = title + static_cast<long long>(group) * pitch;
-    return static_cast<int>(std::min<long long>(top, 0x7fffffff));
 }
 
 std::string FormatNumber(const char* format, float value)
@@ -97,8 +73,11 @@ void RightAligned(CDC* dc, int width, int y, const std::string& text)
 }
 
 // The range labels of one group: its first dimension's ends, and in brackets
-// its last dimension's ends when they differ.
-void DrawGroupLabels(const CHMMLook& look, CDC* dc, int top, int gridSize, int first, int last,
+// its last dimension's ends when they differ. They stay in the group's rows
+// (from its top to the next group's): a label that finds no room there
+// beside the others, as at the smallest grids, is left out, never written
+// over the title or another group's labels.
+void DrawGroupLabels(const CHMMLook& look, CDC* dc, int top, int gridSize, int rows, int first, int last,
                      int width)
 {
     const CArray<float>& ranges = look.m_ranges;
@@ -111,13 +90,17 @@ void DrawGroupLabels(const CHMMLook& look, CDC* dc, int top, int gridSize, int f
     const float hi2 = ranges[2 * last + 1];
     const std::string hiText = FormatNumber("%.2f", hi);
     const std::string loText = FormatNumber("%.2f", lo);
-    RightAligned(dc, width, top, hiText);
-    RightAligned(dc, width, top + gridSize - dc->GetTextExtent(loText).cy, loText);
-    if (!(lo == lo2) || !(hi == hi2)) {
+    const int h = dc->GetTextExtent(hiText).cy;
+    if (h <= rows)
+        RightAligned(dc, width, top, hiText);
+    // The low end sits on the image's bottom row, under the high end.
+    if (gridSize >= 2 * h)
+        RightAligned(dc, width, top + gridSize - h, loText);
+    if ((!(lo == lo2) || !(hi == hi2)) && gridSize >= 4 * h + 2) {
         const std::string hi2Text = FormatNumber("(%.2f)", hi2);
         const std::string lo2Text = FormatNumber("(%.2f)", lo2);
-        RightAligned(dc, width, top + dc->GetTextExtent(hi2Text).cy, hi2Text);
-        RightAligned(dc, width, top + gridSize - 2 * dc->GetTextExtent(lo2Text).cy - 2, lo2Text);
+        RightAligned(dc, width, top + h, hi2Text);
+        RightAligned(dc, width, top + gridSize - 2 * h - 2, lo2Text);
     }
     dc->SelectFont(kept);
 }
@@ -169,35 +152,33 @@ void CopyImage(const CHmmProbPainter& painter, const CDIBSurface* surface, CDC* 
         fill(run.x, run.y, run.width, run.value);
 }
 
-// Paints the images of one group, one per state. False when a state's grid
-// cannot be had: the drawing stops there.
-bool PaintGroup(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& painter,
-                CDIBSurface* surface, CDC* dc, const CPagePlacement& placement, int group,
-                const CDimGroup& dimGroup, int states, int width, int band, int* gridSize)
+// Paints the images of one group, laid out as layout, one per state. False
+// when a state's grid cannot be had: the drawing stops there.
+bool PaintGroup(CHMMLook& look, const CPageSettings& settings, const CPageLayout& layout,
+                CHmmProbPainter& painter, CDIBSurface* surface, CDC* dc, const CPagePlacement& placement,
+                int group, const CDimGroup& dimGroup, int* gridSize)
 {
     const int first = dimGroup.m_first;
     const int dims = dimGroup.m_count;
-    for (int st = 0; st < states; ++st) {
+    for (int st = 0; st < layout.m_states; ++st) {
         float* grid = look.GetStateGrid(st, gridSize);
         if (grid == nullptr)
             return false;
         if (dims < 1)
             continue;  // the painter refuses an empty block
-        const long long originX = width - static_cast<long long>(placement.m_scroll.x)
-            + static_cast<long long>(st) * (settings.m_dimWidth * dims + kLegendWidth);
-        const long long originY = GroupTop(settings.m_titleHeight, group, *gridSize, band)
-            - static_cast<long long>(placement.m_scroll.y);
+        const long long originX = layout.ImageLeft(st, group) - placement.m_scroll.x;
+        const long long originY = layout.ImageTop(group) - placement.m_scroll.y;
         // An image outside the seen part of the surface shows nothing;
         // preparing it would only cost time (a model of many states would
         // prepare thousands of hidden images per drawing). Its separator line
         // lies one row below it.
         if (!ImageSeen(surface, placement, originX, originY,
-                       static_cast<long long>(settings.m_dimWidth) * dims + kLegendWidth,
+                       static_cast<long long>(layout.ImageWidth(group)) + kPageLegendWidth,
                        static_cast<long long>(*gridSize) + 1))
             continue;
         painter.AttachSurface(surface);
-        painter.m_stripWidth = settings.m_dimWidth;
-        painter.m_legendWidth = kLegendWidth;
+        painter.m_stripWidth = layout.m_dimWidth;
+        painter.m_legendWidth = kPageLegendWidth;
         painter.m_originX = static_cast<int>(originX);
         painter.m_originY = static_cast<int>(originY);
         const float* block = grid + static_cast<std::ptrdiff_t>(first) * *gridSize;
@@ -212,6 +193,15 @@ bool PaintGroup(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& 
 }
 
 }  // namespace
+
+int PageModelIndex(const CHMMLook& look, int selModel)
+{
+    const int count = look.m_modelSet.m_models.GetSize();
+    int index = look.m_curModel;
+    if (selModel >= 0 && selModel < count)
+        index = selModel;
+    return index >= 0 && index < count ? index : -1;
+}
 
 CArray<CDimGroup> PageGroups(const CHMMLook& look, const CPageSettings& settings)
 {
@@ -272,21 +262,17 @@ void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainte
     }
 
     const CArray<CDimGroup> groups = PageGroups(look, settings);
-    const int width = dc->GetTextExtent(kWidthSample).cx;
     dc->SetTextColor(settings.m_textColor);
     painter.m_inverted = settings.m_inverted;
     painter.m_showMeans = settings.m_showMeans;
 
     if (model != nullptr) {
-        const int states = model->m_states.GetSize();
         int gridSize = LookGridSize(look);
-        int band = 0;
+        look.GetStateGrid(0, &gridSize);
+        const CPageLayout layout = MakePageLayout(look, settings, gridSize, dc);
         if (settings.m_annotations) {
             // Drawn before the images, which then cover any text that
             // reaches into them: the image area is that of the bare page.
-            band = AnnotationBandHeight(dc);
-            look.GetStateGrid(0, &gridSize);
-            const CPageLayout layout = MakePageLayout(look, settings, gridSize, dc);
             DrawPageAnnotations(*model, layout, dc, dc->GetTextExtent(PageTitle(model)).cx,
                                 placement.m_scroll.x,
                                 placement.m_scroll.x + static_cast<long long>(SurfaceWidth(surface)));
@@ -294,13 +280,12 @@ void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainte
         }
         for (int gi = 0; gi < groups.GetSize(); ++gi) {
             const CDimGroup& group = groups[gi];
-            if (!PaintGroup(look, settings, painter, surface, dc, placement, gi, group, states,
-                            width, band, &gridSize))
+            if (!PaintGroup(look, settings, layout, painter, surface, dc, placement, gi, group, &gridSize))
                 return;
             if (group.m_count > 0)
-                DrawGroupLabels(look, dc, GroupTop(settings.m_titleHeight, gi, gridSize, band),
-                                gridSize, group.m_first,
-                                group.m_first + group.m_count - 1, width);
+                DrawGroupLabels(look, dc, static_cast<int>(std::min<long long>(layout.ImageTop(gi), 0x7fffffff)),
+                                gridSize, gridSize + kPageGroupGap + layout.m_bandHeight, group.m_first,
+                                group.m_first + group.m_count - 1, layout.m_labelWidth);
         }
     }
     dc->TextOut(0, 0, PageTitle(model));
@@ -318,24 +303,10 @@ CSize ModelPageExtent(const CHMMLook& look, const CPageSettings& settings, CDC* 
         const CSize line = dc->GetTextExtent(RefusalLine(look, index));
         return CSize{std::max(title.cx, line.cx), settings.m_titleHeight + line.cy};
     }
-    const CArray<CDimGroup> groups = PageGroups(look, settings);
-    int dims = 0;
-    for (const CDimGroup& group : groups)
-        dims = std::max(dims, group.m_count);
-    if (model == nullptr || dims < 1)
+    const CPageLayout layout = MakePageLayout(look, settings, LookGridSize(look), dc);
+    if (model == nullptr || layout.m_dims < 1)
         return extent;
-    const int width = dc->GetTextExtent(kWidthSample).cx;
-    const long long states = model->m_states.GetSize();
-    const long long imagesRight =
-        width + states * (static_cast<long long>(settings.m_dimWidth) * dims + kLegendWidth);
-    const int gridSize = LookGridSize(look);
-    // The last group's separator line is the lowest row of the page, or
-    // with annotations the last group's band.
-    const int band = settings.m_annotations ? AnnotationBandHeight(dc) : 0;
-    const long long pitch = static_cast<long long>(gridSize) + kGroupGap + band;
-    const long long bottom = settings.m_titleHeight + static_cast<long long>(groups.GetSize() - 1) * pitch
-        + gridSize + (band > 0 ? band : 1);
-    extent.cx = static_cast<int>(std::clamp<long long>(imagesRight, extent.cx, 0x7fffffff));
-    extent.cy = static_cast<int>(std::clamp<long long>(bottom, extent.cy, 0x7fffffff));
+    extent.cx = static_cast<int>(std::clamp<long long>(layout.ImagesRight(), extent.cx, 0x7fffffff));
+    extent.cy = static_cast<int>(std::clamp<long long>(layout.ImagesBottom(), extent.cy, 0x7fffffff));
     return extent;
 }

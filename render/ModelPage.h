@@ -57,9 +57,9 @@ void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainte
 // (title, images, ramp bands, labels, annotations), measured with dc's font.
 CSize ModelPageExtent(const CHMMLook& look, const CPageSettings& settings, CDC* dc);
 
-// Height of the annotation band under each group in dc's font: a line of
-// dimension indices with two background rows above and below it.
-int AnnotationBandHeight(CDC* dc);
+// The model a page shows: the chosen one (selModel) when it exists, else
+// the look's current one; -1 when neither exists.
+int PageModelIndex(const CHMMLook& look, int selModel);
 
 // The page's dimension groups: none for a group count below 1; the look's
 // groups once its analysis is prepared (from the parameter kind, or as even

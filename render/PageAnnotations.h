@@ -12,6 +12,10 @@
 class CHMMModel;
 struct CPageLayout;
 
+// Height of the annotation band under each group in dc's font: a line of
+// dimension indices with two background rows above and below it.
+int AnnotationBandHeight(CDC* dc);
+
 // The label above state index's column: "state 2, 4 mixes" (short: "2: 4").
 std::string StateLabel(const CHMMModel& model, int state, bool shortForm);
 

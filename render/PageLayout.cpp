@@ -2,6 +2,7 @@
 
 #include "analysis/HMMLook.h"
 #include "render/ModelPage.h"
+#include "render/PageAnnotations.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -38,6 +39,16 @@ long long CPageLayout::ImageTop(int group) const
     return m_titleHeight + static_cast<long long>(group) * pitch;
 }
 
+long long CPageLayout::ImagesRight() const
+{
+    return m_labelWidth + static_cast<long long>(m_states) * (static_cast<long long>(m_dimWidth) * m_dims + kPageLegendWidth);
+}
+
+long long CPageLayout::ImagesBottom() const
+{
+    return ImageTop(m_groups - 1) + m_gridSize + (m_bandHeight > 0 ? m_bandHeight : 1);
+}
+
 CPageLayout MakePageLayout(const CHMMLook& look, const CPageSettings& settings, int gridSize, CDC* dc)
 {
     CPageLayout layout;
@@ -52,10 +63,8 @@ CPageLayout MakePageLayout(const CHMMLook& look, const CPageSettings& settings, 
     }
     layout.m_gridSize = gridSize > 0 ? gridSize : 1;
     layout.m_dimWidth = settings.m_dimWidth;
-    const int models = look.m_modelSet.m_models.GetSize();
-    const int index = settings.m_selModel >= 0 && settings.m_selModel < models ? settings.m_selModel
-                                                                                 : look.m_curModel;
-    if (index >= 0 && index < models)
+    const int index = PageModelIndex(look, settings.m_selModel);
+    if (index >= 0)
         layout.m_states = look.m_modelSet.m_models[index].m_states.GetSize();
     layout.m_bandHeight = settings.m_annotations && dc != nullptr ? AnnotationBandHeight(dc) : 0;
     return layout;

@@ -38,6 +38,11 @@ struct CPageLayout {
     long long ImageTop(int group) const;
     // Width of an image of group (its strips), without the ramp band after it.
     int ImageWidth(int group = 0) const { return m_dimWidth * GroupDims(group); }
+    // Right edge of the images: the last state's ramp band in the widest group.
+    long long ImagesRight() const;
+    // Bottom of the images: the last group's separator line, or with
+    // annotations the last group's band.
+    long long ImagesBottom() const;
 };
 
 // Rows from the end of one group's images to the next group's (separator

@@ -433,6 +433,12 @@ void CScrollViewEnh::keyPressEvent(QKeyEvent* event)
     // right edge). Other keys go on to the frame's shortcuts.
     constexpr unsigned int kNone = 0xFF;
     const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
+    if (ctrl && (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown)) {
+        // Ctrl+Page Up and Down step through the models; one that reaches the
+        // view found no model to step to and must not scroll the page.
+        event->accept();
+        return;
+    }
     unsigned int horizontal = kNone;
     unsigned int vertical = kNone;
     switch (event->key()) {

@@ -20,10 +20,10 @@
 
 namespace {
 
-// Stretch and Condence factors as single-precision floats (0x3F866666 and
+// Stretch and Condense factors as single-precision floats (0x3F866666 and
 // 0x3F733333): 256 stretches to 268, not 268.8 rounded.
 constexpr float kStretchFactor = 1.05f;
-constexpr float kCondenceFactor = 0.95f;
+constexpr float kCondenseFactor = 0.95f;
 // The grid size that Default Scale restores.
 constexpr int kDefaultGridSize = 256;
 // A printed page is drawn at most this many pixels wide and high; larger
@@ -265,30 +265,91 @@ void CZorvelView::OnPrint(CDC* dc, CPrintInfo* info)
 
 // ---- commands -------------------------------------------------------------------
 
+namespace {
+
+// Whether the grids of look's current model would be computed at gridSize.
+bool GridSizeAccepted(CHMMLook& look, int gridSize)
+{
+    const int kept = look.m_gridSize;
+    look.m_gridSize = gridSize;
+    const bool accepted = look.GridRefusal(look.m_curModel).empty();
+    look.m_gridSize = kept;
+    return accepted;
+}
+
+}  // namespace
+
+int CZorvelView::ScaledGridSize(CHMMLook& look)
+{
+    int n = 0;
+    // Grids refused for being too large are empty: the size asked for is
+    // then the one to scale, so that Condense can bring them back.
+    if (look.GetStateGrid(0, &n) == nullptr && look.m_curModel >= 0
+        && look.m_curModel < look.m_modelSet.m_models.GetSize() && !look.GridRefusal(look.m_curModel).empty())
+        n = look.m_gridSize;
+    return n;
+}
+
+int CZorvelView::StretchLimit() const
+{
+    CHMMLook* look = GetLook();
+    if (look == nullptr || look->m_curModel < 0 || look->m_curModel >= look->m_modelSet.m_models.GetSize())
+        return 0;
+    if (GridSizeAccepted(*look, kMaxGridSize))
+        return kMaxGridSize;
+    // The grids of a model grow with the grid size: the largest accepted one
+    // lies below the first refused one.
+    int low = 0;
+    int high = kMaxGridSize;
+    while (high - low > 1) {
+        const int mid = low + (high - low) / 2;
+        (GridSizeAccepted(*look, mid) ? low : high) = mid;
+    }
+    return low;
+}
+
+bool CZorvelView::CanStretch() const
+{
+    CHMMLook* look = GetLook();
+    return look != nullptr && ScaledGridSize(*look) < StretchLimit();
+}
+
+bool CZorvelView::CanCondense() const
+{
+    CHMMLook* look = GetLook();
+    return look != nullptr && ScaledGridSize(*look) > 1;
+}
+
 void CZorvelView::ScaleGrid(float factor)
 {
     CHMMLook* look = GetLook();
     if (!look)
         return;
-    int n = 0;
-    // Grids refused for being too large are empty: the size asked for is
-    // then the one to scale, so that Condence can bring them back.
-    if (look->GetStateGrid(0, &n) == nullptr && look->m_curModel >= 0
-        && look->m_curModel < look->m_modelSet.m_models.GetSize()
-        && !look->GridRefusal(look->m_curModel).empty())
-        n = look->m_gridSize;
+    const int old = ScaledGridSize(*look);
+    int n = old;
     if (factor == 0) {
         n = kDefaultGridSize;
+        m_scaleSteps.clear();
+    } else if (!m_scaleSteps.empty() && m_scaleSteps.back().to == old
+               && (m_scaleSteps.back().factor > 1) != (factor > 1)) {
+        // The step back from the last one returns to where it started.
+        n = m_scaleSteps.back().from;
+        m_scaleSteps.pop_back();
     } else {
         const double product = std::min(static_cast<double>(factor) * n, double(INT_MAX));
-        const int old = n;
         n = static_cast<int>(product);
         // Stretch always grows: below 21 points the truncated product would
         // give the same size back.
         if (factor > 1 && old > 0 && n <= old && old < INT_MAX)
             n = old + 1;
-        if (n <= 0)
+        // Stretch stops at the finest grid the model's grids can take.
+        if (factor > 1)
+            n = std::min(n, StretchLimit());
+        if (n <= 0 || n == old || (factor > 1 && n < old))
             return;
+        if (!m_scaleSteps.empty() && m_scaleSteps.back().to != old)
+            m_scaleSteps.clear();  // the size changed in between
+        m_scaleSteps.push_back({factor, old, n});
     }
     look->m_gridSize = n;
     look->ComputeGrid();
@@ -300,9 +361,9 @@ void CZorvelView::OnViewStretch()
     ScaleGrid(kStretchFactor);
 }
 
-void CZorvelView::OnViewCondence()
+void CZorvelView::OnViewCondense()
 {
-    ScaleGrid(kCondenceFactor);
+    ScaleGrid(kCondenseFactor);
 }
 
 void CZorvelView::OnViewDefaultScale()

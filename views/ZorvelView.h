@@ -11,6 +11,8 @@
 #include "render/ProbPainter.h"
 #include "views/ScrollViewEnh.h"
 
+#include <vector>
+
 class CHMMLook;
 class CLookDocument;
 class CModelSelectorHost;
@@ -75,19 +77,30 @@ public:
     void OnPrint(CDC* dc, CPrintInfo* info) override;
 
     // Multiplies the look's grid size by factor (0: back to 256), truncated;
-    // a factor above 1 grows the size by at least one point. With no state 0
-    // in the current grids the size counts as 0. A result of 0 or less
-    // changes nothing. Else recomputes the grids and redraws every view of
-    // the document.
+    // a factor above 1 grows the size by at least one point, up to
+    // StretchLimit. With no state 0 in the current grids the size counts as
+    // 0, unless the grids were refused (then the size asked for counts). A
+    // step against the direction of the step before it returns to the size
+    // that step started from, so that Stretch then Condense (or the other
+    // way round) comes back to the same page. A result of 0 or less, or the
+    // same size, changes nothing. Else recomputes the grids and redraws
+    // every view of the document.
     void ScaleGrid(float factor);
+    // The finest grid size the grids of the look's current model can take
+    // (kMaxGridSize, or less for a model that large); 0 without a model.
+    int StretchLimit() const;
+    // Whether Stretch would grow the grid (below StretchLimit), and whether
+    // Condense would shrink it (above 1 point).
+    bool CanStretch() const;
+    bool CanCondense() const;
 
     // Edit > Invert colors: flips text, background and image colours.
     void OnEditInvertColors();
     // View > Stretch: grid size times 1.05 (single precision), truncated;
-    // at least one point more.
+    // at least one point more, never beyond StretchLimit.
     void OnViewStretch();
-    // View > Condence: grid size times 0.95 (single precision); never below 1.
-    void OnViewCondence();
+    // View > Condense: grid size times 0.95 (single precision); never below 1.
+    void OnViewCondense();
     // View > Default Scale: grid size 256.
     void OnViewDefaultScale();
     // View > Show Means: toggles the mean ticks.
@@ -120,6 +133,17 @@ private:
     void RedrawDocument();
     // Shows text in the main window's status bar (empty: its idle text).
     void ShowReadout(const QString& text);
+    // The grid size that Stretch and Condense scale (see ScaleGrid).
+    static int ScaledGridSize(CHMMLook& look);
+
+    // A Stretch or Condense step: its factor, and the grid size before and after.
+    struct CScaleStep {
+        float factor;
+        int from;
+        int to;
+    };
+    // The steps that the opposite command takes back, last on top.
+    std::vector<CScaleStep> m_scaleSteps;
 
     CModelSelectorHost* m_selectorHost;
     QString m_readout;

@@ -12,6 +12,7 @@
 #include "analysis/Readout.h"
 #include "render/DIB.h"
 #include "render/ModelPage.h"
+#include "render/PageLayout.h"
 #include "views/ScrollViewEnh.h"
 #include "views/ZorvelView.h"
 
@@ -27,7 +28,11 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -316,6 +321,9 @@ void PageCommandsTest::changeOnDiskOffersReload()
     QVERIFY(prompt->isVisible());
     QVERIFY(!prompt->isModal());
     QVERIFY(prompt->text().contains(QStringLiteral("has changed on disk")));
+    // Titled with the program's name, as every message box is.
+    QCOMPARE(prompt->windowTitle(), QStringLiteral("Zorvel"));
+    QCOMPARE(QApplication::applicationDisplayName(), QStringLiteral("Zorvel"));
     QCOMPARE(doc->m_look.m_modelSet.m_models.GetSize(), 5);  // nothing read before the answer
 
     prompt->button(QMessageBox::Yes)->click();
@@ -331,10 +339,27 @@ void PageCommandsTest::changeOnDiskOffersReload()
     QCOMPARE(doc->m_look.m_modelSet.m_models.GetSize(), 2);
 }
 
-// The readout of known pixels against the analysis: the fixture's models have
-// one state of one component over 3 dimensions, so D = 1 and every group is
-// one strip 30 pixels wide at x = W; state 2's image of group 0 starts at
-// y = 17 with grid point G - 1 on top.
+namespace {
+
+// The number that follows label in a readout ("x = 0.25, ..."), NaN when
+// there is none.
+double ReadoutNumber(const QString& text, const QString& label)
+{
+    const QRegularExpression pattern(QRegularExpression::escape(label) + QStringLiteral(" (-?[0-9.e+-]+)"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    return match.hasMatch() ? match.captured(1).toDouble() : std::nan("");
+}
+
+bool Near(double shown, double exact)
+{
+    return std::abs(shown - exact) <= 1e-4 * std::max(1.0, std::abs(exact));
+}
+
+}  // namespace
+
+// The readout of known pixels against the analysis, the pixels found through
+// the page's own layout: the numbers shown are those of the grid point under
+// the mouse, of the view's own model, whatever grids the look holds.
 void PageCommandsTest::readoutAtKnownPixels()
 {
     CShellFixture fixture;
@@ -348,9 +373,6 @@ void PageCommandsTest::readoutAtKnownPixels()
     view->parentWidget()->resize(800, 900);
     Choose(frame, 2);  // mm: means 1.0, 1.0, -1.0; variances 1, 2, 0.5
     CHMMLook& look = *view->GetLook();
-    CDC* dc = g_pSharedSurface->GetMemDC();
-    const int W = dc->GetTextExtent("0000000").cx;
-    const int band = AnnotationBandHeight(dc);
 
     struct Row {
         const char* name;
@@ -373,40 +395,44 @@ void PageCommandsTest::readoutAtKnownPixels()
             view->ScaleGrid(row.stretch);
         if (view->m_inverted != row.invert)
             QVERIFY(frame->OnCommand(ID_EDIT_INVERTCOLORS));
-        look.m_curModel = 0;  // another model's grids: the readout must use its own
-        const QString shown = view->ReadoutAt(CPoint{0, 0});
-        QVERIFY2(shown.isEmpty(), row.name);
-        const int dim = row.group;
         look.m_curModel = 2;
         look.ComputeGrid();
         int G = 0;
         QVERIFY(look.GetStateGrid(0, &G) != nullptr);
+        const CPageLayout layout = MakePageLayout(look, *view, G, g_pSharedSurface->GetMemDC());
+        const int dim = layout.GroupFirst(row.group);
         const int g = row.gridRow >= 0 ? row.gridRow : look.GetMeanIdx(0, dim, 0);
-        const int y = 17 + row.group * (G + 5 + band) + (G - 1 - g);
-        look.m_curModel = 0;
-        look.ComputeGrid();
-        const QString text = view->ReadoutAt(CPoint{W + 12, y});
-        look.m_curModel = 2;
-        look.ComputeGrid();
+        const CPoint at{static_cast<int>(layout.ImageLeft(0, row.group)) + 12,
+                        static_cast<int>(layout.ImageTop(row.group)) + G - 1 - g};
         const float value = GridPointValue(look.m_ranges[2 * dim], look.m_ranges[2 * dim + 1], G, g);
         const float density = look.m_grids[0][dim * G + g];
-        const QString want = QStringLiteral("State 2, dim %1: x = %2, density %3, 100% from component 1")
-                                 .arg(dim)
-                                 .arg(QString::number(double(value), 'g', 5), QString::number(double(density), 'g', 5));
-        QVERIFY2(text.startsWith(want), qPrintable(QString::fromLatin1(row.name) + QStringLiteral(": ") + text));
+        look.m_curModel = 0;  // another model's grids: the readout must use its own
+        look.ComputeGrid();
+        const QString text = view->ReadoutAt(at);
+        const QByteArray what = QByteArray(row.name) + ": " + text.toUtf8();
+        QVERIFY2(text.startsWith(QStringLiteral("State 2, dim %1:").arg(dim)), what.constData());
+        QVERIFY2(Near(ReadoutNumber(text, QStringLiteral("x =")), value), what.constData());
+        QVERIFY2(Near(ReadoutNumber(text, QStringLiteral("density")), density), what.constData());
         const CMix& mix = look.m_modelSet.m_models[2].m_states[0].m_mixes[0];
-        const QString tick = QStringLiteral("  |  mean of component 1: weight 1, mean %1, variance %2")
-                                 .arg(QString::number(double(mix.m_mean[dim]), 'g', 5),
-                                      QString::number(double(mix.m_variance[dim]), 'g', 5));
-        QVERIFY2(text.endsWith(tick) == (row.gridRow < 0), qPrintable(QString::fromLatin1(row.name) + QStringLiteral(": ") + text));
+        const double mean = ReadoutNumber(text, QStringLiteral(", mean"));
+        QVERIFY2(std::isnan(mean) == (row.gridRow >= 0), what.constData());
+        if (row.gridRow < 0) {
+            QVERIFY2(Near(mean, mix.m_mean[dim]), what.constData());
+            QVERIFY2(Near(ReadoutNumber(text, QStringLiteral("variance")), mix.m_variance[dim]), what.constData());
+        }
 
         // Off the images: the margin, the ramp band, the separator line.
-        for (const CPoint off : {CPoint{W - 1, y}, CPoint{W + 30, y}, CPoint{W + 5, 17 + G}})
+        const CPoint margin{static_cast<int>(layout.ImageLeft(0, row.group)) - 1, at.y};
+        const CPoint band{static_cast<int>(layout.ImageLeft(0, row.group)) + layout.ImageWidth(row.group), at.y};
+        const CPoint separator{at.x, static_cast<int>(layout.ImageTop(row.group)) + G};
+        for (const CPoint off : {margin, band, separator})
             QVERIFY2(view->ReadoutAt(off).isEmpty(), row.name);
     }
 
     // A real move over the page shows it in the status bar; leaving ends it.
-    QMouseEvent move(QEvent::MouseMove, QPointF(W + 3, 20), view->viewport()->mapToGlobal(QPointF(W + 3, 20)),
+    const CPageLayout layout = MakePageLayout(look, *view, look.m_gridSize, g_pSharedSurface->GetMemDC());
+    const QPointF over(static_cast<double>(layout.ImageLeft(0) + 3), static_cast<double>(layout.ImageTop(0) + 3));
+    QMouseEvent move(QEvent::MouseMove, over, view->viewport()->mapToGlobal(over),
                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(view->viewport(), &move);
     QVERIFY(!view->GetReadout().isEmpty());

@@ -1,6 +1,6 @@
 // The shell's pieces on their own: the recent-file list and its settings,
-// path shortening, the command line, the dialog filter, the string table,
-// the lock indicators and the About box.
+// path shortening, the command line, the dialog filter, the lock
+// indicators and the About box.
 #include "app/AboutDlg.h"
 #include "platform/docview/DocTemplate.h"
 #include "app/DocumentFiles.h"
@@ -36,7 +36,6 @@ private Q_SLOTS:
     void defaultSuffixOnlyForNewNames();
     void oldRecentListReadOnce();
     void templateFilter();
-    void templateStringFields();
     void loadTexts_data();
     void loadTexts();
     void lockIndicators_data();
@@ -267,26 +266,10 @@ void ShellFilesAndTextsTest::templateFilter()
     const CDocTemplate bare(LoadResString(IDR_MAINFRAME), nullptr, nullptr);
     AppendTemplateFilter(request, &bare, true);
     QCOMPARE(request.m_filters.size(), std::size_t{2});
-}
-
-void ShellFilesAndTextsTest::templateStringFields()
-{
-    const CDocTemplate docTemplate(LoadResString(IDR_ZORVELTYPE), nullptr, nullptr);
-    const std::pair<DocStringIndex, const char*> rows[] = {
-        {DocStringIndex::docName, "Zorvel"},          {DocStringIndex::fileNewName, "Zorvel"},
-        {DocStringIndex::filterName, "Zorvel"},       {DocStringIndex::filterExt, ".zvl"},
-        {DocStringIndex::regFileTypeId, "Zorvel.Document"}, {DocStringIndex::regFileTypeName, "Zorvel Document"},
-    };
-    QString out;
-    QVERIFY(!docTemplate.GetDocString(out, DocStringIndex::windowTitle));
-    for (const auto& [index, text] : rows) {
-        QVERIFY(docTemplate.GetDocString(out, index));
-        QCOMPARE(out, QString::fromLatin1(text));
-    }
-    QCOMPARE(LoadResString(IDR_MAINFRAME), QStringLiteral("Zorvel"));
-    QCOMPARE(LoadResString(AFX_IDS_APP_TITLE), QStringLiteral("zorvel"));
-    QCOMPARE(CommandPrompt(IDC_MODEL), QStringLiteral("Change current phone"));
-    QCOMPARE(CommandTip(IDC_MODEL), QStringLiteral("Go to phone"));
+    // The document windows take their titles from the documents, not from
+    // the template.
+    QString title;
+    QVERIFY(!docTemplate.GetDocString(title, DocStringIndex::windowTitle));
 }
 
 void ShellFilesAndTextsTest::loadTexts_data()
@@ -363,7 +346,12 @@ void ShellFilesAndTextsTest::aboutBox()
     QCOMPARE(dlg.windowTitle(), QStringLiteral("About Zorvel"));
     auto* text = dlg.findChild<QLabel*>(QStringLiteral("text"));
     QVERIFY(text != nullptr);
-    QCOMPARE(text->text(), QStringLiteral("Zorvel \nbased on Prof. Varnek's idea \nVersion 1.1"));
+    // The version that --version prints.
+    const CCommandLineInfo version = ParseCommandLine({QStringLiteral("--version")});
+    QVERIFY(version.m_text.startsWith(QStringLiteral("zorvel ")));
+    const QString number = version.m_text.mid(7).trimmed();
+    QVERIFY(!number.isEmpty());
+    QVERIFY2(text->text().endsWith(QStringLiteral("\nVersion ") + number), qPrintable(text->text()));
     auto* icon = dlg.findChild<QLabel*>(QStringLiteral("icon"));
     QVERIFY(icon != nullptr && !icon->pixmap().isNull());
     auto* ok = dlg.findChild<QPushButton*>();

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -146,7 +147,7 @@ void ShellTest::startWithoutArguments()
     QCOMPARE(fixture.m_fileRequests.size(), std::size_t{1});
     QCOMPARE(fixture.m_mainVisibleAtDialog, std::vector<bool>{false});
     const CFileDialogRequest& request = fixture.m_fileRequests.front();
-    QCOMPARE(request.m_title, QStringLiteral("Open"));
+    QCOMPARE(request.m_title, QStringLiteral("New Document from Definition File"));
     const std::vector<std::pair<QString, QString>> filters{
         {QStringLiteral("Zorvel"), QStringLiteral("*.zvl")},
         {QStringLiteral("All Files (*)"), QStringLiteral("*")}};
@@ -160,6 +161,15 @@ void ShellTest::startWithoutArguments()
     QCOMPARE(WindowTitles(app.GetMainFrame()), windows);
     QCOMPARE(app.GetMainFrame()->windowTitle(),
              windows.isEmpty() ? QStringLiteral("Zorvel") : QStringLiteral("Zorvel - hmmdefs - Zorvel1"));
+    if (!windows.isEmpty()) {
+        // Maximised, the document window's title is not said twice; restored
+        // the same.
+        QMdiSubWindow* window = app.GetMainFrame()->MdiArea()->activeSubWindow();
+        window->showMaximized();
+        QCOMPARE(app.GetMainFrame()->windowTitle(), QStringLiteral("Zorvel - hmmdefs - Zorvel1"));
+        window->showNormal();
+        QCOMPARE(app.GetMainFrame()->windowTitle(), QStringLiteral("Zorvel - hmmdefs - Zorvel1"));
+    }
     QVERIFY(fixture.m_messages.isEmpty());
     // The definition file read enters the recent list.
     QCOMPARE(app.GetRecentFileList().Entries(), confirm ? QStringList{defs} : QStringList{});
@@ -313,7 +323,7 @@ void ShellTest::menusWithoutDocument()
              (QStringList{QStringLiteral("&New\tCtrl+N"), QStringLiteral("&Open...\tCtrl+O"), QStringLiteral("-"),
                           QStringLiteral("P&rint Setup..."), QStringLiteral("-"), QStringLiteral("Recent File"),
                           QStringLiteral("-"), QStringLiteral("E&xit")}));
-    QCOMPARE(MenuItems(frame, QStringLiteral("&Help")), QStringList{QStringLiteral("&About zorvel...")});
+    QCOMPARE(MenuItems(frame, QStringLiteral("&Help")), QStringList{QStringLiteral("&About Zorvel...")});
     QVERIFY(frame->GetModelSelector()->count() == 0);
     for (int id : {ID_VIEW_SHOWMEANS, ID_VIEW_STRETCH, ID_VIEW_CONDENCE, ID_FILE_SAVE, ID_FILE_PRINT,
                    ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE})
@@ -336,7 +346,7 @@ void ShellTest::menusWithDocument()
                           QStringLiteral("&Invert colors")}));
     QCOMPARE(MenuItems(frame, QStringLiteral("&View")),
              (QStringList{QStringLiteral("&Toolbar"), QStringLiteral("&Status Bar"), QStringLiteral("-"),
-                          QStringLiteral("St&retch\tNumPad +"), QStringLiteral("&Condence\tNumPad -"),
+                          QStringLiteral("St&retch\tNumPad +"), QStringLiteral("&Condense\tNumPad -"),
                           QStringLiteral("&Default Scale"), QStringLiteral("-"), QStringLiteral("Show &Means\tCtrl+M"),
                           QStringLiteral("-"), QStringLiteral("&Next Model\tCtrl+PgDn"),
                           QStringLiteral("Pre&vious Model\tCtrl+PgUp"), QStringLiteral("Re&load\tF5")}));
@@ -394,7 +404,7 @@ void ShellTest::keypadKeysOnly()
     QTest::keyClick(view, Qt::Key_Minus);
     QCOMPARE(look->m_gridSize, 268);
     QTest::keyClick(view, Qt::Key_Minus, Qt::KeypadModifier);
-    QCOMPARE(look->m_gridSize, 254);
+    QCOMPARE(look->m_gridSize, 256);  // back where Stretch started
     QTest::keyClick(view, Qt::Key_M, Qt::ControlModifier);
     QVERIFY(!view->m_showMeans);
 }
@@ -694,6 +704,20 @@ void ShellTest::brokenFile()
     QCOMPARE(doc->m_look.m_modelSet.m_models.GetSize(), models);
     QVERIFY2(frame->GetMessageText().startsWith(QStringLiteral("broken.hmm")), qPrintable(frame->GetMessageText()));
     QVERIFY(frame->GetFileLabel()->toolTip().endsWith(doc->GetLoadProblem()));
+    // The problem shows once, in the message pane, cut at its edge when long;
+    // the file pane beside it names the file.
+    frame->resize(700, 500);
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    frame->SetMessageText(doc->GetLoadProblem() + QString(200, u'x'));
+    frame->SetMessageText(doc->GetLoadProblem());
+    QVERIFY(!frame->GetFileLabel()->text().contains(doc->GetLoadProblem().left(20)));
+    auto* pane = frame->findChild<QLabel*>(QStringLiteral("messagePane"));
+    QVERIFY(pane != nullptr);
+    frame->SetMessageText(QStringLiteral("A long message: ") + QString(300, u'm'));
+    QTRY_VERIFY(pane->geometry().right() < frame->GetFileLabel()->geometry().left());
+    QVERIFY(pane->text().size() < frame->GetMessageText().size());
+    QCOMPARE(pane->toolTip(), frame->GetMessageText());
 
     // The program goes on: another File > New with a good file works.
     fixture.Choose(good);

@@ -16,6 +16,9 @@
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolBar>
+#include <QAction>
+#include <QLineEdit>
 
 #include <set>
 
@@ -56,9 +59,12 @@ private Q_SLOTS:
     void newWindowsCascadeInsideTheArea();
     void tileStacksFullWidthWindows();
     void cascadeKeepsWindowsLarge();
+    void tileGrid_data();
+    void tileGrid();
     void newWindowGeometry_data();
     void newWindowGeometry();
     void selectorListShowsAboutADozen();
+    void toolBarsFitTheDefaultWindow();
     void mnemonicsUniqueWithinEachMenu();
 };
 
@@ -125,6 +131,51 @@ void WindowsTest::cascadeKeepsWindowsLarge()
     QCOMPARE(rects[1], QRect(step, step, area.width() - step, area.height() - step));
 }
 
+void WindowsTest::tileGrid_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QSize>("grid");  // columns x rows
+    QTest::newRow("one") << 1 << QSize(1, 1);
+    QTest::newRow("three stack") << 3 << QSize(1, 3);
+    QTest::newRow("four in a square") << 4 << QSize(2, 2);
+    QTest::newRow("five") << 5 << QSize(2, 3);
+    QTest::newRow("eleven") << 11 << QSize(3, 4);
+    QTest::newRow("sixteen") << 16 << QSize(4, 4);
+}
+
+// Tile with count windows: TileGrid's rows, the windows of each row sharing
+// its width, the whole area covered without overlap.
+void WindowsTest::tileGrid()
+{
+    QFETCH(int, count);
+    QFETCH(QSize, grid);
+    QCOMPARE(TileGrid(count), grid);
+    CShellFixture fixture;
+    CZorvelApp app;
+    QVERIFY(app.InitInstance(fixture.LoadArguments(DefinitionText({QStringLiteral("aa")}))));
+    CMainFrame* frame = app.GetMainFrame();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    for (int i = 1; i < count; ++i)
+        QVERIFY(frame->OnCommand(ID_WINDOW_NEW));
+    QVERIFY(frame->OnCommand(ID_WINDOW_TILE_HORZ));
+    const QList<QRect> rects = Geometries(frame);
+    QCOMPARE(rects.size(), count);
+    const QRect area = AreaRect(frame);
+    long long covered = 0;
+    std::set<int> tops;
+    for (int i = 0; i < count; ++i) {
+        QVERIFY(area.contains(rects[i]));
+        QVERIFY2(qAbs(rects[i].height() - area.height() / grid.height()) <= 1, qPrintable(QString::number(i)));
+        QVERIFY(rects[i].width() >= area.width() / grid.width() - 1);
+        tops.insert(rects[i].top());
+        covered += static_cast<long long>(rects[i].width()) * rects[i].height();
+        for (int j = 0; j < i; ++j)
+            QVERIFY(!rects[i].intersects(rects[j]));
+    }
+    QCOMPARE(static_cast<int>(tops.size()), grid.height());
+    QCOMPARE(covered, static_cast<long long>(area.width()) * area.height());
+}
+
 void WindowsTest::newWindowGeometry_data()
 {
     QTest::addColumn<QRect>("last");  // null: no window before
@@ -168,6 +219,28 @@ void WindowsTest::selectorListShowsAboutADozen()
     QVERIFY2(shown >= 10 && shown <= 14, qPrintable(QStringLiteral("%1 entries shown").arg(shown)));
     QVERIFY(list->verticalScrollBar()->maximum() > 0);
     box->hidePopup();
+}
+
+// At the main window's default size on a small screen (the offscreen
+// screen's 800 x 600 is what 1600 x 1200 gives at QT_SCALE_FACTOR=2) every
+// button and the model bar show: nothing behind the toolbar's extension.
+void WindowsTest::toolBarsFitTheDefaultWindow()
+{
+    CShellFixture fixture;
+    CZorvelApp app;
+    QVERIFY(app.InitInstance(fixture.LoadArguments(DefinitionText({QStringLiteral("aa")}))));
+    CMainFrame* frame = app.GetMainFrame();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    QVERIFY(frame->width() <= 800);
+    for (QToolBar* bar : frame->findChildren<QToolBar*>()) {
+        auto* extension = bar->findChild<QWidget*>(QStringLiteral("qt_toolbarext_button"));
+        QVERIFY2(extension == nullptr || !extension->isVisible(), qPrintable(bar->objectName()));
+        for (QAction* action : bar->actions())
+            if (!action->isSeparator())
+                QVERIFY2(bar->widgetForAction(action)->isVisible(), qPrintable(action->text()));
+    }
+    QVERIFY(frame->GetModelSelector()->isVisible());
+    QVERIFY(frame->GetContextFilter()->isVisible());
 }
 
 // The menu bar as shown without a document window and with one: within the

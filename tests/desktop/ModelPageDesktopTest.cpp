@@ -85,6 +85,7 @@ private Q_SLOTS:
     void keypadKeysScaleMainKeysDoNot_data();
     void keypadKeysScaleMainKeysDoNot();
     void stretchFromElevenGivesTwelve();
+    void stretchStopsAtItsLimit();
     void scrollingRevealsTheLastState();
 };
 
@@ -112,7 +113,7 @@ void ModelPageDesktopTest::keypadKeysScaleMainKeysDoNot()
     QCOMPARE(look->m_gridSize, 268);
     QVERIFY(xinput::Key(QStringLiteral("KP_Subtract")));
     QVERIFY(xinput::WaitFor([look] { return look->m_gridSize != 268; }));
-    QCOMPARE(look->m_gridSize, 254);
+    QCOMPARE(look->m_gridSize, 256);  // back where Stretch started
     // The menu still names the keys.
     QCOMPARE(viewer.app.GetMainFrame()->GetCommandAction(ID_VIEW_STRETCH)->text(),
              QStringLiteral("St&retch\tNumPad +"));
@@ -129,6 +130,47 @@ void ModelPageDesktopTest::stretchFromElevenGivesTwelve()
     QVERIFY(xinput::Key(QStringLiteral("KP_Add")));
     QVERIFY(xinput::WaitFor([look] { return look->m_gridSize != 11; }));
     QCOMPARE(look->m_gridSize, 12);
+}
+
+// Stretch pressed up to its limit: the status bar names the limit, the menu
+// item goes grey, further presses only repeat the limit; Condense then
+// returns to the size before, and Stretch then Condense to the same page.
+void ModelPageDesktopTest::stretchStopsAtItsLimit()
+{
+    QVERIFY(xinput::SetNumLock(true));
+    Viewer viewer;
+    QVERIFY(viewer.Start());
+    CMainFrame* frame = viewer.app.GetMainFrame();
+    CZorvelView* view = viewer.view;
+    CHMMLook* look = view->GetLook();
+    QAction* stretch = frame->GetCommandAction(ID_VIEW_STRETCH);
+
+    const CSize before = view->GetTotalSize();
+    QVERIFY(xinput::Key(QStringLiteral("KP_Add")));
+    QVERIFY(xinput::WaitFor([look] { return look->m_gridSize != 256; }));
+    QVERIFY(xinput::Key(QStringLiteral("KP_Subtract")));
+    QVERIFY(xinput::WaitFor([look] { return look->m_gridSize == 256; }));
+    QCOMPARE(view->GetTotalSize(), before);
+
+    look->m_gridSize = 65000;
+    QCOMPARE(look->ComputeGrid(), 0);
+    frame->UpdateCommandUI();
+    QVERIFY(stretch->isEnabled());
+    QVERIFY(xinput::Key(QStringLiteral("KP_Add")));
+    QVERIFY(xinput::WaitFor([look] { return look->m_gridSize == kMaxGridSize; }));
+    QCOMPARE(frame->GetMessageText(), QStringLiteral("Stretch limit reached: 65536 grid points"));
+    QVERIFY(!stretch->isEnabled());
+    frame->SetMessageText(QStringLiteral("Ready"));
+
+    QVERIFY(xinput::Key(QStringLiteral("KP_Add")));
+    QVERIFY(xinput::WaitFor([frame] { return frame->GetMessageText() != QStringLiteral("Ready"); }));
+    QCOMPARE(frame->GetMessageText(), QStringLiteral("Stretch limit reached: 65536 grid points"));
+    QCOMPARE(look->m_gridSize, kMaxGridSize);
+
+    QVERIFY(xinput::Key(QStringLiteral("KP_Subtract")));
+    QVERIFY(xinput::WaitFor([look] { return look->m_gridSize != kMaxGridSize; }));
+    QCOMPARE(look->m_gridSize, 65000);
+    QVERIFY(stretch->isEnabled());
 }
 
 void ModelPageDesktopTest::scrollingRevealsTheLastState()

@@ -1,7 +1,8 @@
 // Moving through a set on a real display: Ctrl+Page Down and Ctrl+Page Up
 // typed through the X server while the page has the focus step through the
-// selector's list, typing part of a name into the selector finds the model,
-// and Ctrl+C puts the page on the clipboard.
+// selector's list (and at its ends do nothing at all), typing part of a name
+// into the selector finds the model, and Ctrl+C puts the page on the
+// clipboard.
 #include "tests/desktop/Viewer.h"
 #include "tests/desktop/XInput.h"
 
@@ -21,6 +22,7 @@ class ModelStepDesktopTest : public QObject {
 
 private Q_SLOTS:
     void keysStepAndTypingFinds();
+    void listEndsNeitherStepNorScroll();
 };
 
 void ModelStepDesktopTest::keysStepAndTypingFinds()
@@ -56,6 +58,36 @@ void ModelStepDesktopTest::keysStepAndTypingFinds()
     QVERIFY2(xinput::WaitFor([&] { return view->m_selModel == box->itemData(target).toInt(); }),
              qPrintable(box->currentText()));
     QCOMPARE(box->currentText(), QStringLiteral("ih"));
+}
+
+void ModelStepDesktopTest::listEndsNeitherStepNorScroll()
+{
+    CZorvelApp app;
+    CZorvelView* view = desktop::OpenOnDisplay(app, desktop::ExampleFile());
+    QVERIFY(view != nullptr);
+    CMainFrame* frame = app.GetMainFrame();
+    QComboBox* box = frame->GetModelSelector();
+    struct End {
+        int pos;
+        const char* key;
+    };
+    for (const End end : {End{box->count() - 1, "ctrl+Next"}, End{0, "ctrl+Prior"}}) {
+        box->setCurrentIndex(end.pos);
+        frame->OnSelChangeModel();
+        // Part way down a page taller than the window.
+        QVERIFY(view->GetTotalSize().cy > view->viewport()->height());
+        QVERIFY(xinput::Key(QStringLiteral("Next")));
+        QVERIFY(xinput::WaitFor([view] { return view->GetScrollPosition().y > 0; }));
+        const CPoint scrolled = view->GetScrollPosition();
+        const int model = view->m_selModel;
+
+        QVERIFY(xinput::Key(QString::fromLatin1(end.key)));
+        QTest::qWait(200);
+        QCOMPARE(box->currentIndex(), end.pos);
+        QCOMPARE(view->m_selModel, model);
+        QCOMPARE(view->GetScrollPosition(), scrolled);
+        QVERIFY(view->hasFocus());
+    }
 }
 
 QTEST_MAIN(ModelStepDesktopTest)

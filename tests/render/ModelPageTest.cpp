@@ -5,6 +5,7 @@
 #include "analysis/HMMLook.h"
 #include "render/DIB.h"
 #include "render/ModelPage.h"
+#include "render/PageAnnotations.h"
 #include "render/ProbPainter.h"
 
 #include <QFontMetrics>
@@ -249,6 +250,32 @@ TEST_F(ModelPage, BracketedLabelsForTheFirstGroupOnly)
         EXPECT_EQ(Lit(*page.surface, 49 - 1, top, 49, top + 256, 0), 0);  // right edge at W - 1
     }
     EXPECT_GT(Lit(*page.surface, 0, 0, 200, 16, 0), 0);  // title
+}
+
+// At small grids the range labels keep out of the title's rows: the label
+// margin of the title row is that of the default page, with annotations or
+// without.
+TEST_F(ModelPage, RangeLabelsKeepOffTheTitleAtSmallGrids)
+{
+    for (const bool annotations : {false, true}) {
+        m_settings.m_annotations = annotations;
+        m_look.m_gridSize = 256;
+        const Page reference = Draw(m_look, m_settings);
+        for (const int grid : {1, 2, 5, 11, 20, 30}) {
+            SCOPED_TRACE(testing::Message() << "grid " << grid << (annotations ? ", annotated" : ""));
+            m_look.m_gridSize = grid;
+            const Page page = Draw(m_look, m_settings);
+            for (int y = 0; y < 17; ++y)
+                for (int x = 0; x < page.width; ++x)
+                    ASSERT_EQ(Rgb(*page.surface, x, y), Rgb(*reference.surface, x, y)) << x << ", " << y;
+            // Where a label is taller than a group's rows, none is written.
+            const int pitch = grid + 5 + (annotations ? AnnotationBandHeight(page.surface->GetMemDC()) : 0);
+            if (page.labelHeight > pitch)
+                EXPECT_EQ(Lit(*page.surface, 0, 17, page.width, page.surface->GetHeight(), 0), 0);
+            else
+                EXPECT_GT(Lit(*page.surface, 0, 17, page.width, 17 + pitch, 0), 0);
+        }
+    }
 }
 
 TEST_F(ModelPage, ChosenModelOutOfRangeKeepsTheCurrentOne)

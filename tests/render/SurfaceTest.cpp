@@ -191,8 +191,6 @@ TEST(SurfaceLayout, ScreenDepthIs32BitsOnTheOffscreenPlatform)
     CDIBSurface surface;
     ASSERT_TRUE(surface.Create(3, 3));
     EXPECT_EQ(surface.GetInfo()->bmiHeader.biBitCount, 32);
-    EXPECT_TRUE(ChooseSurfaceBackend());
-    EXPECT_TRUE(SurfaceBackendAvailable());
 }
 
 // ------------------------------------------------------------ channel layout

@@ -64,8 +64,6 @@ QImage PaintClient(CZorvelView& view)
     return image;
 }
 
-using Command = void (CZorvelView::*)();
-
 // The state images' colours: the ramp band and the separator lines are the
 // only coloured pixels of a page (red and green over blue).
 bool IsImageColour(QRgb p)
@@ -203,16 +201,16 @@ void ZorvelViewTest::scrollPositionClampedAcrossScaling()
     // Stretch keeps the position (the page grew under it).
     view.OnViewStretch();
     QCOMPARE(view.GetScrollPosition(), bottom);
-    // Condence shrinks the page under the position: it is clamped to the
+    // Condense shrinks the page under the position: it is clamped to the
     // new bottom, the horizontal one stays.
     for (int i = 0; i < 6; ++i)
-        view.OnViewCondence();
+        view.OnViewCondense();
     const int g = doc->m_look.m_gridSize;
     QCOMPARE(view.GetScrollPosition(), (CPoint{bottom.x, ExpectedExtent(3, g).cy - clientHeight}));
     // A page that fits the client area goes back to the top.
     doc->m_look.m_gridSize = 20;
     QCOMPARE(doc->m_look.ComputeGrid(), 0);
-    view.OnViewCondence();
+    view.OnViewCondense();
     QVERIFY(ExpectedExtent(3, doc->m_look.m_gridSize).cy < clientHeight);
     // Without the vertical bar the client is wider: x is clamped too.
     QVERIFY(!view.HasScrollBar(Qt::Vertical));
@@ -303,48 +301,70 @@ void ZorvelViewTest::refusedGridsShowTitleAndReason()
     QVERIFY(extent.cy < 40);
     QVERIFY(!view.HasScrollBar(Qt::Vertical));
 
-    // Stretch and Condence scale the size asked for (the grids are empty);
-    // still refused at 268.
+    // The model is past Stretch's limit: Stretch is off and changes nothing;
+    // Condense scales the size asked for and brings the grids back.
+    QCOMPARE(view.StretchLimit(), 255);
+    QVERIFY(!view.CanStretch());
     view.OnViewStretch();
-    QCOMPARE(doc->m_look.m_gridSize, 268);
+    QCOMPARE(doc->m_look.m_gridSize, 256);
     QCOMPARE(doc->m_look.m_grids.GetSize(), 0);
+    QVERIFY(view.CanCondense());
+    view.OnViewCondense();
+    QCOMPARE(doc->m_look.m_gridSize, 243);
+    QCOMPARE(doc->m_look.m_grids.GetSize(), states);
 }
 
 void ZorvelViewTest::gridSizeSequences_data()
 {
     QTest::addColumn<int>("start");
-    QTest::addColumn<int>("command");  // 0 stretch, 1 condence, 2 default scale
-    QTest::addColumn<QList<int>>("sizes");
-    QTest::newRow("stretch from 256") << 256 << 0 << QList<int>{268, 281, 295, 309};
-    QTest::newRow("condence from 256") << 256 << 1 << QList<int>{243, 230, 218, 207};
-    QTest::newRow("default scale from 309") << 309 << 2 << QList<int>{256, 256};
-    QTest::newRow("stretch at 100 gives 104") << 100 << 0 << QList<int>{104};
-    QTest::newRow("stretch at 20 grows by one") << 20 << 0 << QList<int>{21, 22};
-    QTest::newRow("stretch at 11 gives 12") << 11 << 0 << QList<int>{12, 13};
-    QTest::newRow("stretch at 1 gives 2") << 1 << 0 << QList<int>{2, 3, 4};
-    QTest::newRow("stretch at 21 gives 22") << 21 << 0 << QList<int>{22};
-    QTest::newRow("condence at 20 gives 18") << 20 << 1 << QList<int>{18};
-    QTest::newRow("condence never below 1") << 5 << 1 << QList<int>{4, 3, 2, 1, 1};
+    QTest::addColumn<QString>("commands");  // one per step: S stretch, C condense, D default scale
+    QTest::addColumn<QList<int>>("sizes");  // the size after each step
+    QTest::newRow("stretch from 256") << 256 << "SSSS" << QList<int>{268, 281, 295, 309};
+    QTest::newRow("condense from 256") << 256 << "CCCC" << QList<int>{243, 230, 218, 207};
+    QTest::newRow("default scale from 309") << 309 << "DD" << QList<int>{256, 256};
+    QTest::newRow("stretch at 100 gives 104") << 100 << "S" << QList<int>{104};
+    QTest::newRow("stretch at 20 grows by one") << 20 << "SS" << QList<int>{21, 22};
+    QTest::newRow("stretch at 11 gives 12") << 11 << "SS" << QList<int>{12, 13};
+    QTest::newRow("stretch at 1 gives 2") << 1 << "SSS" << QList<int>{2, 3, 4};
+    QTest::newRow("stretch at 21 gives 22") << 21 << "S" << QList<int>{22};
+    QTest::newRow("condense at 20 gives 18") << 20 << "C" << QList<int>{18};
+    QTest::newRow("condense never below 1") << 5 << "CCCCC" << QList<int>{4, 3, 2, 1, 1};
+    // Each step taken back returns exactly where it started, however the
+    // product was truncated on the way.
+    QTest::newRow("stretch then condense") << 256 << "SC" << QList<int>{268, 256};
+    QTest::newRow("condense then stretch") << 256 << "CS" << QList<int>{243, 256};
+    QTest::newRow("three out, three back") << 300 << "SSSCCC" << QList<int>{314, 329, 345, 329, 314, 300};
+    QTest::newRow("back past the start goes on") << 256 << "SCC" << QList<int>{268, 256, 243};
+    QTest::newRow("below 21 and back") << 12 << "SSCC" << QList<int>{13, 14, 13, 12};
+    QTest::newRow("default scale forgets the steps") << 300 << "SDC" << QList<int>{314, 256, 243};
+    // Stretch stops at the finest grid the grids take.
+    QTest::newRow("stretch up to the limit") << 65000 << "SS" << QList<int>{kMaxGridSize, kMaxGridSize};
+    QTest::newRow("back from the limit") << 65000 << "SC" << QList<int>{kMaxGridSize, 65000};
 }
 
 void ZorvelViewTest::gridSizeSequences()
 {
     QFETCH(int, start);
-    QFETCH(int, command);
+    QFETCH(QString, commands);
     QFETCH(QList<int>, sizes);
-    const Command commands[] = {&CZorvelView::OnViewStretch, &CZorvelView::OnViewCondence,
-                                &CZorvelView::OnViewDefaultScale};
+    QCOMPARE(commands.size(), sizes.size());
     CTestLookDocument* doc = NewDocument({{"aa", 2}});
     CZorvelView view;
     doc->AddView(&view);
     doc->m_look.m_gridSize = start;
     QCOMPARE(doc->m_look.ComputeGrid(), 0);
-    for (int expected : sizes) {
-        (view.*commands[command])();
-        QCOMPARE(doc->m_look.m_gridSize, expected);
+    for (qsizetype i = 0; i < commands.size(); ++i) {
+        switch (commands[i].toLatin1()) {
+        case 'S': view.OnViewStretch(); break;
+        case 'C': view.OnViewCondense(); break;
+        default: view.OnViewDefaultScale(); break;
+        }
+        QCOMPARE(doc->m_look.m_gridSize, sizes[i]);
         int reported = 0;
         QVERIFY(doc->m_look.GetStateGrid(0, &reported) != nullptr);
-        QCOMPARE(reported, expected);  // the grids were recomputed
+        QCOMPARE(reported, sizes[i]);  // the grids were recomputed
+        QCOMPARE(view.CanStretch(), sizes[i] < kMaxGridSize);
+        QCOMPARE(view.CanCondense(), sizes[i] > 1);
     }
 }
 
@@ -375,7 +395,7 @@ void ZorvelViewTest::scaleWithoutStates()
     PaintClient(view);
     QVERIFY(!view.IsRedrawNeeded());
     view.OnViewStretch();
-    view.OnViewCondence();
+    view.OnViewCondense();
     QCOMPARE(doc->m_look.m_gridSize, 100);
     QVERIFY(!view.IsRedrawNeeded());  // nothing happened
     view.OnViewDefaultScale();

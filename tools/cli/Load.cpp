@@ -85,3 +85,27 @@ int UsageError(const char* command, const char* message)
     std::fprintf(stderr, "zorvel-cli %s: %s\nTry 'zorvel-cli --help'.\n", command, message);
     return kExitUsage;
 }
+
+int ParseOneFile(const char* command, int argc, char** argv, const char** file)
+{
+    if (argc != 1)
+        return UsageError(command, argc == 0 ? "missing FILE" : "expects exactly one FILE");
+    *file = argv[0];
+    return 0;
+}
+
+std::optional<int> StartCommand(int argc, char** argv, const char* usage,
+                                const std::function<int(int, char**)>& parse, const char* const& file,
+                                CHMMLook& look, CCliLoad* load)
+{
+    if (argc == 1 && std::strcmp(argv[0], "--help") == 0) {
+        std::fputs(usage, stdout);
+        return kExitOk;
+    }
+    if (const int status = parse(argc, argv))
+        return status;
+    *load = LoadForCli(look, file);
+    if (!load->loaded)
+        return load->status;
+    return std::nullopt;
+}

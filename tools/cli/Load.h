@@ -1,6 +1,8 @@
 // Loading a definition file for a zorvel-cli command, and the exit statuses.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,3 +40,16 @@ std::string StopText(const CHMMLook& look);
 
 // Prints the command's usage error on stderr; returns kExitUsage.
 int UsageError(const char* command, const char* message);
+
+// Checks that a subcommand's arguments are exactly one FILE and gives it
+// through file; 0, or the status of the usage error.
+int ParseOneFile(const char* command, int argc, char** argv, const char** file);
+
+// The start that every subcommand shares: "--help" alone prints usage on
+// stdout; otherwise parse checks the arguments (0, or the status of a usage
+// error) and names the file through file, which is then loaded into look
+// (load says how). The exit status when the command ends here (help, a
+// usage error, a file that cannot be read); nothing when it goes on.
+std::optional<int> StartCommand(int argc, char** argv, const char* usage,
+                                const std::function<int(int, char**)>& parse, const char* const& file,
+                                CHMMLook& look, CCliLoad* load);

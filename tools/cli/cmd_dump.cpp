@@ -6,10 +6,20 @@
 #include "analysis/HMMLook.h"
 
 #include <cstdio>
-#include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
+
+const char kDumpUsage[] =
+    "Usage: zorvel-cli dump FILE\n"
+    "Writes the whole model set as JSON on stdout:\n"
+    "{\"result\", \"vecSize\", \"models\": [{\"name\", [\"damaged\": true,] \"states\": [{\"mixes\": [{\"weight\",\n"
+    "\"gconst\", \"mean\", \"variance\"}]}], \"transP\"}], \"sharedStates\": [{\"name\", \"mixes\"}]}\n"
+    "\"damaged\" is given only for a model the file breaks in (it holds what was read\n"
+    "completely). Floats are written so that each reads back to the same bits; nan and\n"
+    "infinity as the strings \"nan\", \"inf\", \"-inf\". Where the reader stopped early\n"
+    "goes to stderr.\n";
 
 void WriteMixes(CJsonWriter& json, const CHMMState& state)
 {
@@ -89,27 +99,17 @@ void WriteSet(CJsonWriter& json, const CHMMLook& look, bool exception)
 
 int RunDump(int argc, char** argv)
 {
-    if (argc == 1 && std::strcmp(argv[0], "--help") == 0) {
-        std::puts("Usage: zorvel-cli dump FILE\n"
-                  "Writes the whole model set as JSON on stdout:\n"
-                  "{\"result\", \"vecSize\", \"models\": [{\"name\", [\"damaged\": true,] \"states\": [{\"mixes\": [{\"weight\",\n"
-                  "\"gconst\", \"mean\", \"variance\"}]}], \"transP\"}], \"sharedStates\": [{\"name\", \"mixes\"}]}\n"
-                  "\"damaged\" is given only for a model the file breaks in (it holds what was read\n"
-                  "completely). Floats are written so that each reads back to the same bits; nan and\n"
-                  "infinity as the strings \"nan\", \"inf\", \"-inf\". Where the reader stopped early\n"
-                  "goes to stderr.");
-        return kExitOk;
-    }
-    if (argc != 1)
-        return UsageError("dump", argc == 0 ? "missing FILE" : "expects exactly one FILE");
+    const char* file = nullptr;
     CHMMLook look;
-    const CCliLoad load = LoadForCli(look, argv[0]);
-    if (!load.loaded)
-        return load.status;
+    CCliLoad load;
+    if (const std::optional<int> end = StartCommand(
+            argc, argv, kDumpUsage, [&file](int n, char** args) { return ParseOneFile("dump", n, args, &file); },
+            file, look, &load))
+        return *end;
     CJsonWriter json(stdout);
     WriteSet(json, look, load.exception);
     const std::string stop = StopText(look);
     if (load.status != kExitOk && !stop.empty())
-        std::fprintf(stderr, "zorvel-cli: %s: %s\n", argv[0], stop.c_str());
+        std::fprintf(stderr, "zorvel-cli: %s: %s\n", file, stop.c_str());
     return load.status;
 }

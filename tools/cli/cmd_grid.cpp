@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -110,17 +111,12 @@ void WriteGrids(CJsonWriter& json, CHMMLook& look, bool exception)
 
 int RunGrid(int argc, char** argv)
 {
-    if (argc == 1 && std::strcmp(argv[0], "--help") == 0) {
-        std::fputs(kGridUsage, stdout);
-        return kExitOk;
-    }
     GridArgs args;
-    if (const int status = ParseArgs(argc, argv, &args))
-        return status;
     CHMMLook look;
-    const CCliLoad load = LoadForCli(look, args.file);
-    if (!load.loaded)
-        return load.status;
+    CCliLoad load;
+    if (const std::optional<int> end = StartCommand(
+            argc, argv, kGridUsage, [&args](int n, char** a) { return ParseArgs(n, a, &args); }, args.file, look, &load))
+        return *end;
     try {
         look.PrepareAnalysis();
         if (args.model != nullptr) {

@@ -5,10 +5,19 @@
 #include "analysis/HMMLook.h"
 
 #include <cstdio>
-#include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
+
+const char kInfoUsage[] =
+    "Usage: zorvel-cli info [-H MACROS]... FILE\n"
+    "Prints the reader's result code with its meaning and stop line, the vector\n"
+    "size, the parameter kind when the options name one, the number of models\n"
+    "and of shared states, and per model its index, name, number of emitting\n"
+    "states and components per state (\"(damaged)\" after a model the file breaks\n"
+    "in). A line \"N values are not finite: first at line L, model \\\"name\\\"\" follows\n"
+    "the result when the file holds nan or infinity. -H MACROS reads a macros file first.\n";
 
 void PrintResult(const CHMMLook& look, const CCliLoad& load)
 {
@@ -60,23 +69,14 @@ void PrintModels(const CHMMModelSet& set)
 
 int RunInfo(int argc, char** argv)
 {
-    if (argc == 1 && std::strcmp(argv[0], "--help") == 0) {
-        std::puts("Usage: zorvel-cli info [-H MACROS]... FILE\n"
-                  "Prints the reader's result code with its meaning and stop line, the vector\n"
-                  "size, the parameter kind when the options name one, the number of models\n"
-                  "and of shared states, and per model its index, name, number of emitting\n"
-                  "states and components per state (\"(damaged)\" after a model the file breaks\n"
-                  "in). A line \"N values are not finite: first at line L, model \\\"name\\\"\" follows\n"
-                  "the result when the file holds nan or infinity. -H MACROS reads a macros file first.");
-        return kExitOk;
-    }
-    if (argc != 1)
-        return UsageError("info", argc == 0 ? "missing FILE" : "expects exactly one FILE");
+    const char* file = nullptr;
     CHMMLook look;
-    const CCliLoad load = LoadForCli(look, argv[0]);
-    if (!load.loaded)
-        return load.status;
-    std::printf("file: %s\n", argv[0]);
+    CCliLoad load;
+    if (const std::optional<int> end = StartCommand(
+            argc, argv, kInfoUsage, [&file](int n, char** args) { return ParseOneFile("info", n, args, &file); },
+            file, look, &load))
+        return *end;
+    std::printf("file: %s\n", file);
     PrintResult(look, load);
     PrintModels(look.m_modelSet);
     return load.status;

@@ -247,24 +247,25 @@ int Render(CHMMLook& look, const PageArgs& args, int loadStatus)
 
 int RunPage(int argc, char** argv)
 {
-    if (argc == 1 && std::strcmp(argv[0], "--help") == 0) {
-        std::fputs(kPageUsage, stdout);
-        return kExitOk;
-    }
     PageArgs args;
-    if (const int status = ParseArgs(argc, argv, &args))
-        return status;
-    // Refused before anything is read: a model file is never written over.
-    if (const std::string refusal = args.all ? std::string()
-            : WriteRefusal(args.out, EWriteKind::Picture, FilesRead(args.file));
-        !refusal.empty()) {
-        std::fprintf(stderr, "zorvel-cli page: %s\n", refusal.c_str());
-        return kExitUsage;
-    }
     CHMMLook look;
-    const CCliLoad load = LoadForCli(look, args.file);
-    if (!load.loaded)
-        return load.status;
+    CCliLoad load;
+    if (const std::optional<int> end = StartCommand(
+            argc, argv, kPageUsage,
+            [&args](int n, char** a) {
+                if (const int status = ParseArgs(n, a, &args))
+                    return status;
+                // Refused before anything is read: a model file is never written over.
+                if (const std::string refusal =
+                        args.all ? std::string() : WriteRefusal(args.out, EWriteKind::Picture, FilesRead(args.file));
+                    !refusal.empty()) {
+                    std::fprintf(stderr, "zorvel-cli page: %s\n", refusal.c_str());
+                    return kExitUsage;
+                }
+                return 0;
+            },
+            args.file, look, &load))
+        return *end;
     ChoosePlatform();
     qInstallMessageHandler(QuietQt);
     static int qtArgc = 1;
