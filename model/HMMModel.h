@@ -159,6 +159,10 @@ public:
     int AddMix(int size, const float* mean = nullptr, const float* variance = nullptr);
 
     CMixArray m_mixes;
+    // In a Kaldi model, the pdf whose mixture the state shows and the HMM
+    // state of the phone's topology it stands under (from 0); -1 elsewhere.
+    std::int32_t m_pdf = -1;
+    std::int32_t m_hmmState = -1;
 };
 
 // One model (a phone): emitting states, transition matrix and name.
@@ -187,6 +191,7 @@ public:
     CArray<CHMMState> m_states;        // file state k is element k-2
     CArray<CArray<float>> m_transP;    // n x n, n counting entry and exit states
     std::string m_name;
+    std::int32_t m_phoneId = -1;       // a Kaldi model's phone id; -1 elsewhere
 };
 
 // Where and why the last read stopped.
@@ -197,6 +202,7 @@ struct CReadReport {
     std::string reason;     // short text, empty on success, e.g. "MEAN length 13 differs from the vector size 39";
                             // after result 0 it says why no model was read, when none was
     bool missedVecSize = false; // a MEAN or VARIANCE came before any VECSIZE (the header may be in a macros file)
+    std::int64_t offset = -1;   // byte offset at which a binary Kaldi model stopped (line is 0 then); -1 for text
 };
 
 // The whole definition file.
@@ -234,6 +240,7 @@ public:
 
     std::int32_t m_vecSize = 0;
     std::string m_parmKind;            // parameter kind the options name, in capitals ("MFCC_0_D_A"); empty for none
+    std::string m_format;              // "kaldi-text" or "kaldi-binary" for a Kaldi model; empty for HTK
     CArray<CHMMModel> m_models;
     CArray<CHMMState> m_sharedStates;
     CStringArray m_sharedStateNames;

@@ -35,10 +35,20 @@ void WriteModel(CJsonWriter& json, const CHMMModel& model)
     json.BeginObject();
     json.Key("name");
     json.String(model.m_name);
+    if (model.m_phoneId >= 0) {
+        json.Key("phoneId");
+        json.Int(model.m_phoneId);
+    }
     json.Key("states");
     json.BeginArray();
     for (const CHMMState& state : model.m_states) {
         json.BeginObject();
+        if (state.m_pdf >= 0) {
+            json.Key("pdf");
+            json.Int(state.m_pdf);
+            json.Key("hmmState");
+            json.Int(state.m_hmmState);
+        }
         WriteMixes(json, state);
         json.EndObject();
     }
@@ -62,6 +72,10 @@ void WriteSet(CJsonWriter& json, const CHMMLook& look, bool exception)
         json.Int(look.m_lastLoad.result);
     json.Key("vecSize");
     json.Int(set.m_vecSize);
+    if (!set.m_format.empty()) {
+        json.Key("format");
+        json.String(set.m_format);
+    }
     json.Key("models");
     json.BeginArray();
     for (const CHMMModel& model : set.m_models)
@@ -90,6 +104,9 @@ int RunDump(int argc, char** argv)
                   "Writes the whole model set as JSON on stdout:\n"
                   "{\"result\", \"vecSize\", \"models\": [{\"name\", \"states\": [{\"mixes\": [{\"weight\",\n"
                   "\"gconst\", \"mean\", \"variance\"}]}], \"transP\"}], \"sharedStates\": [{\"name\", \"mixes\"}]}\n"
+                  "A Kaldi model adds \"format\" (\"kaldi-text\" or \"kaldi-binary\") after \"vecSize\",\n"
+                  "\"phoneId\" per model, and \"pdf\" and \"hmmState\" per state; its shared states\n"
+                  "are its pdfs, \"pdf 0\", \"pdf 1\" ... (gconst is Kaldi's own GCONSTS value).\n"
                   "Where the reader stopped early goes to stderr.");
         return kExitOk;
     }
