@@ -516,12 +516,12 @@ void ReadDiagGmm(CKaldiInput& in, int pdf, int dim, CHMMState& state, std::vecto
     token = in.Token();
     gconsts.clear();
     if (token == "<GCONSTS>") {
-        in.FloatVector(gconsts, "<GCONSTS>");
+        in.FloatVector(gconsts, ("<GCONSTS>" + where).c_str());
         token = in.Token();
     }
     if (token != "<WEIGHTS>")
         in.Fail("expected <WEIGHTS>" + where + ", found " + (token.empty() ? std::string("the end of the file") : Shown(token)));
-    in.FloatVector(weights, "<WEIGHTS>");
+    in.FloatVector(weights, ("<WEIGHTS>" + where).c_str());
     const std::size_t mixes = weights.size();
     if (!gconsts.empty() && gconsts.size() != mixes)
         in.Fail("<GCONSTS>" + where + " has " + std::to_string(gconsts.size()) + " values for "
@@ -530,7 +530,7 @@ void ReadDiagGmm(CKaldiInput& in, int pdf, int dim, CHMMState& state, std::vecto
     const std::size_t start = in.Pos();
     std::int32_t rows = 0;
     std::int32_t cols = 0;
-    in.FloatMatrix(meansInvVars, "<MEANS_INVVARS>", &rows, &cols);
+    in.FloatMatrix(meansInvVars, ("<MEANS_INVVARS>" + where).c_str(), &rows, &cols);
     const auto checkShape = [&](const std::vector<float>& m, const char* name) {
         const bool shapeOk = rows < 0 ? m.size() == mixes * static_cast<std::size_t>(dim)
                                       : static_cast<std::size_t>(rows) == mixes && cols == dim;
@@ -543,7 +543,7 @@ void ReadDiagGmm(CKaldiInput& in, int pdf, int dim, CHMMState& state, std::vecto
     };
     checkShape(meansInvVars, "<MEANS_INVVARS>");
     in.Expect("<INV_VARS>");
-    in.FloatMatrix(invVars, "<INV_VARS>", &rows, &cols);
+    in.FloatMatrix(invVars, ("<INV_VARS>" + where).c_str(), &rows, &cols);
     checkShape(invVars, "<INV_VARS>");
     token = in.Token();
     if (token != "</DiagGMM>" && token != "<DiagGMMEnd>")
