@@ -182,8 +182,8 @@ public:
             *cols = Count(what, 0);
             const std::uint64_t n = static_cast<std::uint64_t>(*rows) * static_cast<std::uint64_t>(*cols);
             if (n * (isDouble ? 8 : 4) > m_size - m_pos)
-                Fail(std::string(what) + " of " + std::to_string(*rows) + " x " + std::to_string(*cols)
-                     + " is more than the rest of the file could hold");
+                Fail(std::string(what) + ": " + std::to_string(*rows) + " x " + std::to_string(*cols) + " values do not fit in the "
+                     + std::to_string(m_size - m_pos) + " bytes left");
             ReadRaw(out, static_cast<std::size_t>(n), isDouble);
             return;
         }
