@@ -7,6 +7,7 @@
 #include "app/Resource.h"
 #include "app/Strings.h"
 #include "app/ZorvelDoc.h"
+#include "model/KaldiReader.h"
 #include "platform/docview/ChildFrm.h"
 #include "platform/docview/DocTemplate.h"
 #include "platform/docview/Seams.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QRegularExpression>
@@ -78,6 +80,12 @@ CCommandLineInfo ParseCommandLine(const QStringList& args)
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(load);
+    const QCommandLineOption phones(
+        QStringLiteral("phones"),
+        QStringLiteral("Name the phones of the Kaldi models opened from the phones.txt FILE (else the one "
+                       "beside a model, in ../lang/ or data/lang/ is taken)."),
+        QStringLiteral("FILE"));
+    parser.addOption(phones);
     AddQtOptions(parser);
     parser.addPositionalArgument(
         QStringLiteral("FILE"),
@@ -95,6 +103,7 @@ CCommandLineInfo ParseCommandLine(const QStringList& args)
         return info;
     }
     info.m_files = parser.positionalArguments();
+    info.m_phones = parser.value(phones);
     if (parser.isSet(help)) {
         info.m_kind = CCommandLineInfo::showHelp;
     } else if (parser.isSet(version)) {
@@ -144,7 +153,9 @@ bool CZorvelApp::InitInstance(const QStringList& args)
                                                          m_mainFrame.get()));
     // Problems with the files of the command line wait for the main window.
     m_starting = true;
-    const bool carriedOut = ProcessShellCommand(ParseCommandLine(args));
+    const CCommandLineInfo command = ParseCommandLine(args);
+    SetDefaultPhonesFile(QFile::encodeName(command.m_phones).toStdString());
+    const bool carriedOut = ProcessShellCommand(command);
     m_starting = false;
     if (!carriedOut)
         return false;

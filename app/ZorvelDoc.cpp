@@ -179,6 +179,9 @@ namespace {
 
 QString Reason(const CReadReport& report, int modelCount)
 {
+    // A binary Kaldi model has no lines: its stop is a byte offset.
+    if (!report.reason.empty() && report.offset >= 0 && report.result != 0)
+        return QStringLiteral("byte %1: %2").arg(report.offset).arg(QString::fromStdString(report.reason));
     if (!report.reason.empty())
         return QString::fromStdString(report.reason);
     if (report.exception)

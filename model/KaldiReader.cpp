@@ -671,11 +671,27 @@ bool ReadWholeFile(const char* path, std::string& bytes)
     return ok;
 }
 
+std::string& DefaultPhones()
+{
+    static std::string path;
+    return path;
+}
+
 constexpr std::string_view kFirstTokens[] = {
     "<TransitionModel>", "<Nnet3>", "<Nnet>", "<FullGMM>", "<FullGMMBegin>", "<DiagGMM>", "<DiagGMMBegin>", "<SGMM>",
 };
 
 } // namespace
+
+void SetDefaultPhonesFile(std::string path)
+{
+    DefaultPhones() = std::move(path);
+}
+
+const std::string& DefaultPhonesFile()
+{
+    return DefaultPhones();
+}
 
 bool IsKaldiModelData(const char* data, std::size_t size)
 {
@@ -891,12 +907,13 @@ EReadResult ReadKaldiModel(const char* path, CHMMModelSet& set, CReadReport* rep
         return kReadError;
     }
     CPhoneTable table;
-    const std::string phonesFile = phonesPath.empty() ? FindPhonesFile(path) : phonesPath;
+    const std::string given = phonesPath.empty() ? DefaultPhonesFile() : phonesPath;
+    const std::string phonesFile = given.empty() ? FindPhonesFile(path) : given;
     bool named = false;
     if (!phonesFile.empty()) {
         std::string why;
         named = ReadPhoneTable(phonesFile.c_str(), &table, &why);
-        if (!named && !phonesPath.empty()) {
+        if (!named && !given.empty()) {
             r.result = kReadError;
             r.reason = "phones file: " + why;
             return kReadError;

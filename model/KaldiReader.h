@@ -40,10 +40,15 @@ bool ReadPhoneTable(const char* path, CPhoneTable* table, std::string* why);
 // there is none.
 std::string FindPhonesFile(const std::string& modelPath);
 
+// The phones.txt a program names for every Kaldi model it reads (the
+// viewer's --phones); ReadKaldiModel takes it when given none. Empty: none.
+void SetDefaultPhonesFile(std::string path);
+const std::string& DefaultPhonesFile();
+
 // Reads a Kaldi GMM model file into set, adding its models to what the set
 // holds (the set's vector size, when it has one, must be the model's
 // dimension). Phone names come from phonesPath when given, else from the
-// phones.txt FindPhonesFile finds. Nothing is added unless the whole file
+// default phones file, else from the phones.txt FindPhonesFile finds. Nothing is added unless the whole file
 // reads. The report gives the reason of a stop, with the line (text) or the
 // byte offset (binary, line 0) where it stopped. Other kinds of Kaldi model
 // (nnet3, chain, nnet2, SGMM, full-covariance GMMs) are refused with

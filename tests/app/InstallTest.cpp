@@ -52,6 +52,8 @@ void InstallTest::commandLine_data()
                                     << QString() << QStringLiteral("zorvel: Unknown option 'bogus'.\n\n") + usage;
     QTest::newRow("--load without file") << QStringList{QStringLiteral("--load")} << 2 << QString()
                                          << QStringLiteral("zorvel: --load needs at least one definition file");
+    QTest::newRow("--phones without file") << QStringList{QStringLiteral("--phones")} << 2 << QString()
+                                           << QStringLiteral("zorvel: Missing value after '--phones'.");
 }
 
 void InstallTest::commandLine()
@@ -86,6 +88,11 @@ void InstallTest::definitionFilesKnownByContent_data()
     QTest::newRow("model first") << QStringLiteral("macros") << QByteArray("~h \"aa\"\n<BEGINHMM>\n") << htk;
     QTest::newRow("other text") << QStringLiteral("notes") << QByteArray("~hello\n") << QStringLiteral("text/plain");
     QTest::newRow("document") << QStringLiteral("a.zvl") << QByteArray() << QStringLiteral("application/x-zorvel");
+    const QString kaldi = QStringLiteral("application/x-kaldi-gmm-model");
+    QTest::newRow("Kaldi binary model") << QStringLiteral("final.mdl") << QByteArray("\0B<TransitionModel> <Topology> ", 31)
+                                        << kaldi;
+    QTest::newRow("Kaldi text model") << QStringLiteral("40.mdl") << QByteArray("<TransitionModel> \n<Topology> \n")
+                                      << kaldi;
 }
 
 void InstallTest::definitionFilesKnownByContent()
@@ -122,7 +129,8 @@ void InstallTest::desktopEntryTakesSeveralFiles()
     QTemporaryDir dir;
     const std::pair<const char*, QByteArray> files[] = {{"hmmdefs", QByteArray("~o\n<VECSIZE> 39\n")},
                                                         {"macros", QByteArray("~h \"aa\"\n<BEGINHMM>\n")},
-                                                        {"a.zvl", QByteArray()}};
+                                                        {"a.zvl", QByteArray()},
+                                                        {"final.mdl", QByteArray("\0B<TransitionModel> ", 20)}};
     for (const auto& [name, content] : files) {
         QFile made(dir.filePath(QString::fromLatin1(name)));
         QVERIFY(made.open(QIODevice::WriteOnly));
