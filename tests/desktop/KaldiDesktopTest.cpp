@@ -1,7 +1,8 @@
 // Kaldi GMM models on a real X server: a binary final.mdl chosen in the real
 // file dialog opens by its content with its phones named from the recipe's
-// phones.txt; rewritten on disk in the text form, F5 reloads it with the
-// same phone shown; --phones on the command line names the phones.
+// phones.txt, the readout naming a column by its HMM state and pdf;
+// rewritten on disk in the text form, F5 reloads it with the same phone
+// shown; --phones on the command line names the phones.
 #include "tests/desktop/Viewer.h"
 #include "tests/desktop/XInput.h"
 
@@ -9,7 +10,9 @@
 #include "app/MainFrm.h"
 #include "app/ZorvelApp.h"
 #include "app/ZorvelDoc.h"
+#include "render/DIB.h"
 #include "render/PageAnnotations.h"
+#include "views/ScrollViewEnh.h"
 #include "views/ZorvelView.h"
 
 #include <QApplication>
@@ -83,6 +86,24 @@ void KaldiDesktopTest::dialogOpensByContentAndF5Reloads()
     Q_EMIT box->activated(sil);
     QVERIFY(xinput::WaitFor([&] { return view->m_selModel == box->itemData(sil).toInt(); }));
     QCOMPARE(StateLabel(set.m_models[view->m_selModel], 0, true), std::string("0:pdf 0"));
+    view->setFocus();
+    QVERIFY(xinput::WaitFor([view] { return view->hasFocus(); }));
+
+    // The readout names a column by its HMM state and pdf: the pointer over
+    // the first and the second column of the first group (three groups of 13).
+    QWidget* page = view->viewport();
+    QVERIFY(xinput::WaitFor([page] { return page->isVisible() && page->width() > 900; }));
+    const int W = g_pSharedSurface->GetMemDC()->GetTextExtent("0000000").cx;
+    const struct {
+        QPoint at;
+        QString starts;
+    } stops[] = {{QPoint(W + 5, 17 + 200), QStringLiteral("State 0:pdf 0, dim 0: x = ")},
+                 {QPoint(W + 400 + 2 * 30 + 5, 17 + 100), QStringLiteral("State 1:pdf 1, dim 2: x = ")}};
+    for (const auto& stop : stops) {
+        QVERIFY(xinput::MoveMouse(page, stop.at));
+        QVERIFY2(xinput::WaitFor([&] { return frame->GetMessageText().startsWith(stop.starts); }),
+                 qPrintable(frame->GetMessageText()));
+    }
     view->setFocus();
     QVERIFY(xinput::WaitFor([view] { return view->hasFocus(); }));
 
