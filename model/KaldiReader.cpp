@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -43,6 +44,82 @@ std::string Shown(std::string_view text)
     if (text.size() > kMost)
         shown += "...";
     return "'" + shown + "'";
+}
+
+// Reads the number at [first, last) into *value, rounded correctly to a
+// float; the end of the number, or nullptr when there is none. Plain
+// decimals ("-4.60517", "6.636472e-05": at most 19 digits, a power of ten
+// within 10^22) take one exact double operation, which rounds to the same
+// float as the decimal unless it lands exactly halfway between two floats;
+// those and every other form (inf, nan, long or far numbers) go through
+// std::from_chars.
+const char* ParseFloat(const char* first, const char* last, float* value)
+{
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* p = first;
+    const bool negative = p < last && *p == '-';
+    if (negative)
+        ++p;
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int scale = 0;
+    const char* start = p;
+    while (p < last && static_cast<unsigned>(*p - '0') < 10) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        digits += mantissa != 0 ? 1 : 0;
+        ++p;
+    }
+    bool any = p != start;
+    if (p < last && *p == '.') {
+        ++p;
+        const char* fraction = p;
+        while (p < last && static_cast<unsigned>(*p - '0') < 10) {
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+            digits += mantissa != 0 ? 1 : 0;
+            ++p;
+        }
+        scale = -static_cast<int>(p - fraction);
+        any = any || p != fraction;
+    }
+    bool fast = any && digits <= 19;
+    if (fast && p < last && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        const bool expNegative = q < last && *q == '-';
+        if (q < last && (*q == '-' || *q == '+'))
+            ++q;
+        int exponent = 0;
+        const char* expStart = q;
+        while (q < last && static_cast<unsigned>(*q - '0') < 10 && exponent < 10000)
+            exponent = exponent * 10 + (*q++ - '0');
+        fast = q != expStart && (q == last || static_cast<unsigned>(*q - '0') >= 10);
+        scale += expNegative ? -exponent : exponent;
+        p = q;
+    }
+    if (fast && mantissa == 0) {
+        *value = negative ? -0.0f : 0.0f;
+        return p;
+    }
+    if (fast && mantissa <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+        const auto m = static_cast<double>(mantissa);
+        const double r = scale < 0 ? m / kPow10[-scale] : m * kPow10[scale];
+        std::uint64_t bits;
+        std::memcpy(&bits, &r, 8);
+        // Within the normal floats, and not exactly halfway between two of
+        // them (the 29 bits a float drops: a one, then 28 zeros).
+        const bool halfway = (bits & 0x1fffffffu) == 0x10000000u;
+        if (r >= 0x1p-126 && r < 0x1p127 && !halfway) {
+            const auto f = static_cast<float>(r);
+            *value = negative ? -f : f;
+            return p;
+        }
+    }
+    const auto [end, ec] = std::from_chars(first, last, *value);
+    if (ec == std::errc::result_out_of_range)  // beyond the floats: infinity or zero, as strtod gives them
+        *value = static_cast<float>(std::strtod(std::string(first, end).c_str(), nullptr));
+    else if (ec != std::errc())
+        return nullptr;
+    return end;
 }
 
 // One cursor over the file's bytes, text or binary.
@@ -149,8 +226,7 @@ public:
         if (token.empty())
             Fail(std::string("the file ends before ") + what);
         float v = 0.0f;
-        const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), v);
-        if ((ec != std::errc() && ec != std::errc::result_out_of_range) || end != token.data() + token.size())
+        if (ParseFloat(token.data(), token.data() + token.size(), &v) != token.data() + token.size())
             Fail(std::string("expected a number for ") + what + ", found " + Shown(token));
         return v;
     }
@@ -284,9 +360,8 @@ private:
                 return;
             }
             float v = 0.0f;
-            const auto [end, ec] = std::from_chars(m_data + m_pos, m_data + m_size, v);
-            if ((ec != std::errc() && ec != std::errc::result_out_of_range)
-                || (end < m_data + m_size && !IsSpace(*end) && *end != ']')) {
+            const char* end = ParseFloat(m_data + m_pos, m_data + m_size, &v);
+            if (end == nullptr || (end < m_data + m_size && !IsSpace(*end) && *end != ']')) {
                 std::size_t stop = m_pos;
                 while (stop < m_size && !IsSpace(m_data[stop]))
                     ++stop;

@@ -61,10 +61,10 @@ CPdf MakePdf(Lcg& rng)
     return p;
 }
 
-// The pdfs a text model of about kTextSize bytes holds (about 1.05 kB a Gaussian).
+// The pdfs a text model of a little over kTextSize bytes holds (about 830 bytes a Gaussian).
 int PdfCount()
 {
-    return static_cast<int>(kTextSize / (1050u * kMixes));
+    return static_cast<int>(kTextSize / (820u * kMixes));
 }
 
 // The (phone, state, pdf) triples: every phone's state has kPdfsPerState pdfs.

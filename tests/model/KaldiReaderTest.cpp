@@ -11,7 +11,10 @@
 #include <cmath>
 #include <memory>
 
+#include <charconv>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -263,6 +266,62 @@ TEST(KaldiText, OtherFormsOfTheSameModel)
     ASSERT_EQ(r.result, kReadOk) << r.report.reason;
     EXPECT_EQ(r.set->m_models[0].m_states[0].m_mixes[0].m_gconst, 0.0f);
     EXPECT_EQ(r.set->m_models[0].m_states[1].m_mixes[0].m_gconst, -4.0f);
+}
+
+// Text numbers read as the nearest float, as std::from_chars reads them:
+// Kaldi's seven digits, nine, seventeen, halfway cases, far exponents, inf.
+TEST(KaldiText, NumbersReadAsTheNearestFloat)
+{
+    std::vector<std::string> numbers = {"16777217", "16777219", "-16777217", "0.5", "-0", "1e-40", "1e39",
+                                        "3.4028235e38", "1.17549435e-38", "1.4e-45", "7e-46", "inf", "-inf",
+                                        "123456789012345678901234", "0.000000000000000000000000001", "1.", ".5",
+                                        "33554433", "9007199254740993", "4.5e-23", "2.5e22"};
+    std::uint64_t state = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        std::uint32_t bits = static_cast<std::uint32_t>(state >> 32);
+        float f;
+        std::memcpy(&f, &bits, 4);
+        if (!std::isfinite(f))
+            continue;
+        char text[64];
+        const char* formats[] = {"%.7g", "%.9g", "%.17g", "%.6e"};
+        std::snprintf(text, sizeof text, formats[i % 4], static_cast<double>(f));
+        numbers.emplace_back(text);
+        // The decimal halfway between f and the next float, exactly.
+        const double mid = (static_cast<double>(f) + static_cast<double>(std::nextafter(f, INFINITY))) / 2;
+        std::snprintf(text, sizeof text, "%.17g", mid);
+        numbers.emplace_back(text);
+    }
+    std::string list;
+    std::string ones;
+    for (const std::string& n : numbers) {
+        list += " " + n;
+        ones += " 1";
+    }
+    std::string text = Replaced(kText, "<DIMENSION> 2", "<DIMENSION> " + std::to_string(numbers.size()));
+    text = Replaced(text, "[\n  2 -1 ]", "[\n " + list + " ]");
+    text = Replaced(text, "[\n  4 0.5 ]", "[\n " + ones + " ]");
+    text = text.substr(0, text.find("</DiagGMM>") + 11);
+    text = Replaced(text, "<NUMPDFS> 3", "<NUMPDFS> 1");
+    text = Replaced(Replaced(text, "1 1 1 \n", "1 1 0 \n"), "2 1 2 \n", "2 1 0 \n");
+    text = Replaced(text, "2 0 0 \n", "2 0 0 \n");
+    const CRead r = Read(text);
+    ASSERT_EQ(r.result, kReadOk) << r.report.reason;
+    const CMix& mix = r.set->m_sharedStates[0].m_mixes[0];
+    ASSERT_EQ(mix.m_mean.GetSize(), static_cast<int>(numbers.size()));
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        float want = 0.0f;
+        const std::string& n = numbers[i];
+        const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), want);
+        if (ec == std::errc::result_out_of_range)
+            want = static_cast<float>(std::strtod(n.c_str(), nullptr));
+        std::uint32_t a;
+        std::uint32_t b;
+        std::memcpy(&a, &want, 4);
+        std::memcpy(&b, &mix.m_mean[static_cast<int>(i)], 4);
+        EXPECT_EQ(a, b) << n;
+    }
 }
 
 TEST(KaldiBinary, FloatAndDoubleFormsReadAsTheText)
