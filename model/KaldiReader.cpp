@@ -20,6 +20,11 @@
 #include <string_view>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 static_assert(std::endian::native == std::endian::little,
               "Kaldi's binary files hold little-endian numbers, read here as they lie");
 
@@ -46,6 +51,52 @@ std::string Shown(std::string_view text)
     return "'" + shown + "'";
 }
 
+// The decimal digits at p, eight bytes at once (eight bytes must be
+// readable): how many lead the bytes (0 to 8), their value in *value.
+[[gnu::always_inline]] inline int EightDigits(const char* p, std::uint64_t* value)
+{
+    std::uint64_t chunk;
+    std::memcpy(&chunk, p, 8);
+    const std::uint64_t digits = chunk - 0x3030303030303030ULL;
+    // A byte below '0' borrows and one above '9' passes 0x80 once 0x76 is
+    // added; borrows and carries only reach the bytes after it.
+    const std::uint64_t nonDigit = (digits | (digits + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
+    const int n = nonDigit == 0 ? 8 : std::countr_zero(nonDigit) / 8;
+    if (n == 0) {
+        *value = 0;
+        return 0;
+    }
+    // The n digits right-aligned behind zeros, then combined pairwise.
+    std::uint64_t v = digits << (8 * (8 - n));
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32)))
+         + (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >> 32;
+    *value = static_cast<std::uint32_t>(v);
+    return n;
+}
+
+// Appends the digits at p to *mantissa; the end of them. *count grows by
+// their number (the mantissa is only right while it stays at 19 or below).
+[[gnu::always_inline]] inline const char* Digits(const char* p, const char* last, std::uint64_t* mantissa, int* count)
+{
+    static constexpr std::uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    while (last - p >= 8) {
+        std::uint64_t v;
+        const int n = EightDigits(p, &v);
+        *mantissa = *mantissa * kScale[n] + v;
+        *count += n;
+        p += n;
+        if (n < 8)
+            return p;
+    }
+    while (p < last && static_cast<unsigned>(*p - '0') < 10) {
+        *mantissa = *mantissa * 10 + static_cast<unsigned>(*p - '0');
+        ++*count;
+        ++p;
+    }
+    return p;
+}
+
 // Reads the number at [first, last) into *value, rounded correctly to a
 // float; the end of the number, or nullptr when there is none. Plain
 // decimals ("-4.60517", "6.636472e-05": at most 19 digits, a power of ten
@@ -53,10 +104,13 @@ std::string Shown(std::string_view text)
 // float as the decimal unless it lands exactly halfway between two floats;
 // those and every other form (inf, nan, long or far numbers) go through
 // std::from_chars.
-const char* ParseFloat(const char* first, const char* last, float* value)
+[[gnu::always_inline]] inline const char* ParseFloat(const char* first, const char* last, float* value)
 {
     static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double kInvPow10[] = {1e-0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,
+                                           1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                           1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
     const char* p = first;
     const bool negative = p < last && *p == '-';
     if (negative)
@@ -64,25 +118,13 @@ const char* ParseFloat(const char* first, const char* last, float* value)
     std::uint64_t mantissa = 0;
     int digits = 0;
     int scale = 0;
-    const char* start = p;
-    while (p < last && static_cast<unsigned>(*p - '0') < 10) {
-        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-        digits += mantissa != 0 ? 1 : 0;
-        ++p;
-    }
-    bool any = p != start;
+    p = Digits(p, last, &mantissa, &digits);
     if (p < last && *p == '.') {
-        ++p;
-        const char* fraction = p;
-        while (p < last && static_cast<unsigned>(*p - '0') < 10) {
-            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-            digits += mantissa != 0 ? 1 : 0;
-            ++p;
-        }
-        scale = -static_cast<int>(p - fraction);
-        any = any || p != fraction;
+        const int before = digits;
+        p = Digits(p + 1, last, &mantissa, &digits);
+        scale = before - digits;
     }
-    bool fast = any && digits <= 19;
+    bool fast = digits > 0 && digits <= 19;
     if (fast && p < last && (*p == 'e' || *p == 'E')) {
         const char* q = p + 1;
         const bool expNegative = q < last && *q == '-';
@@ -102,11 +144,19 @@ const char* ParseFloat(const char* first, const char* last, float* value)
     }
     if (fast && mantissa <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
         const auto m = static_cast<double>(mantissa);
-        const double r = scale < 0 ? m / kPow10[-scale] : m * kPow10[scale];
+        // A division is slow: the product with the rounded 10^-k is within
+        // two units of the last place of the quotient, and rounds to the
+        // same float unless it lies that close to a halfway point (the 29
+        // bits a float drops: a one, then 28 zeros); then the quotient.
+        double r = scale < 0 ? m * kInvPow10[-scale] : m * kPow10[scale];
         std::uint64_t bits;
         std::memcpy(&bits, &r, 8);
+        if (scale < 0 && static_cast<std::uint32_t>((bits & 0x1fffffffu) - 0x10000000u + 4u) <= 8u) {
+            r = m / kPow10[-scale];
+            std::memcpy(&bits, &r, 8);
+        }
         // Within the normal floats, and not exactly halfway between two of
-        // them (the 29 bits a float drops: a one, then 28 zeros).
+        // them: one exact operation rounds to the same float as the decimal.
         const bool halfway = (bits & 0x1fffffffu) == 0x10000000u;
         if (r >= 0x1p-126 && r < 0x1p127 && !halfway) {
             const auto f = static_cast<float>(r);
@@ -131,6 +181,7 @@ public:
     }
 
     bool Binary() const { return m_binary; }
+    std::size_t LineEnds() const { return m_lineEnds; }
     std::size_t Pos() const { return m_pos; }
 
     [[noreturn]] void Fail(std::string reason) const { throw CKaldiStop{std::move(reason), m_start}; }
@@ -294,10 +345,14 @@ public:
     }
 
 private:
+    // Every white space byte of the file passes here: the line ends are
+    // counted on the way.
     void SkipSpace()
     {
-        while (m_pos < m_size && IsSpace(m_data[m_pos]))
+        while (m_pos < m_size && IsSpace(m_data[m_pos])) {
+            m_lineEnds += m_data[m_pos] == '\n' ? 1 : 0;
             ++m_pos;
+        }
     }
 
     void Need(std::size_t bytes, const char* what) const
@@ -377,6 +432,7 @@ private:
     std::size_t m_size;
     std::size_t m_pos;
     std::size_t m_start = 0;  // where the item being read began
+    std::size_t m_lineEnds = 0;  // line ends passed
     bool m_binary;
 };
 
@@ -726,6 +782,67 @@ void BuildModels(const CTransitionModel& tm, const CArray<CHMMState>& pdfs, cons
     }
 }
 
+// The line ends among the first size bytes of data, eight bytes at a time:
+// a byte of w ^ "\n\n..." is zero exactly where w holds a line end.
+std::size_t CountLines(const char* data, std::size_t size)
+{
+    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
+    std::size_t lines = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, data + i, 8);
+        const std::uint64_t x = w ^ 0x0a0a0a0a0a0a0a0aULL;
+        const std::uint64_t ends = ~(((x & kLow7) + kLow7) | x | kLow7) >> 7;  // one per line end
+        lines += static_cast<std::size_t>((ends * 0x0101010101010101ULL) >> 56);
+    }
+    for (; i < size; ++i)
+        lines += data[i] == '\n' ? 1 : 0;
+    return lines;
+}
+
+bool ReadWholeFile(const char* path, std::string& bytes);
+
+// A file's bytes: mapped from the page cache where the system can (no copy
+// of a large model), else read into memory.
+class CFileBytes {
+public:
+    CFileBytes() = default;
+    CFileBytes(const CFileBytes&) = delete;
+    CFileBytes& operator=(const CFileBytes&) = delete;
+    ~CFileBytes()
+    {
+        if (m_map != nullptr)
+            munmap(m_map, m_size);
+    }
+
+    bool Open(const char* path)
+    {
+        const int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+            void* map = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (map != MAP_FAILED) {
+                m_map = map;
+                m_size = static_cast<std::size_t>(st.st_size);
+                close(fd);
+                return true;
+            }
+        }
+        close(fd);
+        return ReadWholeFile(path, m_bytes);
+    }
+    const char* Data() const { return m_map != nullptr ? static_cast<const char*>(m_map) : m_bytes.data(); }
+    std::size_t Size() const { return m_map != nullptr ? m_size : m_bytes.size(); }
+
+private:
+    void* m_map = nullptr;
+    std::size_t m_size = 0;
+    std::string m_bytes;
+};
+
 bool ReadWholeFile(const char* path, std::string& bytes)
 {
     std::FILE* f = std::fopen(path, "rb");
@@ -947,7 +1064,7 @@ EReadResult ReadKaldiModelData(const char* data, std::size_t size, CHMMModelSet&
         if (binary) {
             r.offset = static_cast<std::int64_t>(stop.pos);
         } else {
-            r.line = 1 + static_cast<int>(std::count(data, data + std::min(stop.pos, size), '\n'));
+            r.line = 1 + static_cast<int>(CountLines(data, std::min(stop.pos, size)));
         }
         return kReadError;
     } catch (const std::bad_alloc&) {
@@ -958,7 +1075,7 @@ EReadResult ReadKaldiModelData(const char* data, std::size_t size, CHMMModelSet&
     if (binary) {
         r.offset = static_cast<std::int64_t>(size);
     } else {
-        const auto lines = std::count(data, data + size, '\n');
+        const auto lines = in.LineEnds();  // the whole file was passed
         r.line = static_cast<int>(lines + (size > 0 && data[size - 1] != '\n' ? 1 : 0));
     }
     return kReadOk;
@@ -969,9 +1086,9 @@ EReadResult ReadKaldiModel(const char* path, CHMMModelSet& set, CReadReport* rep
     CReadReport local;
     CReadReport& r = report != nullptr ? *report : local;
     r = CReadReport{};
-    std::string bytes;
+    CFileBytes bytes;
     try {
-        if (!ReadWholeFile(path, bytes)) {
+        if (!bytes.Open(path)) {
             r.result = kReadError;
             r.reason = "cannot open file";
             return kReadError;
@@ -994,5 +1111,5 @@ EReadResult ReadKaldiModel(const char* path, CHMMModelSet& set, CReadReport* rep
             return kReadError;
         }
     }
-    return ReadKaldiModelData(bytes.data(), bytes.size(), set, &r, named ? &table : nullptr);
+    return ReadKaldiModelData(bytes.Data(), bytes.Size(), set, &r, named ? &table : nullptr);
 }
