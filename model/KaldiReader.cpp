@@ -118,7 +118,14 @@ std::string Shown(std::string_view text)
     std::uint64_t mantissa = 0;
     int digits = 0;
     int scale = 0;
-    p = Digits(p, last, &mantissa, &digits);
+    // Most numbers have one digit before the point ("0.5648371", "-4.60517").
+    if (last - p >= 2 && static_cast<unsigned>(*p - '0') < 10 && p[1] == '.') {
+        mantissa = static_cast<unsigned>(*p - '0');
+        digits = 1;
+        ++p;
+    } else {
+        p = Digits(p, last, &mantissa, &digits);
+    }
     if (p < last && *p == '.') {
         const int before = digits;
         p = Digits(p + 1, last, &mantissa, &digits);
