@@ -292,13 +292,13 @@ public:
     // A float vector (text "[ a b ]", binary FV/DV); its values replace out's.
     void FloatVector(std::vector<float>& out, const char* what)
     {
-        out.clear();
         if (m_binary) {
             const bool isDouble = MatrixKind(what, 'V');
             const std::int32_t n = Count(what, isDouble ? 8 : 4);
             ReadRaw(out, static_cast<std::size_t>(n), isDouble);
             return;
         }
+        out.clear();
         TextList(out, what);
     }
 
@@ -307,7 +307,6 @@ public:
     // (whose rows the caller tells from the number of values).
     void FloatMatrix(std::vector<float>& out, const char* what, std::int32_t* rows, std::int32_t* cols)
     {
-        out.clear();
         *rows = -1;
         *cols = -1;
         if (m_binary) {
@@ -321,6 +320,7 @@ public:
             ReadRaw(out, static_cast<std::size_t>(n), isDouble);
             return;
         }
+        out.clear();
         TextList(out, what);
     }
 
@@ -380,6 +380,8 @@ private:
              + (token.empty() ? "the end of the file" : Shown(token)));
     }
 
+    // Replaces out's values (a vector of the same size, as the GMMs of a
+    // model mostly give, is reused as it is).
     void ReadRaw(std::vector<float>& out, std::size_t n, bool isDouble)
     {
         out.resize(n);
@@ -637,8 +639,7 @@ void ReadTransitionModel(CKaldiInput& in, CTransitionModel& tm)
 }
 
 // One GMM block into a state's components.
-void ReadDiagGmm(CKaldiInput& in, int pdf, int dim, CHMMState& state, std::vector<float> scratch[4],
-                 std::vector<float>& mean, std::vector<float>& variance)
+void ReadDiagGmm(CKaldiInput& in, int pdf, int dim, CHMMState& state, std::vector<float> scratch[4])
 {
     const std::string where = " of pdf " + std::to_string(pdf);
     std::string_view token = in.Token();
@@ -652,8 +653,8 @@ void ReadDiagGmm(CKaldiInput& in, int pdf, int dim, CHMMState& state, std::vecto
     std::vector<float>& meansInvVars = scratch[2];
     std::vector<float>& invVars = scratch[3];
     token = in.Token();
-    gconsts.clear();
-    if (token == "<GCONSTS>") {
+    const bool haveGconsts = token == "<GCONSTS>";  // optional
+    if (haveGconsts) {
         in.FloatVector(gconsts, ("<GCONSTS>" + where).c_str());
         token = in.Token();
     }
@@ -661,7 +662,7 @@ void ReadDiagGmm(CKaldiInput& in, int pdf, int dim, CHMMState& state, std::vecto
         in.Fail("expected <WEIGHTS>" + where + ", found " + (token.empty() ? std::string("the end of the file") : Shown(token)));
     in.FloatVector(weights, ("<WEIGHTS>" + where).c_str());
     const std::size_t mixes = weights.size();
-    if (!gconsts.empty() && gconsts.size() != mixes)
+    if (haveGconsts && gconsts.size() != mixes)
         in.Fail("<GCONSTS>" + where + " has " + std::to_string(gconsts.size()) + " values for "
                 + std::to_string(mixes) + " components");
     in.Expect("<MEANS_INVVARS>");
@@ -688,16 +689,20 @@ void ReadDiagGmm(CKaldiInput& in, int pdf, int dim, CHMMState& state, std::vecto
         in.Fail("expected </DiagGMM>" + where + ", found " + (token.empty() ? std::string("the end of the file") : Shown(token)));
 
     const auto d = static_cast<std::size_t>(dim);
+    state.m_mixes.SetSize(static_cast<int>(mixes));
     for (std::size_t m = 0; m < mixes; ++m) {
         const float* miv = meansInvVars.data() + m * d;
         const float* iv = invVars.data() + m * d;
+        CMix& mix = state.m_mixes[static_cast<int>(m)];
+        mix.SetVectors(dim, nullptr, nullptr);
+        float* mean = mix.m_mean.GetData();
+        float* variance = mix.m_variance.GetData();
         for (std::size_t k = 0; k < d; ++k) {
             mean[k] = miv[k] / iv[k];
             variance[k] = 1.0f / iv[k];
         }
-        CMix& mix = state.m_mixes[state.AddMix(dim, mean.data(), variance.data())];
         mix.m_weight = weights[m];
-        mix.m_gconst = gconsts.empty() ? 0.0f : gconsts[m];
+        mix.m_gconst = haveGconsts ? gconsts[m] : 0.0f;
     }
 }
 
@@ -1039,10 +1044,8 @@ EReadResult ReadKaldiModelData(const char* data, std::size_t size, CHMMModelSet&
         CArray<CHMMState> pdfs;
         pdfs.SetSize(numPdfs);
         std::vector<float> scratch[4];
-        std::vector<float> mean(static_cast<std::size_t>(dim));
-        std::vector<float> variance(static_cast<std::size_t>(dim));
         for (int p = 0; p < numPdfs; ++p) {
-            ReadDiagGmm(in, p, dim, pdfs[p], scratch, mean, variance);
+            ReadDiagGmm(in, p, dim, pdfs[p], scratch);
             pdfs[p].m_pdf = p;
             pdfs[p].m_mixes.FreeExtra();
         }
