@@ -305,10 +305,14 @@ public:
     // A float matrix (text rows in brackets, binary FM/DM): its values row by
     // row replace out's; the rows and columns of a binary matrix, -1 for text
     // (whose rows the caller tells from the number of values).
-    void FloatMatrix(std::vector<float>& out, const char* what, std::int32_t* rows, std::int32_t* cols)
+    // A binary matrix of floats is not copied: *raw points at its bytes in
+    // the file (out is left as it is); nullptr for every other form.
+    void FloatMatrix(std::vector<float>& out, const char* what, std::int32_t* rows, std::int32_t* cols,
+                     const char** raw)
     {
         *rows = -1;
         *cols = -1;
+        *raw = nullptr;
         if (m_binary) {
             const bool isDouble = MatrixKind(what, 'M');
             *rows = Count(what, 0);
@@ -317,6 +321,11 @@ public:
             if (n * (isDouble ? 8 : 4) > m_size - m_pos)
                 Fail(std::string(what) + ": " + std::to_string(*rows) + " x " + std::to_string(*cols) + " values do not fit in the "
                      + std::to_string(m_size - m_pos) + " bytes left");
+            if (!isDouble) {
+                *raw = m_data + m_pos;
+                m_pos += static_cast<std::size_t>(4 * n);
+                return;
+            }
             ReadRaw(out, static_cast<std::size_t>(n), isDouble);
             return;
         }
@@ -669,7 +678,9 @@ void ReadDiagGmm(CKaldiInput& in, int pdf, int dim, CHMMState& state, std::vecto
     const std::size_t start = in.Pos();
     std::int32_t rows = 0;
     std::int32_t cols = 0;
-    in.FloatMatrix(meansInvVars, ("<MEANS_INVVARS>" + where).c_str(), &rows, &cols);
+    const char* mivRaw = nullptr;
+    const char* ivRaw = nullptr;
+    in.FloatMatrix(meansInvVars, ("<MEANS_INVVARS>" + where).c_str(), &rows, &cols, &mivRaw);
     const auto checkShape = [&](const std::vector<float>& m, const char* name) {
         const bool shapeOk = rows < 0 ? m.size() == mixes * static_cast<std::size_t>(dim)
                                       : static_cast<std::size_t>(rows) == mixes && cols == dim;
@@ -682,7 +693,7 @@ void ReadDiagGmm(CKaldiInput& in, int pdf, int dim, CHMMState& state, std::vecto
     };
     checkShape(meansInvVars, "<MEANS_INVVARS>");
     in.Expect("<INV_VARS>");
-    in.FloatMatrix(invVars, ("<INV_VARS>" + where).c_str(), &rows, &cols);
+    in.FloatMatrix(invVars, ("<INV_VARS>" + where).c_str(), &rows, &cols, &ivRaw);
     checkShape(invVars, "<INV_VARS>");
     token = in.Token();
     if (token != "</DiagGMM>" && token != "<DiagGMMEnd>")
@@ -691,15 +702,24 @@ void ReadDiagGmm(CKaldiInput& in, int pdf, int dim, CHMMState& state, std::vecto
     const auto d = static_cast<std::size_t>(dim);
     state.m_mixes.SetSize(static_cast<int>(mixes));
     for (std::size_t m = 0; m < mixes; ++m) {
-        const float* miv = meansInvVars.data() + m * d;
-        const float* iv = invVars.data() + m * d;
         CMix& mix = state.m_mixes[static_cast<int>(m)];
         mix.SetVectors(dim, nullptr, nullptr);
         float* mean = mix.m_mean.GetData();
         float* variance = mix.m_variance.GetData();
+        // The inverse variances go into the variance first, then each value
+        // is divided in place: the same quotients, read from the file or from
+        // the values read.
+        if (ivRaw != nullptr)
+            std::memcpy(variance, ivRaw + 4 * m * d, 4 * d);
+        else
+            std::memcpy(variance, invVars.data() + m * d, 4 * d);
+        if (mivRaw != nullptr)
+            std::memcpy(mean, mivRaw + 4 * m * d, 4 * d);
+        else
+            std::memcpy(mean, meansInvVars.data() + m * d, 4 * d);
         for (std::size_t k = 0; k < d; ++k) {
-            mean[k] = miv[k] / iv[k];
-            variance[k] = 1.0f / iv[k];
+            mean[k] /= variance[k];
+            variance[k] = 1.0f / variance[k];
         }
         mix.m_weight = weights[m];
         mix.m_gconst = haveGconsts ? gconsts[m] : 0.0f;
