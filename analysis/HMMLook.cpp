@@ -2,6 +2,7 @@
 #include "analysis/HMMLook.h"
 
 #include "analysis/GridKernel.h"
+#include "model/KaldiReader.h"
 
 #include <algorithm>
 #include <climits>
@@ -199,7 +200,8 @@ CArray<CDimGroup> DimGroups(int vecSize, const std::string& parmKind)
 
 int CHMMLook::LoadDefinitions(const char* path)
 {
-    const int result = m_modelSet.ReadDefinitions(path, &m_lastLoad);
+    const int result = IsKaldiModelFile(path) ? ReadKaldiModel(path, m_modelSet, &m_lastLoad, m_phonesFile)
+                                              : m_modelSet.ReadDefinitions(path, &m_lastLoad);
     if (result == kReadOk)
         m_curModel = 0;
     return result;

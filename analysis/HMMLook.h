@@ -64,7 +64,9 @@ public:
 
     // Reads a definition file into m_modelSet; sets m_curModel to 0 when the
     // result is 0; returns the reader's code. Keeps the stop line and reason
-    // in m_lastLoad. NUMSTATES below 2 raises CInvalidArgException.
+    // in m_lastLoad. NUMSTATES below 2 raises CInvalidArgException. A Kaldi
+    // model (told by its first bytes) goes to the Kaldi reader, which names
+    // its phones from m_phonesFile or the phones.txt it finds.
     int LoadDefinitions(const char* path);
     // Reads each macros file in turn, then the definition file, into
     // m_modelSet (as HTK's tools take -H files before the definitions: the
@@ -118,6 +120,7 @@ public:
     CArray<CDimGroup> m_groups;            // the page's dimension groups, set by PrepareAnalysis
 
     CReadReport m_lastLoad;                // where and why the last load stopped
+    std::string m_phonesFile;              // the phones.txt of a Kaldi model; empty: looked for beside it
 
 private:
     // Sizes every grid and table for the model's states.

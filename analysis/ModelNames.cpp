@@ -37,3 +37,14 @@ int FindModelByName(const CHMMModelSet& set, const std::string& name, int occurr
     }
     return first;
 }
+
+int FindModelByPdf(const CHMMModelSet& set, int pdf)
+{
+    if (pdf < 0)
+        return -1;
+    for (int i = 0; i < set.m_models.GetSize(); ++i)
+        for (const CHMMState& state : set.m_models[i].m_states)
+            if (state.m_pdf == pdf)
+                return i;
+    return -1;
+}

@@ -16,3 +16,6 @@ std::string ModelDisplayName(const CHMMModelSet& set, int index);
 // Index of the occurrence-th model (from 1) called name, else of the first
 // one called name, else -1.
 int FindModelByName(const CHMMModelSet& set, const std::string& name, int occurrence = 1);
+// Index of the first model with a state that shows pdf (a Kaldi model's pdf
+// id), else -1.
+int FindModelByPdf(const CHMMModelSet& set, int pdf);

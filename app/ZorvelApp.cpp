@@ -10,6 +10,7 @@
 #include "app/Workspace.h"
 #include "app/ZorvelDoc.h"
 #include "analysis/ModelNames.h"
+#include "model/KaldiReader.h"
 #include "platform/docview/ChildFrm.h"
 #include "platform/docview/DocTemplate.h"
 #include "platform/docview/Seams.h"
@@ -88,6 +89,12 @@ CCommandLineInfo ParseCommandLine(const QStringList& args)
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(load);
+    const QCommandLineOption phones(
+        QStringLiteral("phones"),
+        QStringLiteral("Name the phones of the Kaldi models opened from the phones.txt FILE (else the one "
+                       "beside a model, in ../lang/ or data/lang/ is taken)."),
+        QStringLiteral("FILE"));
+    parser.addOption(phones);
     AddQtOptions(parser);
     parser.addPositionalArgument(
         QStringLiteral("FILE"),
@@ -105,6 +112,7 @@ CCommandLineInfo ParseCommandLine(const QStringList& args)
         return info;
     }
     info.m_files = parser.positionalArguments();
+    info.m_phones = parser.value(phones);
     if (parser.isSet(help)) {
         info.m_kind = CCommandLineInfo::showHelp;
     } else if (parser.isSet(version)) {
@@ -160,7 +168,9 @@ bool CZorvelApp::InitInstance(const QStringList& args)
                                                          m_mainFrame.get()));
     // Problems with the files of the command line wait for the main window.
     m_starting = true;
-    const bool carriedOut = ProcessShellCommand(ParseCommandLine(args));
+    const CCommandLineInfo command = ParseCommandLine(args);
+    SetDefaultPhonesFile(QFile::encodeName(command.m_phones).toStdString());
+    const bool carriedOut = ProcessShellCommand(command);
     m_starting = false;
     if (!carriedOut)
         return false;

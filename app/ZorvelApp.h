@@ -36,11 +36,13 @@ struct CCommandLineInfo {
     QStringList m_files;  // the files to open, or the definition files of --load
     QString m_error;      // what is wrong, for usageError
     QString m_text;       // the usage text (every kind) or the version line
+    QString m_phones;     // --phones FILE: the phones.txt of the Kaldi models opened; empty for none
 };
 
 // The arguments after the program name, parsed with QCommandLineParser.
 // No argument: File > New. "FILE...": each file opened by its content.
-// "--load FILE...": one new document per definition file. "--help" / "-h"
+// "--load FILE...": one new document per definition file. "--phones FILE"
+// (with any kind): the phones.txt that names the phones of Kaldi models. "--help" / "-h"
 // and "--version" / "-v": showHelp / showVersion with m_text. An unknown
 // option, or --load without a file: usageError. Qt's own options ("-style
 // fusion", "-platform xcb") are accepted and ignored here.

@@ -3,7 +3,6 @@
 #include "app/DocumentFiles.h"
 #include "app/Resource.h"
 #include "app/Strings.h"
-#include "model/ModelFileKind.h"
 #include "model/ReadResult.h"
 #include "platform/docview/DocTemplate.h"
 #include "platform/docview/Seams.h"
@@ -80,14 +79,7 @@ void CZorvelDoc::LoadAndPrepare(const QString& path)
     QString macrosNote;
     m_macroFiles.clear();
     try {
-        const ModelFileKind kind = SniffModelFileAt(local.constData());
-        if (kind == ModelFileKind::kaldiText || kind == ModelFileKind::kaldiBinary) {
-            // Kaldi's models are told apart here, where their reader goes.
-            m_look.m_lastLoad = {};
-            m_look.m_lastLoad.result = kReadError;
-            m_look.m_lastLoad.reason = std::string(ModelFileKindName(kind))
-                                       + " GMM model: this version reads HTK definition files only";
-        } else if (!m_givenMacros.isEmpty()) {
+        if (!m_givenMacros.isEmpty()) {
             std::vector<std::string> macros;
             for (const QString& each : m_givenMacros)
                 macros.push_back(QFile::encodeName(each).toStdString());
@@ -211,6 +203,9 @@ namespace {
 
 QString Reason(const CReadReport& report, int modelCount)
 {
+    // A binary Kaldi model has no lines: its stop is a byte offset.
+    if (!report.reason.empty() && report.offset >= 0 && report.result != 0)
+        return QStringLiteral("byte %1: %2").arg(report.offset).arg(QString::fromStdString(report.reason));
     if (!report.reason.empty())
         return QString::fromStdString(report.reason);
     if (report.exception)

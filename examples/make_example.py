@@ -24,8 +24,25 @@ model sets come in, into the folder layouts/ beside this script (or FOLDER):
                       in hmmdefs
   binary/hmmdefs      the first bytes of a set saved in HTK's binary form
 
+With --kaldi, it writes Kaldi GMM models into kaldi/ beside this script (or
+FOLDER), laid out as Kaldi's recipes leave them:
+  data/lang/phones.txt     the phones of the monophone model, word-position-
+                           dependent (aa_B aa_E aa_I aa_S ...), #0 #1 last
+  exp/mono/final.mdl       the bundled hmmdefs as a Kaldi monophone model in
+                           Kaldi's binary form: one pdf per HTK state, the
+                           position variants of a phone sharing its pdfs
+  exp/mono_text/final.mdl  the same in Kaldi's text form
+  exp/tri1/final.mdl       a small context-dependent model (two or three pdfs
+  exp/tri1_text/final.mdl  per HMM state), binary and text, with its
+                           phones.txt beside each
+Text numbers carry nine significant digits, so every float reads back as
+the one written. --check-kaldi CLI FOLDER writes them into FOLDER and reads
+them back with the zorvel-cli at CLI, comparing every number bit for bit.
+
 Usage: make_example.py [OUTPUT]   (default: hmmdefs beside this script)
        make_example.py --layouts [FOLDER]
+       make_example.py --kaldi [FOLDER]
+       make_example.py --check-kaldi CLI FOLDER
 """
 import math
 import os
@@ -244,8 +261,371 @@ def write_layouts(folder):
         f.write(build_binary())
 
 
+# ---------------------------------------------------------------------------
+# Kaldi GMM acoustic models (--kaldi): a TransitionModel and an AmDiagGmm in
+# Kaldi's text and binary forms, with the phones.txt of their lang folder.
+
+def f32(x):
+    """x rounded to the nearest 32-bit float (as a Python float)."""
+    return struct.unpack("<f", struct.pack("<f", x))[0]
+
+
+def read_htk(path):
+    """The bundled hmmdefs as {"shared": {name: mixes}, "models": [(name,
+    states, transp)]}; a state is a shared state name or a list of mixes
+    (weight, mean, variance)."""
+    with open(path) as f:
+        tokens = f.read().split()
+    pos = 0
+    shared, models = {}, []
+
+    def take():
+        nonlocal pos
+        pos += 1
+        return tokens[pos - 1]
+
+    def floats(n):
+        return [float(take()) for _ in range(n)]
+
+    def state_body():
+        mixes, weight = [], 1.0
+        while pos < len(tokens) and tokens[pos] in ("<NUMMIXES>", "<MIXTURE>", "<MEAN>"):
+            key = take()
+            if key == "<NUMMIXES>":
+                take()
+            elif key == "<MIXTURE>":
+                take()
+                weight = float(take())
+            else:
+                mean = floats(int(take()))
+                assert take() == "<VARIANCE>"
+                var = floats(int(take()))
+                assert take() == "<GCONST>"
+                take()
+                mixes.append((weight, mean, var))
+        return mixes
+
+    while pos < len(tokens):
+        t = take()
+        if t == "~s":
+            name = take().strip('"')
+            shared[name] = state_body()
+        elif t == "~h":
+            name = take().strip('"')
+            assert take() == "<BEGINHMM>" and take() == "<NUMSTATES>"
+            n = int(take())
+            states = []
+            for _ in range(n - 2):
+                assert take() == "<STATE>"
+                take()
+                if tokens[pos] == "~s":
+                    take()
+                    states.append(take().strip('"'))
+                else:
+                    states.append(state_body())
+            assert take() == "<TRANSP>"
+            take()
+            transp = [floats(n) for _ in range(n)]
+            assert take() == "<ENDHMM>"
+            models.append((name, states, transp))
+    return {"shared": shared, "models": models}
+
+
+def kaldi_gmm(mixes):
+    """A DiagGmm block from (weight, mean, variance) components, each number
+    as the 32-bit float Kaldi would hold: (gconsts, weights, means_invvars,
+    inv_vars)."""
+    gconsts, weights, miv, iv = [], [], [], []
+    for weight, mean, var in mixes:
+        inv = [f32(1.0 / v) for v in var]
+        mi = [f32(m * i) for m, i in zip(mean, inv)]
+        g = math.log(weight) - 0.5 * len(mean) * math.log(2.0 * math.pi)
+        g += sum(0.5 * math.log(i) - 0.5 * m * m / i for m, i in zip(mi, inv))
+        gconsts.append(f32(g))
+        weights.append(f32(weight))
+        miv.append(mi)
+        iv.append(inv)
+    return gconsts, weights, miv, iv
+
+
+def three_state_entry(phones):
+    return {"phones": phones, "states": [(0, [(0, 0.75), (1, 0.25)]), (1, [(1, 0.75), (2, 0.25)]),
+                                         (2, [(2, 0.75), (3, 0.25)]), (-1, [])]}
+
+
+def one_state_entry(phones):
+    return {"phones": phones, "states": [(0, [(0, 0.75), (1, 0.25)]), (-1, [])]}
+
+
+def kaldi_from_htk(htk):
+    """The bundled example as a Kaldi monophone model with word-position-
+    dependent phones: every HTK state one pdf (a shared state once), the
+    position variants of a phone sharing its pdfs as Kaldi's monophone
+    training makes them. Returns (model, phones.txt lines, the HTK model of
+    each phone id)."""
+    pdf_of_shared, gmms = {}, []
+    for name, mixes in htk["shared"].items():
+        pdf_of_shared[name] = len(gmms)
+        gmms.append(kaldi_gmm(mixes))
+    pdfs_of_model = {}
+    for name, states, _ in htk["models"]:
+        pdfs = []
+        for state in states:
+            if isinstance(state, str):
+                pdfs.append(pdf_of_shared[state])
+            else:
+                pdfs.append(len(gmms))
+                gmms.append(kaldi_gmm(state))
+        pdfs_of_model[name] = pdfs
+    symbols, source = ["<eps>"], [None]
+    for name, states, transp in htk["models"]:
+        variants = [name] if name == "sp" else [name] + [name + s for s in ("_B", "_E", "_I", "_S")]
+        for v in variants:
+            symbols.append(v)
+            source.append((name, states, transp))
+    phones = list(range(1, len(symbols)))
+    symbols += ["#0", "#1"]
+    one = [p for p in phones if len(source[p][1]) == 1]
+    entries = [three_state_entry([p for p in phones if p not in one]), one_state_entry(one)]
+    tuples, log_probs = [], [0.0]
+    for p in phones:
+        name, states, transp = source[p]
+        for s in range(len(states)):
+            tuples.append((p, s, pdfs_of_model[name][s]))
+            log_probs += [f32(math.log(transp[s + 1][s + 1])), f32(math.log(transp[s + 1][s + 2]))]
+    model = {"entries": entries, "tuples": tuples, "log_probs": log_probs, "dim": VEC_SIZE, "gmms": gmms}
+    lines = ["%s %d" % (s, i) for i, s in enumerate(symbols)]
+    return model, lines, source
+
+
+def kaldi_triphone():
+    """A small context-dependent model: three base phones and silence, the
+    position variants of a base phone sharing its tree's leaves, and each
+    HMM state of a phone split into two or three pdfs as a decision tree
+    would split it by context."""
+    rng = random.Random(SEED + 7)
+    w = Writer(rng)
+    bases = ["a", "o", "t"]
+    symbols = ["<eps>", "sil"] + [b + s for b in bases for s in ("_B", "_E", "_I", "_S")] + ["#0"]
+    gmms = []
+
+    def leaf():
+        centre = w.centre()
+        n = rng.randint(1, 3)
+        raw = [rng.uniform(0.3, 1.0) for _ in range(n)]
+        mixes = [(r / sum(raw),) + w.component(centre)[:2] for r in raw]
+        gmms.append(kaldi_gmm(mixes))
+        return len(gmms) - 1
+
+    leaves = {"sil": [[leaf()] for _ in range(3)]}
+    for b in bases:
+        leaves[b] = [[leaf() for _ in range(rng.randint(2, 3))] for _ in range(3)]
+    tuples, log_probs = [], [0.0]
+    for p in range(1, len(symbols) - 1):
+        base = symbols[p].split("_")[0]
+        for s in range(3):
+            for pdf in leaves[base][s]:
+                tuples.append((p, s, pdf))
+                stay = rng.uniform(0.55, 0.85)
+                log_probs += [f32(math.log(stay)), f32(math.log(1.0 - stay))]
+    model = {"entries": [three_state_entry(list(range(1, len(symbols) - 1)))], "tuples": tuples,
+             "log_probs": log_probs, "dim": VEC_SIZE, "gmms": gmms}
+    return model, ["%s %d" % (s, i) for i, s in enumerate(symbols)]
+
+
+def text_float(x):
+    # Nine significant digits: every 32-bit float reads back as itself
+    # (Kaldi writes seven, which rounds).
+    return "%.9g" % x
+
+
+def text_vector(values):
+    return " [ " + " ".join(text_float(v) for v in values) + " ]\n"
+
+
+def text_matrix(rows):
+    return " [" + "".join("\n  " + " ".join(text_float(v) for v in row) for row in rows) + " ]\n"
+
+
+def kaldi_text(model):
+    out = ["<TransitionModel> \n<Topology> \n"]
+    for e in model["entries"]:
+        out.append("<TopologyEntry> \n<ForPhones> \n%s \n</ForPhones> \n" % " ".join(map(str, e["phones"])))
+        for s, (cls, trans) in enumerate(e["states"]):
+            out.append("<State> %d " % s + ("<PdfClass> %d " % cls if cls >= 0 else ""))
+            out.append("".join("<Transition> %d %s " % (d, text_float(p)) for d, p in trans) + "</State> \n")
+        out.append("</TopologyEntry> \n")
+    out.append("</Topology> \n<Triples> %d \n" % len(model["tuples"]))
+    out.append("".join("%d %d %d \n" % t for t in model["tuples"]))
+    out.append("</Triples> \n<LogProbs> \n" + text_vector(model["log_probs"]) + "</LogProbs> \n")
+    out.append("</TransitionModel> \n<DIMENSION> %d <NUMPDFS> %d " % (model["dim"], len(model["gmms"])))
+    for gconsts, weights, miv, iv in model["gmms"]:
+        out.append("<DiagGMM> \n<GCONSTS> " + text_vector(gconsts) + "<WEIGHTS> " + text_vector(weights))
+        out.append("<MEANS_INVVARS> " + text_matrix(miv) + "<INV_VARS> " + text_matrix(iv) + "</DiagGMM> \n")
+    return "".join(out)
+
+
+def kaldi_binary(model):
+    def tok(t):
+        return t.encode() + b" "
+
+    def i32(v):
+        return b"\x04" + struct.pack("<i", v)
+
+    def flt(v):
+        return b"\x04" + struct.pack("<f", v)
+
+    def fvec(values):
+        return tok("FV") + i32(len(values)) + struct.pack("<%df" % len(values), *values)
+
+    def fmat(rows):
+        flat = [v for row in rows for v in row]
+        return tok("FM") + i32(len(rows)) + i32(len(rows[0]) if rows else 0) + struct.pack("<%df" % len(flat), *flat)
+
+    def ivec(values):
+        return b"\x04" + struct.pack("<i", len(values)) + struct.pack("<%di" % len(values), *values)
+    entries = model["entries"]
+    phones = sorted(p for e in entries for p in e["phones"])
+    phone2idx = [-1] * (phones[-1] + 1)
+    for i, e in enumerate(entries):
+        for p in e["phones"]:
+            phone2idx[p] = i
+    out = [b"\x00B", tok("<TransitionModel>"), tok("<Topology>"), ivec(phones), ivec(phone2idx), i32(len(entries))]
+    for e in entries:
+        out.append(i32(len(e["states"])))
+        for cls, trans in e["states"]:
+            out.append(i32(cls) + i32(len(trans)) + b"".join(i32(d) + flt(p) for d, p in trans))
+    out += [tok("</Topology>"), tok("<Triples>"), i32(len(model["tuples"]))]
+    out += [b"".join(i32(v) for v in t) for t in model["tuples"]]
+    out += [tok("</Triples>"), tok("<LogProbs>"), fvec(model["log_probs"]), tok("</LogProbs>"),
+            tok("</TransitionModel>"), tok("<DIMENSION>"), i32(model["dim"]), tok("<NUMPDFS>"), i32(len(model["gmms"]))]
+    for gconsts, weights, miv, iv in model["gmms"]:
+        out += [tok("<DiagGMM>"), tok("<GCONSTS>"), fvec(gconsts), tok("<WEIGHTS>"), fvec(weights),
+                tok("<MEANS_INVVARS>"), fmat(miv), tok("<INV_VARS>"), fmat(iv), tok("</DiagGMM>")]
+    return b"".join(out)
+
+
+KALDI_FILES = ("exp/mono/final.mdl", "exp/mono_text/final.mdl", "exp/tri1/final.mdl", "exp/tri1_text/final.mdl")
+
+
+def write_kaldi(folder, hmmdefs):
+    """The Kaldi example laid out as a recipe leaves it: data/lang/phones.txt
+    and exp/<dir>/final.mdl, the monophone model made from the bundled
+    hmmdefs and the context-dependent one, each binary and as text."""
+    mono, mono_phones, _ = kaldi_from_htk(read_htk(hmmdefs))
+    tri, tri_phones = kaldi_triphone()
+    files = {"data/lang/phones.txt": "\n".join(mono_phones) + "\n",
+             "exp/tri1/phones.txt": "\n".join(tri_phones) + "\n",
+             "exp/tri1_text/phones.txt": "\n".join(tri_phones) + "\n",
+             "exp/mono/final.mdl": kaldi_binary(mono), "exp/mono_text/final.mdl": kaldi_text(mono),
+             "exp/tri1/final.mdl": kaldi_binary(tri), "exp/tri1_text/final.mdl": kaldi_text(tri)}
+    for name, data in files.items():
+        path = os.path.join(folder, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data if isinstance(data, bytes) else data.encode())
+    return mono, tri
+
+
+def expected_models(model, symbols):
+    """What zorvel-cli dump shows for a Kaldi model: per phone its name,
+    phoneId and states (pdf, hmmState, mixes), every number the 32-bit float
+    the viewer computes (mean = MEANS_INVVARS / INV_VARS, variance =
+    1 / INV_VARS, transitions exp(LogProbs))."""
+    models = []
+    first_id, next_id = [], 1
+    for t in model["tuples"]:
+        first_id.append(next_id)
+        entry = next(e for e in model["entries"] if t[0] in e["phones"])
+        next_id += len(entry["states"][t[1]][1])
+    for p in sorted(p for e in model["entries"] for p in e["phones"]):
+        entry = next(e for e in model["entries"] if p in e["phones"])
+        columns = []
+        for i, t in enumerate(model["tuples"]):
+            if t[0] == p:
+                columns.append((t[1], t[2], i))
+        columns.sort(key=lambda c: (c[0], c[1]))
+        states = []
+        n = len(columns) + 2
+        transp = [[0.0] * n for _ in range(n)]
+        transp[0][1] = 1.0
+        first_of = {}
+        for c, (s, pdf, _) in enumerate(columns):
+            first_of.setdefault(s, c)
+        for c, (s, pdf, i) in enumerate(columns):
+            gconsts, weights, miv, iv = model["gmms"][pdf]
+            mixes = [{"weight": weights[m], "gconst": gconsts[m],
+                      "mean": [f32(a / b) for a, b in zip(miv[m], iv[m])],
+                      "variance": [f32(1.0 / b) for b in iv[m]]} for m in range(len(weights))]
+            states.append({"pdf": pdf, "hmmState": s, "mixes": mixes})
+            for k, (dest, _) in enumerate(entry["states"][s][1]):
+                to = c + 1 if dest == s else n - 1 if dest == len(entry["states"]) - 1 else first_of[dest] + 1
+                transp[c + 1][to] = f32(transp[c + 1][to] + f32(math.exp(model["log_probs"][first_id[i] + k])))
+        models.append({"name": symbols[p], "phoneId": p, "states": states, "transP": transp})
+    return models
+
+
+def check_kaldi(cli, folder, hmmdefs):
+    """Writes the Kaldi example into folder, reads every file back with
+    zorvel-cli dump and compares each number bit for bit with what was
+    written; the monophone model's means and variances also agree with the
+    bundled hmmdefs they were made from (within float rounding)."""
+    import json
+    import subprocess
+    mono, tri = write_kaldi(folder, hmmdefs)
+    failures = []
+    for name, model in zip(KALDI_FILES, (mono, mono, tri, tri)):
+        path = os.path.join(folder, name)
+        phones_path = os.path.join(folder, "data/lang/phones.txt" if "mono" in name else os.path.dirname(name) + "/phones.txt")
+        symbols = {}
+        for line in open(phones_path):
+            s, i = line.split()
+            symbols[int(i)] = s
+        run = subprocess.run([cli, "dump", path], capture_output=True, text=True)
+        if run.returncode != 0:
+            failures.append("%s: exit %d %s" % (name, run.returncode, run.stderr))
+            continue
+        # zorvel-cli writes the shortest text of each 32-bit float: read as
+        # that float again, it compares exactly.
+        got = json.loads(run.stdout, parse_float=lambda t: f32(float(t)), parse_int=float)
+        want_format = "kaldi-binary" if "text" not in name else "kaldi-text"
+        if got.get("format") != want_format or got["vecSize"] != model["dim"]:
+            failures.append("%s: format %s vecSize %s" % (name, got.get("format"), got["vecSize"]))
+        for want, have in zip(expected_models(model, symbols), got["models"]):
+            for key in ("name", "phoneId", "states", "transP"):
+                if key in ("phoneId", "states"):
+                    want[key] = json.loads(json.dumps(want[key]), parse_int=float)
+                if have.get(key) != want[key]:
+                    failures.append("%s: model %s differs in %s" % (name, want["name"], key))
+        if len(got["models"]) != len(expected_models(model, symbols)):
+            failures.append("%s: %d models" % (name, len(got["models"])))
+    # The monophone models against the HTK set they came from.
+    run = subprocess.run([cli, "dump", hmmdefs], capture_output=True, text=True)
+    htk = {m["name"]: m for m in json.loads(run.stdout)["models"]}
+    run = subprocess.run([cli, "dump", os.path.join(folder, KALDI_FILES[0])], capture_output=True, text=True)
+    for m in json.loads(run.stdout)["models"]:
+        base = htk[m["name"].split("_")[0]]
+        for ks, hs in zip(m["states"], base["states"]):
+            for km, hm in zip(ks["mixes"], hs["mixes"]):
+                for key in ("mean", "variance"):
+                    if any(abs(a - b) > 2e-6 * max(abs(b), 1e-3) for a, b in zip(km[key], hm[key])):
+                        failures.append("%s: %s differs from the hmmdefs" % (m["name"], key))
+        for kr, hr in zip(m["transP"], base["transP"]):
+            if any(abs(a - b) > 1e-6 for a, b in zip(kr, hr)):
+                failures.append("%s: transP differs from the hmmdefs" % m["name"])
+    for f in failures[:20]:
+        print(f)
+    print("%d Kaldi files read back: %s" % (len(KALDI_FILES), "FAILED" if failures else "bit for bit"))
+    return 1 if failures else 0
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
+    if len(sys.argv) > 1 and sys.argv[1] == "--kaldi":
+        write_kaldi(sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "kaldi"), os.path.join(here, "hmmdefs"))
+        return
+    if len(sys.argv) > 3 and sys.argv[1] == "--check-kaldi":
+        sys.exit(check_kaldi(sys.argv[2], sys.argv[3], os.path.join(here, "hmmdefs")))
     if len(sys.argv) > 1 and sys.argv[1] == "--layouts":
         write_layouts(sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "layouts"))
         return

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""Writes the seed corpora of the scanner, reader and chain fuzz targets
-(corpus/scanners, corpus/reader, corpus/chain): HTK-layout snippets and edge
-cases, each a few hundred bytes at most. Run from anywhere; overwrites."""
+"""Writes the seed corpora of the scanner, reader, chain and Kaldi fuzz
+targets (corpus/scanners, corpus/reader, corpus/chain, corpus/kaldi):
+HTK-layout snippets and edge cases, and small Kaldi GMM models in text and
+binary written by the example generator, each a few hundred bytes to a few
+kilobytes. Run from anywhere; overwrites."""
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -160,6 +163,37 @@ def write(folder, cases):
             f.write(text.encode("latin-1"))
 
 
+def kaldi_cases():
+    """A two-phone Kaldi model of three dimensions, text and binary, with
+    its variants: tuples, the older GMM tokens, a refused nnet3 model, cuts."""
+    sys.path.insert(0, os.path.join(HERE, "..", "examples"))
+    import make_example as ex
+    gmm = ex.kaldi_gmm([(0.25, [1.0, -2.0, 0.5], [1.0, 2.0, 0.5]), (0.75, [0.0, 1.0, 2.0], [4.0, 0.25, 1.0])])
+    one = ex.kaldi_gmm([(1.0, [0.5, 0.5, 0.5], [1.0, 1.0, 1.0])])
+    model = {"entries": [ex.three_state_entry([1, 2])], "dim": 3, "gmms": [gmm, one, gmm, one],
+             "tuples": [(1, 0, 0), (1, 1, 1), (1, 2, 1), (2, 0, 2), (2, 1, 3), (2, 2, 0)],
+             "log_probs": [0.0] + [ex.f32(-0.5), ex.f32(-1.0)] * 6}
+    text = ex.kaldi_text(model)
+    binary = ex.kaldi_binary(model)
+    tuples = text.replace("<Triples>", "<Tuples>").replace("</Triples>", "</Tuples>")
+    for t in model["tuples"]:
+        tuples = tuples.replace("%d %d %d \n" % t, "%d %d %d %d \n" % (t + (t[2],)), 1)
+    return {
+        "text": text.encode(),
+        "binary": binary,
+        "tuples": tuples.encode(),
+        "diaggmmbegin": text.replace("<DiagGMM>", "<DiagGMMBegin>").replace("</DiagGMM>", "<DiagGMMEnd>").encode(),
+        "nnet3": text[:text.index("<DIMENSION>")].encode() + b"<Nnet3> \ninput-node name=input dim=3\n",
+        "text_cut": text[: len(text) // 2].encode(),
+        "binary_cut": binary[: len(binary) * 2 // 3],
+        "full_gmm": b"<FullGMM> \n<GCONSTS>  [ 1 ]\n",
+    }
+
+
 write("reader", READER)
 write("chain", CHAIN)
 write("scanners", SCANNERS)
+for name, data in kaldi_cases().items():
+    os.makedirs(os.path.join(HERE, "corpus", "kaldi"), exist_ok=True)
+    with open(os.path.join(HERE, "corpus", "kaldi", name), "wb") as f:
+        f.write(data)

@@ -787,12 +787,32 @@ bool CDefinitionReader::AtFileEnd()
     return true;
 }
 
+// HTK's binary form: a keyword is ':' and a code byte, at the line's start
+// or right after a macro header ("~o", or "~h" and its quoted name).
+bool IsBinaryStart(const char* line)
+{
+    if (line[0] == ':' && IsBinaryCode(line[1]))
+        return true;
+    if (line[0] != '~' || line[1] == '\0')
+        return false;
+    const char* p = line + 2;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    if (*p == '"') {
+        const char* close = std::strchr(p + 1, '"');
+        if (close == nullptr)
+            return false;
+        p = close + 1;
+    }
+    return p[0] == ':' && IsBinaryCode(p[1]);
+}
+
 // A line with a NUL or a control byte: HTK's binary form when it starts
 // with ':' and a keyword code, no model file at all when no macro came
 // before, and damage inside a text model file.
 bool CDefinitionReader::CheckLineBytes(bool lineHadNul)
 {
-    if (m_line[0] == ':' && IsBinaryCode(m_line[1]))
+    if (IsBinaryStart(m_line))
         return Fail(kReadError, kBinaryReason);
     if (!m_sawMacro) {
         if (lineHadNul || HasNonTextByte(m_line))

@@ -207,6 +207,7 @@ void CHMMModelSet::RemoveAll()
 {
     m_vecSize = 0;
     m_parmKind.clear();
+    m_format.clear();
     m_models.RemoveAll();
     m_sharedStates.RemoveAll();
     m_sharedStateNames.RemoveAll();

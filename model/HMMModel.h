@@ -159,6 +159,10 @@ public:
     int AddMix(int size, const float* mean = nullptr, const float* variance = nullptr);
 
     CMixArray m_mixes;
+    // In a Kaldi model, the pdf whose mixture the state shows and the HMM
+    // state of the phone's topology it stands under (from 0); -1 elsewhere.
+    std::int32_t m_pdf = -1;
+    std::int32_t m_hmmState = -1;
 };
 
 // One model (a phone): emitting states, transition matrix and name.
@@ -191,6 +195,7 @@ public:
     // completely (a cut component is dropped, a cut matrix left empty), so
     // states may have fewer components than the file declares, or none.
     bool m_damaged = false;
+    std::int32_t m_phoneId = -1;       // a Kaldi model's phone id; -1 elsewhere
 };
 
 // Where and why the last read stopped.
@@ -204,6 +209,7 @@ struct CReadReport {
     int nonFinite = 0;      // values read as nan or infinity ("nan", "inf", or beyond the float range)
     int nonFiniteLine = 0;  // file line of the first of them; 0 for none
     std::string nonFiniteModel; // the model (or shared state) that holds the first of them
+    std::int64_t offset = -1;   // byte offset at which a binary Kaldi model stopped (line is 0 then); -1 for text
 };
 
 // "12 values are not finite: first at line 40, model \"sil\"", or empty when
@@ -245,6 +251,7 @@ public:
 
     std::int32_t m_vecSize = 0;
     std::string m_parmKind;            // parameter kind the options name, in capitals ("MFCC_0_D_A"); empty for none
+    std::string m_format;              // "kaldi-text" or "kaldi-binary" for a Kaldi model; empty for HTK
     CArray<CHMMModel> m_models;
     CArray<CHMMState> m_sharedStates;
     CStringArray m_sharedStateNames;

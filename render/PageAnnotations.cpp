@@ -80,6 +80,14 @@ std::string StateLabel(const CHMMModel& model, int state, bool shortForm)
     const bool exists = state >= 0 && state < model.m_states.GetSize();
     const int mixes = exists ? model.m_states[state].m_mixes.GetSize() : 0;
     const std::string number = std::to_string(state + 2);
+    // A Kaldi model's column: its HMM state (from 0) and the pdf it shows.
+    if (exists && model.m_states[state].m_pdf >= 0) {
+        const CHMMState& s = model.m_states[state];
+        const std::string pdf = std::to_string(s.m_hmmState) + ":pdf " + std::to_string(s.m_pdf);
+        if (shortForm)
+            return pdf;
+        return "state " + pdf + ", " + std::to_string(mixes) + (mixes == 1 ? " mix" : " mixes");
+    }
     if (shortForm)
         return number + ": " + std::to_string(mixes);
     return "state " + number + ", " + std::to_string(mixes) + (mixes == 1 ? " mix" : " mixes");

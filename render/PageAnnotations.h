@@ -16,7 +16,8 @@ struct CPageLayout;
 // dimension indices with two background rows above and below it.
 int AnnotationBandHeight(CDC* dc);
 
-// The label above state index's column: "state 2, 4 mixes" (short: "2: 4").
+// The label above state index's column: "state 2, 4 mixes" (short: "2: 4");
+// for a Kaldi model its HMM state and pdf: "state 1:pdf 17, 4 mixes" ("1:pdf 17").
 std::string StateLabel(const CHMMModel& model, int state, bool shortForm);
 
 // Draws the annotations of model's page laid out as layout with dc's font:

@@ -434,8 +434,13 @@ QString CZorvelView::ReadoutAt(CPoint point)
         return {};
     const std::string name = DimensionName(look->m_modelSet, hit.dim);
     const QString named = name.empty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromStdString(name));
+    // A Kaldi model's state is named by its HMM state and pdf ("State 1:pdf 17").
+    const CHMMState* state = look->m_modelSet.m_models[look->m_curModel].GetState(hit.state);
+    const QString stateName = state != nullptr && state->m_pdf >= 0
+        ? QStringLiteral("%1:pdf %2").arg(state->m_hmmState).arg(state->m_pdf)
+        : QString::number(hit.state + 2);
     QString text = QStringLiteral("State %1, dim %2%3: x = %4, density %5")
-                       .arg(hit.state + 2)
+                       .arg(stateName)
                        .arg(hit.dim)
                        .arg(named, Number(r.value), Number(r.density));
     if (r.strongest >= 0)

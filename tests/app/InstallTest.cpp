@@ -69,6 +69,8 @@ void InstallTest::commandLine_data()
                                     << QString() << QStringLiteral("zorvel: Unknown option 'bogus'.\n\n") + usage;
     QTest::newRow("--load without file") << QStringList{QStringLiteral("--load")} << 2 << QString()
                                          << QStringLiteral("zorvel: --load needs at least one definition file");
+    QTest::newRow("--phones without file") << QStringList{QStringLiteral("--phones")} << 2 << QString()
+                                           << QStringLiteral("zorvel: Missing value after '--phones'.");
 }
 
 void InstallTest::commandLine()

@@ -560,31 +560,37 @@ void ShellTest::definitionFileOpensByEveryRoute()
     QCOMPARE(frame->MdiArea()->activeSubWindow()->windowTitle(), QStringLiteral("hmmdefs - Zorvel1"));
 }
 
-// Every model file of the table of first lines opens as a document of its
-// own by its content, whatever its name; the kinds this reader does not take
-// say which they are.
+// Every model file of the table of first lines is read by its content,
+// whatever its name: named *.zvl it is still taken for the model file it is,
+// never for a workspace. None of these first lines holds a whole model: each
+// is named in the notice with the reason its own reader gives, and those
+// that yield no model at all open no window.
 void ShellTest::modelFilesOpenByContent()
 {
     CShellFixture fixture;
     CZorvelApp app;
     fixture.Cancel();
     QVERIFY(app.InitInstance({}));
-    int opened = 0;
     for (const FirstLinesCase& c : kFirstLines) {
+        if (c.kind == ModelFileKind::unknown)
+            continue;
         const QString path = fixture.PathOf(QString::fromLatin1(c.name) + QStringLiteral(".zvl"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(c.head.data(), static_cast<qint64>(c.head.size()));
         file.close();
-        QVERIFY2(app.OpenDocumentFile(path) != nullptr, c.name);
-        QCOMPARE(app.GetMainFrame()->MdiArea()->subWindowList().size(), ++opened);
+        const int windows = static_cast<int>(app.GetMainFrame()->MdiArea()->subWindowList().size());
+        app.OpenDocumentFile(path);
+        if (c.kind != ModelFileKind::htkText)
+            QCOMPARE(static_cast<int>(app.GetMainFrame()->MdiArea()->subWindowList().size()), windows);
         const QList<QStringList> notice = app.GetLoadNotice()->Entries();
-        const QString reason = notice.isEmpty() || notice.back().at(0) != path ? QString() : notice.back().at(2);
-        if (c.kind == ModelFileKind::kaldiText || c.kind == ModelFileKind::kaldiBinary)
-            QCOMPARE(reason, QString::fromLatin1(ModelFileKindName(c.kind))
-                                 + QStringLiteral(" GMM model: this version reads HTK definition files only"));
-        else if (c.kind == ModelFileKind::htkBinary)
+        QVERIFY2(!notice.isEmpty() && notice.back().at(0) == path, c.name);
+        const QString reason = notice.back().at(2);
+        QVERIFY2(!reason.contains(QStringLiteral("workspace")), qPrintable(reason));
+        if (c.kind == ModelFileKind::htkBinary)
             QCOMPARE(reason, QStringLiteral("binary model file: save it as text (without -B) to view it"));
+        else if (c.kind == ModelFileKind::kaldiText || c.kind == ModelFileKind::kaldiBinary)
+            QVERIFY2(!reason.contains(QStringLiteral("HTK")), qPrintable(reason));
     }
     QVERIFY(fixture.m_messages.isEmpty());
 }

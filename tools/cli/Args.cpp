@@ -1,5 +1,6 @@
 #include "Args.h"
 
+#include "analysis/ModelNames.h"
 #include "model/HMMModel.h"
 
 #include <cerrno>
@@ -40,5 +41,8 @@ int FindModel(const CHMMModelSet& set, const char* text)
     for (int i = 0; i < set.m_models.GetSize(); ++i)
         if (set.m_models[i].m_name == text)
             return i;
+    // "pdf 17": the first model with a state that shows that pdf (Kaldi).
+    if (std::strncmp(text, "pdf ", 4) == 0 && ParseInt(text + 4, &index))
+        return FindModelByPdf(set, index);
     return -1;
 }

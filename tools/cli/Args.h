@@ -12,5 +12,6 @@ bool ParseInt(const char* text, int* value);
 const char* OptionValue(int argc, char** argv, int* i, const char* name);
 
 // Index of the model that text names: an index first, else the first model
-// of that name; -1 when there is none.
+// of that name, else for "pdf N" the first model with a state showing pdf N;
+// -1 when there is none.
 int FindModel(const CHMMModelSet& set, const char* text);

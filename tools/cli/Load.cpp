@@ -32,6 +32,7 @@ bool CheckReadable(const std::string& path, std::string* why)
 namespace {
 
 std::vector<std::string> g_macroFiles;
+std::string g_phonesFile;
 
 } // namespace
 
@@ -47,10 +48,20 @@ std::vector<std::string> FilesRead(const char* path)
     return files;
 }
 
+void SetPhonesFile(std::string file)
+{
+    g_phonesFile = std::move(file);
+}
+
 CCliLoad LoadForCli(CHMMLook& look, const char* path)
 {
     CCliLoad load;
     std::string why;
+    if (!g_phonesFile.empty() && !CheckReadable(g_phonesFile, &why)) {
+        std::fprintf(stderr, "zorvel-cli: cannot read %s: %s\n", g_phonesFile.c_str(), why.c_str());
+        return load;
+    }
+    look.m_phonesFile = g_phonesFile;
     for (const std::string& file : g_macroFiles) {
         if (!CheckReadable(file, &why)) {
             std::fprintf(stderr, "zorvel-cli: cannot read %s: %s\n", file.c_str(), why.c_str());
@@ -77,6 +88,8 @@ std::string StopText(const CHMMLook& look)
     const CReadReport& r = look.m_lastLoad;
     if (r.reason.empty())
         return "";
+    if (r.offset >= 0)
+        return "byte " + std::to_string(r.offset) + ": " + r.reason;
     return "line " + std::to_string(r.line) + ": " + r.reason;
 }
 

@@ -30,12 +30,17 @@ void SetMacroFiles(std::vector<std::string> files);
 // writes over any of them.
 std::vector<std::string> FilesRead(const char* path);
 
+// The phones.txt (--phones FILE) that names the phones of a Kaldi model;
+// empty: the one beside the model, as the reader finds it.
+void SetPhonesFile(std::string file);
+
 // Checks the macros files and path, then loads them into look, catching the
 // invalid-argument error. An unreadable file prints "zorvel-cli: cannot read
 // PATH: WHY" on stderr.
 CCliLoad LoadForCli(CHMMLook& look, const char* path);
 
-// "line N: reason" of the last load, or "" after a clean read.
+// "line N: reason" of the last load ("byte N: reason" for a binary Kaldi
+// model), or "" after a clean read.
 std::string StopText(const CHMMLook& look);
 
 // Prints the command's usage error on stderr; returns kExitUsage.

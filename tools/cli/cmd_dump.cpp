@@ -18,8 +18,11 @@ const char kDumpUsage[] =
     "\"gconst\", \"mean\", \"variance\"}]}], \"transP\"}], \"sharedStates\": [{\"name\", \"mixes\"}]}\n"
     "\"damaged\" is given only for a model the file breaks in (it holds what was read\n"
     "completely). Floats are written so that each reads back to the same bits; nan and\n"
-    "infinity as the strings \"nan\", \"inf\", \"-inf\". Where the reader stopped early\n"
-    "goes to stderr.\n";
+    "infinity as the strings \"nan\", \"inf\", \"-inf\".\n"
+    "A Kaldi model adds \"format\" (\"kaldi-text\" or \"kaldi-binary\") after \"vecSize\",\n"
+    "\"phoneId\" per model, and \"pdf\" and \"hmmState\" per state; its shared states\n"
+    "are its pdfs, \"pdf 0\", \"pdf 1\" ... (gconst is Kaldi's own GCONSTS value).\n"
+    "Where the reader stopped early goes to stderr.\n";
 
 void WriteMixes(CJsonWriter& json, const CHMMState& state)
 {
@@ -49,10 +52,20 @@ void WriteModel(CJsonWriter& json, const CHMMModel& model)
         json.Key("damaged");
         json.Bool(true);
     }
+    if (model.m_phoneId >= 0) {
+        json.Key("phoneId");
+        json.Int(model.m_phoneId);
+    }
     json.Key("states");
     json.BeginArray();
     for (const CHMMState& state : model.m_states) {
         json.BeginObject();
+        if (state.m_pdf >= 0) {
+            json.Key("pdf");
+            json.Int(state.m_pdf);
+            json.Key("hmmState");
+            json.Int(state.m_hmmState);
+        }
         WriteMixes(json, state);
         json.EndObject();
     }
@@ -76,6 +89,10 @@ void WriteSet(CJsonWriter& json, const CHMMLook& look, bool exception)
         json.Int(look.m_lastLoad.result);
     json.Key("vecSize");
     json.Int(set.m_vecSize);
+    if (!set.m_format.empty()) {
+        json.Key("format");
+        json.String(set.m_format);
+    }
     json.Key("models");
     json.BeginArray();
     for (const CHMMModel& model : set.m_models)

@@ -29,6 +29,8 @@ void PrintResult(const CHMMLook& look, const CCliLoad& load)
     const std::string stop = StopText(look);
     if (!stop.empty())
         std::printf(", %s\n", stop.c_str());
+    else if (r.offset >= 0)
+        std::printf(", %lld bytes\n", static_cast<long long>(r.offset));
     else
         std::printf(", %d lines\n", r.line);
     const std::string nonFinite = NonFiniteText(r);
@@ -48,11 +50,24 @@ std::string ComponentCounts(const CHMMModel& model)
     return s.empty() ? "-" : s;
 }
 
+// "  (phone 3, pdfs 4 5 6)" for a Kaldi model; empty for HTK.
+std::string PdfList(const CHMMModel& model)
+{
+    if (model.m_phoneId < 0)
+        return "";
+    std::string s = "  (phone " + std::to_string(model.m_phoneId) + ", pdfs";
+    for (const CHMMState& state : model.m_states)
+        s += ' ' + std::to_string(state.m_pdf);
+    return s + ")";
+}
+
 void PrintModels(const CHMMModelSet& set)
 {
     std::printf("vector size: %d\n", set.m_vecSize);
     if (!set.m_parmKind.empty())
         std::printf("parameter kind: %s\n", set.m_parmKind.c_str());
+    if (!set.m_format.empty())
+        std::printf("format: %s (shared states are its pdfs)\n", set.m_format.c_str());
     std::printf("models: %d\n", set.m_models.GetSize());
     std::printf("shared states: %d\n", set.m_sharedStates.GetSize());
     if (set.m_models.IsEmpty())
@@ -60,8 +75,8 @@ void PrintModels(const CHMMModelSet& set)
     std::printf("\n%5s  %-16s %6s  %s\n", "index", "name", "states", "components per state");
     for (int i = 0; i < set.m_models.GetSize(); ++i) {
         const CHMMModel& model = set.m_models[i];
-        std::printf("%5d  %-16s %6d  %s%s\n", i, model.m_name.c_str(), model.m_states.GetSize(),
-                    ComponentCounts(model).c_str(), model.m_damaged ? "  (damaged)" : "");
+        std::printf("%5d  %-16s %6d  %s%s%s\n", i, model.m_name.c_str(), model.m_states.GetSize(),
+                    ComponentCounts(model).c_str(), PdfList(model).c_str(), model.m_damaged ? "  (damaged)" : "");
     }
 }
 

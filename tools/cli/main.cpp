@@ -15,7 +15,8 @@ const char kVersion[] = "zorvel-cli " ZORVEL_VERSION;
 
 const char kUsage[] =
     "Usage: zorvel-cli COMMAND FILE [OPTIONS]\n"
-    "Reads an HTK HMM definition file (hmmdefs) and reports on it.\n"
+    "Reads an HTK HMM definition file (hmmdefs), or a Kaldi GMM model (final.mdl,\n"
+    "text or binary, told by its content), and reports on it.\n"
     "\n"
     "Commands:\n"
     "  info FILE    result code with its meaning and line, vector size, models,\n"
@@ -28,6 +29,9 @@ const char kUsage[] =
     "  -H MACROS    read the macros file MACROS before FILE, as HTK's tools do\n"
     "               (the global options of a set kept beside its hmmdefs);\n"
     "               may be given more than once, read in order; any command\n"
+    "  --phones FILE  the phones.txt that names a Kaldi model's phones (else the\n"
+    "               one beside the model, in ../lang/ or data/lang/ is taken;\n"
+    "               without one, phones are named \"phone 12\"); any command\n"
     "  --help       show this text\n"
     "  --version    show the version\n"
     "\n"
@@ -69,11 +73,21 @@ int main(int argc, char** argv)
     for (const CommandEntry& c : kCommands) {
         if (std::strcmp(first, c.name) != 0)
             continue;
-        // -H MACROS, anywhere after the command, is taken out before it parses the rest.
+        // -H MACROS and --phones FILE, anywhere after the command, are taken
+        // out before it parses the rest.
         std::vector<std::string> macros;
+        std::string phones;
         int rest = 0;
         for (int i = 2; i < argc; ++i) {
-            if (std::strcmp(argv[i], "-H") != 0) {
+            if (std::strncmp(argv[i], "--phones=", 9) == 0) {
+                phones = argv[i] + 9;
+                if (phones.empty())
+                    return UsageError(c.name, "--phones needs a phones.txt file");
+            } else if (std::strcmp(argv[i], "--phones") == 0) {
+                if (i + 1 >= argc)
+                    return UsageError(c.name, "--phones needs a phones.txt file");
+                phones = argv[++i];
+            } else if (std::strcmp(argv[i], "-H") != 0) {
                 argv[2 + rest++] = argv[i];
             } else if (i + 1 < argc) {
                 macros.emplace_back(argv[++i]);
@@ -82,6 +96,7 @@ int main(int argc, char** argv)
             }
         }
         SetMacroFiles(std::move(macros));
+        SetPhonesFile(std::move(phones));
         return c.run(rest, argv + 2);
     }
     std::fprintf(stderr, "zorvel-cli: unknown command '%s'\n%s", first, kUsage);
