@@ -236,6 +236,21 @@ void DrawPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& pa
     DrawModelPage(look, settings, painter, surface, dc, placement);
 }
 
+void DrawPendingPage(const CHMMLook& look, const CPageSettings& settings, CDC* dc,
+                     const CRect& updateRect, const CPagePlacement& placement, const std::string& line)
+{
+    if (dc == nullptr)
+        return;
+    dc->FillSolidRect(updateRect, settings.m_backColor);
+    dc->Flush();
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(settings.m_textColor);
+    const int x = -placement.m_scroll.x;
+    const int y = -placement.m_scroll.y;
+    dc->TextOut(x, y, PageTitle(PageModel(look, settings.m_selModel)));
+    dc->TextOut(x, y + settings.m_titleHeight, line);
+}
+
 void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& painter,
                    CDIBSurface* surface, CDC* dc, const CPagePlacement& placement)
 {

@@ -46,6 +46,12 @@ void DrawPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& pa
               CDIBSurface* surface, CDC* dc, const CRect& updateRect,
               const CPagePlacement& placement = {});
 
+// What the view shows while the grids of the page are being computed: fills
+// updateRect with the background colour and writes the page's title and
+// line under it, moved by the placement's scroll position.
+void DrawPendingPage(const CHMMLook& look, const CPageSettings& settings, CDC* dc,
+                     const CRect& updateRect, const CPagePlacement& placement, const std::string& line);
+
 // Draws the page: recomputes the grids of the chosen model, paints the
 // images straight into surface, and writes labels and title through dc
 // (which must draw into the same surface), all moved up and left by the
