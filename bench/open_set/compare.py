@@ -52,7 +52,8 @@ def write_set(path, models, seed=1):
         out.write("~o\n<STREAMINFO> 1 %d\n<VECSIZE> %d<NULLD><MFCC_D_A_0><DIAGC>\n"
                   % (VEC_SIZE, VEC_SIZE))
         for m in range(models):
-            name = "%s-%s+%s" % (phones[m % 40], phones[(m // 40) % 40], phones[(m // 1600) % 40])
+            n = len(phones)
+            name = "%s-%s+%s" % (phones[m % n], phones[(m // n) % n], phones[(m // (n * n)) % n])
             if m % 997 == 5:
                 name = "aa-b+c"  # repeated names: "aa-b+c #2", ...
             out.write('~h "%s"\n<BEGINHMM>\n<NUMSTATES> 5\n' % name)
