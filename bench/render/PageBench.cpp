@@ -47,6 +47,19 @@ void MakeModel(CHMMLook& look)
     look.PrepareAnalysis();
 }
 
+// The benchmark's model: ZORVEL_BENCH_FILE's (its first model is drawn), or
+// the generated one.
+void FillLook(CHMMLook& look)
+{
+    const char* file = std::getenv("ZORVEL_BENCH_FILE");
+    if (file != nullptr && *file != '\0') {
+        look.LoadDefinitions(file);
+        look.PrepareAnalysis();
+    } else {
+        MakeModel(look);
+    }
+}
+
 struct Fixture {
     CHMMLook look;
     CPageSettings settings;
@@ -55,14 +68,7 @@ struct Fixture {
     CSize extent;
     Fixture()
     {
-        // ZORVEL_BENCH_FILE names a definition file of one's own (its first model is drawn).
-        const char* file = std::getenv("ZORVEL_BENCH_FILE");
-        if (file != nullptr && *file != '\0') {
-            look.LoadDefinitions(file);
-            look.PrepareAnalysis();
-        } else {
-            MakeModel(look);
-        }
+        FillLook(look);
         CDIBSurface probe;
         probe.Create(1, 1, nullptr, 32);
         extent = ModelPageExtent(look, settings, probe.GetMemDC());
@@ -137,8 +143,7 @@ void BM_ScrollStep(benchmark::State& state)
     const int gridSize = static_cast<int>(state.range(0));
     Fixture& f = Shared();
     CHMMLook look;
-    look.m_modelSet = f.look.m_modelSet;
-    look.PrepareAnalysis();
+    FillLook(look);
     look.m_gridSize = gridSize;
     look.ComputeGrid();
     CDIBSurface window;
