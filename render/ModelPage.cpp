@@ -198,6 +198,10 @@ bool PaintGroup(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& 
         painter.m_legendWidth = kLegendWidth;
         painter.m_originX = static_cast<int>(originX);
         painter.m_originY = static_cast<int>(originY);
+        // Only the rows that are seen are prepared and painted: at a fine
+        // grid a window shows a small part of each image.
+        painter.m_visibleTop = placement.m_visible.top;
+        painter.m_visibleBottom = placement.m_visible.bottom;
         const float* block = grid + static_cast<std::ptrdiff_t>(first) * *gridSize;
         painter.m_marksApart = settings.m_printing;
         if (painter.SetGrid(block, dims, *gridSize, &look, st, first) != 0)
