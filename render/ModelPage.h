@@ -33,7 +33,7 @@ struct CPageSettings {
 // Where a drawing puts the page on its surface: the page point that lands
 // on the surface's top-left corner (a view's scroll position), and the
 // surface rectangle that is seen. Images wholly outside that rectangle are
-// not prepared. The default puts the page's corner at the surface's corner
+// not prepared, and of the others only the rows inside it. The default puts the page's corner at the surface's corner
 // and sees the whole surface (printing, export).
 struct CPagePlacement {
     CPoint m_scroll;
