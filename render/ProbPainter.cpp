@@ -9,6 +9,10 @@
 #include <vector>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 std::uint32_t Grey(int level)
@@ -68,18 +72,59 @@ void CMemPainter::PutPixel(BYTE* row, int x, BYTE c0, BYTE c1, BYTE c2) const
         p[i] = static_cast<BYTE>(value >> (8 * i));
 }
 
+namespace {
+
+// The strict scan of FindMinMax over values [begin, end), from lo and hi.
+void ScanMinMax(const float* values, int begin, int end, float* lo, float* hi)
+{
+    for (int i = begin; i < end; ++i) {
+        if (*hi < values[i])
+            *hi = values[i];
+        if (*lo > values[i])
+            *lo = values[i];
+    }
+}
+
+}  // namespace
+
 void FindMinMax(const float* values, int count, float* min, float* max)
 {
     if (values == nullptr || count < 1 || min == nullptr || max == nullptr)
         return;
     float lo = 1000000.0f;
     float hi = -1000000.0f;
-    for (int i = 0; i < count; ++i) {
-        if (hi < values[i])
-            hi = values[i];
-        if (lo > values[i])
-            lo = values[i];
+#if defined(__SSE2__)
+    // Four lanes with the scan's own test: MAXPS(v, hi) is v > hi ? v : hi,
+    // so a NaN never wins, as in the scan. Equal values that differ in
+    // their bits are +0 and -0 only, where the scan keeps the first one
+    // met: a result of zero is found again by the plain scan.
+    const int blocks = count / 4 * 4;
+    __m128 his = _mm_set1_ps(hi);
+    __m128 los = _mm_set1_ps(lo);
+    for (int i = 0; i < blocks; i += 4) {
+        const __m128 v = _mm_loadu_ps(values + i);
+        his = _mm_max_ps(v, his);
+        los = _mm_min_ps(v, los);
     }
+    float hiLanes[4];
+    float loLanes[4];
+    _mm_storeu_ps(hiLanes, his);
+    _mm_storeu_ps(loLanes, los);
+    for (int l = 0; l < 4; ++l) {
+        if (hi < hiLanes[l])
+            hi = hiLanes[l];
+        if (lo > loLanes[l])
+            lo = loLanes[l];
+    }
+    ScanMinMax(values, blocks, count, &lo, &hi);
+    if (hi == 0.0f || lo == 0.0f) {
+        lo = 1000000.0f;
+        hi = -1000000.0f;
+        ScanMinMax(values, 0, count, &lo, &hi);
+    }
+#else
+    ScanMinMax(values, 0, count, &lo, &hi);
+#endif
     *min = lo;
     *max = hi;
 }

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <limits>
 #include <vector>
 
@@ -68,6 +70,44 @@ TEST(PainterTables, HeadWidthByStripWidth)
     const int widths[][2] = {{30, 7}, {16, 4}, {8, 2}, {3, 2}, {2, 1}, {1, 0}};
     for (const auto& w : widths)
         EXPECT_EQ(HeadWidth(w[0]), w[1]) << w[0];
+}
+
+// The plain scan with strict tests, value by value.
+void PlainMinMax(const std::vector<float>& values, float* min, float* max)
+{
+    float lo = 1000000.0f;
+    float hi = -1000000.0f;
+    for (const float v : values) {
+        if (hi < v)
+            hi = v;
+        if (lo > v)
+            lo = v;
+    }
+    *min = lo;
+    *max = hi;
+}
+
+TEST(PainterTables, FindMinMaxGivesThePlainScansBits)
+{
+    std::mt19937 rng(17);
+    const float specials[] = {0.0f, -0.0f, std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                              2e6f, -2e6f, 1e-40f};
+    std::uniform_real_distribution<float> plain(-3.0f, 3.0f);
+    for (int count = 1; count < 70; ++count)
+        for (int round = 0; round < 20; ++round) {
+            std::vector<float> values(static_cast<std::size_t>(count));
+            for (float& v : values)
+                v = rng() % 4 == 0 ? specials[rng() % 8] : (round % 5 == 0 ? 0.0f * plain(rng) : plain(rng));
+            float mn = 0;
+            float mx = 0;
+            float plainMin = 0;
+            float plainMax = 0;
+            FindMinMax(values.data(), count, &mn, &mx);
+            PlainMinMax(values, &plainMin, &plainMax);
+            EXPECT_EQ(std::memcmp(&mn, &plainMin, sizeof mn), 0) << count << " " << round;
+            EXPECT_EQ(std::memcmp(&mx, &plainMax, sizeof mx), 0) << count << " " << round;
+        }
 }
 
 TEST(PainterTables, FindMinMaxIgnoresNanAndLeavesNothingForNoValues)
