@@ -19,6 +19,9 @@ namespace {
 // Below this many density evaluations the grids take a millisecond or two:
 // starting threads would cost more than it saves.
 constexpr double kParallelEvaluations = 1.0e6;
+// Grid points a state's components pass over together: with their sums
+// 64 KiB, within the second-level cache.
+constexpr int kGridChunk = 8192;
 
 constexpr float kRangeStartLow = 1000000.0f;
 constexpr float kRangeStartHigh = -1000000.0f;
@@ -121,18 +124,45 @@ void ComputeStateDim(const CHMMState& state, int d, const CGridPoints& points,
 {
     std::fill(sums, sums + points.Count(), 0.0f);
     const GridKernelFn kernel = Kernel();
+    struct Component {
+        double mean;
+        double variance;
+        double norm;
+        double weight;
+        int first;
+        int last;
+    };
+    std::vector<Component> components(static_cast<std::size_t>(state.m_mixes.GetSize()));
+    bool chunked = true;
     for (int k = 0; k < state.m_mixes.GetSize(); ++k) {
         const CMix& mix = state.m_mixes[k];
-        const double mean = mix.m_mean[d];
-        const double variance = mix.m_variance[d];
-        const double norm = 1.0 / std::sqrt(variance * 6.28318);
-        const double weight = mix.m_weight;
+        Component& c = components[static_cast<std::size_t>(k)];
+        c.mean = mix.m_mean[d];
+        c.variance = mix.m_variance[d];
+        c.norm = 1.0 / std::sqrt(c.variance * 6.28318);
+        c.weight = mix.m_weight;
         meanIdxes[k] = points.Nearest(mix.m_mean[d]);
-        int first = 0;
-        int last = 0;
-        NonZeroDensityRange(points.Data(), points.Count(), points.SortedFinite(), mean, variance,
-                            norm, weight, &first, &last);
-        kernel(points.Data() + first, last - first, mean, variance, norm, weight, sums + first);
+        NonZeroDensityRange(points.Data(), points.Count(), points.SortedFinite(), c.mean, c.variance,
+                            c.norm, c.weight, &c.first, &c.last);
+        // The kernel's special path for an infinite factor may take its
+        // last points apart: such a component keeps its one call.
+        chunked = chunked && std::isfinite(c.norm);
+    }
+    // Every point adds the components in their order whatever the chunks;
+    // the kernel gives each point the same density wherever a call starts
+    // (every point goes through the vector exp). Chunks of points that stay
+    // in the cache with their sums make the components' passes cheap on
+    // fine grids.
+    const int chunk = chunked ? kGridChunk : std::max(points.Count(), 1);
+    for (int start = 0; start < points.Count(); start += chunk) {
+        const int end = std::min(points.Count(), start + chunk);
+        for (const Component& c : components) {
+            const int first = std::max(c.first, start);
+            const int last = std::min(c.last, end);
+            if (first < last)
+                kernel(points.Data() + first, last - first, c.mean, c.variance, c.norm, c.weight,
+                       sums + first);
+        }
     }
 }
 
