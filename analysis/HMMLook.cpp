@@ -4,13 +4,25 @@
 #include "analysis/GridKernel.h"
 #include "model/KaldiReader.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
+
+// Below this many density evaluations the grids take a millisecond or two:
+// starting threads would cost more than it saves.
+constexpr double kParallelEvaluations = 1.0e6;
+// Grid points a state's components pass over together: with their sums
+// 64 KiB, within the second-level cache.
+constexpr int kGridChunk = 8192;
 
 constexpr float kRangeStartLow = 1000000.0f;
 constexpr float kRangeStartHigh = -1000000.0f;
@@ -115,21 +127,92 @@ void ComputeStateDim(const CHMMState& state, int d, const CGridPoints& points,
 {
     std::fill(sums, sums + points.Count(), 0.0f);
     const GridKernelFn kernel = Kernel();
+    struct Component {
+        double mean;
+        double variance;
+        double norm;
+        double weight;
+        int first;
+        int last;
+    };
+    std::vector<Component> components(static_cast<std::size_t>(state.m_mixes.GetSize()));
+    bool chunked = true;
     for (int k = 0; k < state.m_mixes.GetSize(); ++k) {
         const CMix& mix = state.m_mixes[k];
-        const double mean = mix.m_mean[d];
-        const double variance = mix.m_variance[d];
-        const double norm = 1.0 / std::sqrt(variance * 6.28318);
-        const double weight = mix.m_weight;
+        Component& c = components[static_cast<std::size_t>(k)];
+        c.mean = mix.m_mean[d];
+        c.variance = mix.m_variance[d];
+        c.norm = 1.0 / std::sqrt(c.variance * 6.28318);
+        c.weight = mix.m_weight;
         meanIdxes[k] = points.Nearest(mix.m_mean[d]);
-        if (!MixFiniteAt(mix, d))
+        if (!MixFiniteAt(mix, d)) {
+            c.first = c.last = 0;
             continue; // a value read as nan or infinity adds nothing to the image
-        int first = 0;
-        int last = 0;
-        NonZeroDensityRange(points.Data(), points.Count(), points.SortedFinite(), mean, variance,
-                            norm, weight, &first, &last);
-        kernel(points.Data() + first, last - first, mean, variance, norm, weight, sums + first);
+        }
+        NonZeroDensityRange(points.Data(), points.Count(), points.SortedFinite(), c.mean, c.variance,
+                            c.norm, c.weight, &c.first, &c.last);
+        // The kernel's special path for an infinite factor may take its
+        // last points apart: such a component keeps its one call.
+        chunked = chunked && std::isfinite(c.norm);
     }
+    // Every point adds the components in their order whatever the chunks;
+    // the kernel gives each point the same density wherever a call starts
+    // (every point goes through the vector exp). Chunks of points that stay
+    // in the cache with their sums make the components' passes cheap on
+    // fine grids.
+    const int chunk = chunked ? kGridChunk : std::max(points.Count(), 1);
+    for (int start = 0; start < points.Count(); start += chunk) {
+        const int end = std::min(points.Count(), start + chunk);
+        for (const Component& c : components) {
+            const int first = std::max(c.first, start);
+            const int last = std::min(c.last, end);
+            if (first < last)
+                kernel(points.Data() + first, last - first, c.mean, c.variance, c.norm, c.weight,
+                       sums + first);
+        }
+    }
+}
+
+// Sizes every grid and table of tables for the model's states, keeping the
+// memory they already have.
+void ResizeTables(CGridTables& tables, const CHMMModel& model, int vecSize, int gridSize)
+{
+    const int numStates = model.m_states.GetSize();
+    tables.m_grids.SetSize(numStates);
+    for (CArray<float>& grid : tables.m_grids)
+        grid.SetSize(gridSize * vecSize);
+    tables.m_meanIdxes.SetSize(numStates);
+    tables.m_zeroIdxes.SetSize(numStates);
+    for (int s = 0; s < numStates; ++s) {
+        const int numMixes = model.m_states[s].m_mixes.GetSize();
+        tables.m_meanIdxes[s].m_numMixes = numMixes;
+        tables.m_meanIdxes[s].m_idxes.SetSize(numMixes * vecSize);
+        tables.m_zeroIdxes[s].SetSize(vecSize);
+    }
+}
+
+// True when the grids and tables have the shape of the grids of request.
+bool TablesShaped(const CArray<CArray<float>>& grids, const CArray<CWordArray>& zeroIdxes,
+                  const CArray<CStateMeanIdxes>& meanIdxes, const CGridRequest& request)
+{
+    const auto states = static_cast<int>(request.m_mixCounts.size());
+    if (grids.GetSize() != states || zeroIdxes.GetSize() != states || meanIdxes.GetSize() != states)
+        return false;
+    const std::int64_t perState = static_cast<std::int64_t>(request.m_gridSize) * request.m_vecSize;
+    for (int s = 0; s < states; ++s) {
+        const int mixes = request.m_mixCounts[static_cast<std::size_t>(s)];
+        if (grids[s].GetSize() != perState || zeroIdxes[s].GetSize() != request.m_vecSize
+            || meanIdxes[s].m_numMixes != mixes
+            || meanIdxes[s].m_idxes.GetSize() != static_cast<std::int64_t>(mixes) * request.m_vecSize)
+            return false;
+    }
+    return true;
+}
+
+// Bit-for-bit equality of two float vectors.
+bool SameBits(const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
 }
 
 } // namespace
@@ -147,6 +230,87 @@ bool StateFiniteAt(const CHMMState& state, int dim)
             return false;
     }
     return true;
+}
+
+bool CGridRequest::SameInputs(const CGridRequest& other) const
+{
+    return m_model == other.m_model && m_gridSize == other.m_gridSize && m_vecSize == other.m_vecSize
+        && m_mixCounts == other.m_mixCounts && SameBits(m_ranges, other.m_ranges)
+        && SameBits(m_parameters, other.m_parameters);
+}
+
+double CGridRequest::Evaluations() const
+{
+    double mixes = 0;
+    for (int count : m_mixCounts)
+        mixes += count;
+    return mixes * m_vecSize * m_gridSize;
+}
+
+int UsableCores()
+{
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    const int usable = sched_getaffinity(0, sizeof cores, &cores) == 0
+        ? CPU_COUNT(&cores) : static_cast<int>(std::thread::hardware_concurrency());
+    return std::max(usable, 1);
+}
+
+bool ComputeGridTables(const CGridRequest& request, int threads, CGridTables* tables,
+                       const std::atomic<bool>* cancel, std::atomic<int>* done)
+{
+    if (tables == nullptr || request.m_model < 0)
+        return false;
+    const CHMMModel& model = request.m_modelCopy;
+    const int vecSize = request.m_vecSize;
+    const int gridSize = request.m_gridSize;
+    ResizeTables(*tables, model, vecSize, gridSize);
+    // Each dimension is one piece of work, written to its own rows of every
+    // table: the threads take the next dimension in turn and never share a
+    // value, so the result is that of one thread.
+    std::atomic<int> next{0};
+    std::atomic<int> finished{0};
+    const auto work = [&] {
+        std::vector<float> points(static_cast<std::size_t>(gridSize));
+        for (;;) {
+            if (cancel != nullptr && cancel->load(std::memory_order_relaxed))
+                return;
+            const int d = next.fetch_add(1);
+            if (d >= vecSize)
+                return;
+            FillGridPoints(request.m_ranges[2 * static_cast<std::size_t>(d)],
+                           request.m_ranges[2 * static_cast<std::size_t>(d) + 1], gridSize, points.data());
+            const CGridPoints gridPoints(points.data(), gridSize);
+            const std::uint16_t zeroIdx = gridPoints.Nearest(0.0f);
+            for (int s = 0; s < model.m_states.GetSize(); ++s) {
+                const CHMMState& state = model.m_states[s];
+                tables->m_zeroIdxes[s][d] = zeroIdx;
+                std::uint16_t* meanIdxes = tables->m_meanIdxes[s].m_idxes.GetData();
+                ComputeStateDim(state, d, gridPoints,
+                                meanIdxes == nullptr ? nullptr : meanIdxes + d * state.m_mixes.GetSize(),
+                                tables->m_grids[s].GetData() + static_cast<std::ptrdiff_t>(d) * gridSize);
+            }
+            finished.fetch_add(1);
+            if (done != nullptr)
+                done->fetch_add(1);
+        }
+    };
+    int count = threads > 0 ? threads : UsableCores();
+    if (request.Evaluations() < kParallelEvaluations)
+        count = 1;
+    count = std::clamp(count, 1, std::max(vecSize, 1));
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < count; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // fewer threads: the dimensions are still all computed
+        }
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    return finished.load() == vecSize;
 }
 
 bool ParmKindHas(const std::string& parmKind, char qualifier)
@@ -296,6 +460,50 @@ std::string CHMMLook::GridRefusal(int model) const
     return std::string();
 }
 
+CGridRequest CHMMLook::MakeGridRequest() const
+{
+    CGridRequest request;
+    if (m_curModel < 0 || m_curModel >= m_modelSet.m_models.GetSize() || !GridRefusal(m_curModel).empty())
+        return request;
+    const int vecSize = VecSizeOf(m_modelSet);
+    const CHMMModel& model = m_modelSet.m_models[m_curModel];
+    std::size_t parameters = 0;
+    for (const CHMMState& state : model.m_states) {
+        for (const CMix& mix : state.m_mixes)
+            RequireVectors(mix, vecSize);
+        parameters += static_cast<std::size_t>(state.m_mixes.GetSize()) * (2 * static_cast<std::size_t>(vecSize) + 1);
+    }
+    request.m_gridSize = std::min(m_gridSize, kMaxGridSize);
+    request.m_vecSize = vecSize;
+    request.m_ranges.assign(m_ranges.GetData(), m_ranges.GetData() + 2 * static_cast<std::ptrdiff_t>(vecSize));
+    request.m_mixCounts.reserve(static_cast<std::size_t>(model.m_states.GetSize()));
+    request.m_parameters.reserve(parameters);
+    for (const CHMMState& state : model.m_states) {
+        request.m_mixCounts.push_back(state.m_mixes.GetSize());
+        for (const CMix& mix : state.m_mixes) {
+            request.m_parameters.push_back(mix.m_weight);
+            request.m_parameters.insert(request.m_parameters.end(), mix.m_mean.begin(), mix.m_mean.begin() + vecSize);
+            request.m_parameters.insert(request.m_parameters.end(), mix.m_variance.begin(),
+                                        mix.m_variance.begin() + vecSize);
+        }
+    }
+    request.m_modelCopy = model;
+    request.m_model = m_curModel;
+    return request;
+}
+
+bool CHMMLook::GridsCurrent() const
+{
+    try {
+        const CGridRequest request = MakeGridRequest();
+        return request.m_model >= 0 && m_computedModel == request.m_model
+            && m_computedGridSize == request.m_gridSize && m_computedFrom.SameInputs(request)
+            && TablesShaped(m_grids, m_zeroIdxes, m_meanIdxes, request);
+    } catch (const CInvalidArgException&) {
+        return false;
+    }
+}
+
 int CHMMLook::ComputeGrid()
 {
     if (m_curModel < 0 || m_curModel >= m_modelSet.m_models.GetSize())
@@ -308,52 +516,54 @@ int CHMMLook::ComputeGrid()
             m_zeroIdxes.SetSize(0);
             m_meanIdxes.SetSize(0);
             m_computedGridSize = 0;
-            m_computedModel = -1;
+            ForgetGrids();
         }
         return -1;
     }
-    const int vecSize = VecSizeOf(m_modelSet);
-    const int gridSize = std::min(m_gridSize, kMaxGridSize);
-    const CHMMModel& model = m_modelSet.m_models[m_curModel];
-    for (const CHMMState& state : model.m_states)
-        for (const CMix& mix : state.m_mixes)
-            RequireVectors(mix, vecSize);
-
-    m_gridSize = gridSize;
-    m_computedGridSize = gridSize;
-    m_computedModel = m_curModel;
-    ResizeTables(model, vecSize, gridSize);
-    std::vector<float> points(static_cast<std::size_t>(gridSize));
-    for (int d = 0; d < vecSize; ++d) {
-        FillGridPoints(m_ranges[2 * d], m_ranges[2 * d + 1], gridSize, points.data());
-        const CGridPoints gridPoints(points.data(), gridSize);
-        const std::uint16_t zeroIdx = gridPoints.Nearest(0.0f);
-        for (int s = 0; s < model.m_states.GetSize(); ++s) {
-            const CHMMState& state = model.m_states[s];
-            m_zeroIdxes[s][d] = zeroIdx;
-            std::uint16_t* meanIdxes = m_meanIdxes[s].m_idxes.GetData();
-            ComputeStateDim(state, d, gridPoints,
-                            meanIdxes == nullptr ? nullptr : meanIdxes + d * state.m_mixes.GetSize(),
-                            m_grids[s].GetData() + static_cast<std::ptrdiff_t>(d) * gridSize);
-        }
-    }
+    CGridRequest request = MakeGridRequest();  // throws before anything changes
+    m_gridSize = request.m_gridSize;
+    if (GridsCurrent())
+        return 0;
+    // The new grids go into the memory of the old ones.
+    CGridTables tables{std::move(m_grids), std::move(m_zeroIdxes), std::move(m_meanIdxes)};
+    ForgetGrids();
+    ComputeGridTables(request, m_gridThreads, &tables);
+    TakeTables(std::move(tables), std::move(request));
     return 0;
 }
 
-void CHMMLook::ResizeTables(const CHMMModel& model, int vecSize, int gridSize)
+bool CHMMLook::AdoptGrids(CGridTables&& tables, const CGridRequest& request)
 {
-    const int numStates = model.m_states.GetSize();
-    m_grids.SetSize(numStates);
-    for (CArray<float>& grid : m_grids)
-        grid.SetSize(gridSize * vecSize);
-    m_meanIdxes.SetSize(numStates);
-    m_zeroIdxes.SetSize(numStates);
-    for (int s = 0; s < numStates; ++s) {
-        const int numMixes = model.m_states[s].m_mixes.GetSize();
-        m_meanIdxes[s].m_numMixes = numMixes;
-        m_meanIdxes[s].m_idxes.SetSize(numMixes * vecSize);
-        m_zeroIdxes[s].SetSize(vecSize);
+    CGridRequest current;
+    try {
+        current = MakeGridRequest();
+    } catch (const CInvalidArgException&) {
+        return false;
     }
+    if (current.m_model < 0 || !current.SameInputs(request) || !TablesShaped(tables.m_grids, tables.m_zeroIdxes, tables.m_meanIdxes, current))
+        return false;
+    m_gridSize = current.m_gridSize;
+    TakeTables(std::move(tables), std::move(current));
+    return true;
+}
+
+void CHMMLook::ForgetGrids()
+{
+    m_computedModel = -1;
+    m_computedFrom = CGridRequest{};
+}
+
+void CHMMLook::TakeTables(CGridTables&& tables, CGridRequest&& request)
+{
+    m_grids = std::move(tables.m_grids);
+    m_zeroIdxes = std::move(tables.m_zeroIdxes);
+    m_meanIdxes = std::move(tables.m_meanIdxes);
+    m_computedGridSize = request.m_gridSize;
+    m_computedModel = request.m_model;
+    // Only the values are kept: a copy of the model would share its
+    // components' storage, and the look's next change to them would copy it.
+    request.m_modelCopy = CHMMModel{};
+    m_computedFrom = std::move(request);
 }
 
 float* CHMMLook::GetStateGrid(int state, int* gridSize)

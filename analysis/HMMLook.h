@@ -7,6 +7,7 @@
 #include "model/HMMModel.h"
 #include "platform/core/Array.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -55,6 +56,44 @@ bool ParmKindHas(const std::string& parmKind, char qualifier);
 // dimensional sets, three groups of 13 with dimension 12 on its own.
 CArray<CDimGroup> DimGroups(int vecSize, const std::string& parmKind);
 
+// The density grids of one model and their index tables, as CHMMLook holds
+// them for its current model.
+struct CGridTables {
+    CArray<CArray<float>> m_grids;         // per state: G*V, entry d*G+g
+    CArray<CWordArray> m_zeroIdxes;        // per state: V entries
+    CArray<CStateMeanIdxes> m_meanIdxes;   // per state
+};
+
+// Everything the grids of one model at one grid size are computed from, as
+// a copy of its own: another thread may compute from it while the look
+// changes. Two requests that compare equal give the same grids.
+struct CGridRequest {
+    int m_model = -1;                      // index in the set; -1: nothing to compute
+    int m_gridSize = 0;                    // G, within [1, kMaxGridSize]
+    int m_vecSize = 0;                     // V
+    std::vector<float> m_ranges;           // 2V: low, high per dimension
+    CHMMModel m_modelCopy;                 // the model (its components shared, never written)
+    std::vector<int> m_mixCounts;          // per state
+    std::vector<float> m_parameters;       // per state and component: weight, V means, V variances
+
+    // The same inputs, compared bit for bit (a NaN equals itself).
+    bool SameInputs(const CGridRequest& other) const;
+    // Density evaluations the grids take: components x V x G.
+    double Evaluations() const;
+};
+
+// Threads for the grids: the cores this process may run on (at least 1).
+int UsableCores();
+
+// Computes the grids of request into tables on up to threads threads (0:
+// UsableCores), the dimensions shared out among them; every thread count
+// gives the same values bit for bit. *done (when given) counts the finished
+// dimensions as they finish; a true *cancel stops the work early, and the
+// result is false with the tables unusable. The request must be complete
+// (every vector at least V long).
+bool ComputeGridTables(const CGridRequest& request, int threads, CGridTables* tables,
+                       const std::atomic<bool>* cancel = nullptr, std::atomic<int>* done = nullptr);
+
 class CHMMLook {
 public:
     CHMMLook() = default;
@@ -93,8 +132,27 @@ public:
     // than kMaxGridFloats floats (GridRefusal tells which): the grids held
     // stay when they are m_curModel's, else they are emptied, so that no
     // other model's grids are ever taken for this one's. A component vector
-    // shorter than the vector size throws before anything changes.
+    // shorter than the vector size throws before anything changes. Grids
+    // held that are current (GridsCurrent) stay as they are, not recomputed.
     int ComputeGrid();
+    // Threads ComputeGrid may use: 0 for every core the process may run on.
+    // A caller that already runs one look per core (page export) sets 1.
+    int m_gridThreads = 0;
+    // True when the grids held are what ComputeGrid would compute now: the
+    // same model, grid size, ranges and component values. ComputeGrid then
+    // keeps them as they are.
+    bool GridsCurrent() const;
+    // The inputs of m_curModel's grids at m_gridSize; m_model is -1 when
+    // ComputeGrid would refuse them or there is no such model. A component
+    // vector shorter than the vector size throws.
+    CGridRequest MakeGridRequest() const;
+    // Takes grids computed elsewhere from request as the grids held, when
+    // request is still what ComputeGrid would compute from now; false (and
+    // nothing changed) otherwise.
+    bool AdoptGrids(CGridTables&& tables, const CGridRequest& request);
+    // Forgets what the grids held were computed from: the next ComputeGrid
+    // computes them afresh.
+    void ForgetGrids();
     // Why ComputeGrid refuses the grids of model at m_gridSize, in one line
     // ("27 states x 39 dimensions x 65536 grid points exceed the limit of
     // 67108864 grid values"); empty when it computes them.
@@ -123,11 +181,12 @@ public:
     std::string m_phonesFile;              // the phones.txt of a Kaldi model; empty: looked for beside it
 
 private:
-    // Sizes every grid and table for the model's states.
-    void ResizeTables(const CHMMModel& model, int vecSize, int gridSize);
+    // Makes the tables the grids held, computed from request.
+    void TakeTables(CGridTables&& tables, CGridRequest&& request);
 
     std::int32_t m_computedGridSize = 0;   // G of the grids held
     std::int32_t m_computedModel = -1;     // model of the grids held; -1 for none
+    CGridRequest m_computedFrom;           // what the grids held were computed from
 };
 
 // One-dimensional normal density with the constant 6.28318; no guard, so a

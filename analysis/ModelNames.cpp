@@ -2,6 +2,9 @@
 
 #include "model/HMMModel.h"
 
+#include <string_view>
+#include <unordered_map>
+
 int NameOccurrence(const CHMMModelSet& set, int index)
 {
     const CArray<CHMMModel>& models = set.m_models;
@@ -20,6 +23,20 @@ std::string ModelDisplayName(const CHMMModelSet& set, int index)
         return std::string();
     const std::string& name = set.m_models[index].m_name;
     return occurrence == 1 ? name : name + " #" + std::to_string(occurrence);
+}
+
+std::vector<std::string> ModelDisplayNames(const CHMMModelSet& set)
+{
+    const CArray<CHMMModel>& models = set.m_models;
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(models.GetSize()));
+    std::unordered_map<std::string_view, int> seen;
+    seen.reserve(static_cast<std::size_t>(models.GetSize()));
+    for (const CHMMModel& model : models) {
+        const int occurrence = ++seen[model.m_name];
+        names.push_back(occurrence == 1 ? model.m_name : model.m_name + " #" + std::to_string(occurrence));
+    }
+    return names;
 }
 
 int FindModelByName(const CHMMModelSet& set, const std::string& name, int occurrence)

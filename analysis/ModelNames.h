@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class CHMMModelSet;
 
@@ -13,6 +14,8 @@ int NameOccurrence(const CHMMModelSet& set, int index);
 // The name shown for model index: its name, with " #k" added for the k-th
 // model of that name when k is 2 or more. Empty outside the set.
 std::string ModelDisplayName(const CHMMModelSet& set, int index);
+// ModelDisplayName of every model of the set, in file order, in one pass.
+std::vector<std::string> ModelDisplayNames(const CHMMModelSet& set);
 // Index of the occurrence-th model (from 1) called name, else of the first
 // one called name, else -1.
 int FindModelByName(const CHMMModelSet& set, const std::string& name, int occurrence = 1);

@@ -29,6 +29,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStandardItemModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
@@ -514,29 +515,39 @@ void CMainFrame::RefillModelSelector(CZorvelView* view)
     if (doc == nullptr)
         return;
     const CHMMModelSet& set = doc->m_look.m_modelSet;
-    for (int i = 0; i < set.m_models.GetSize(); ++i) {
-        const QString name = QString::fromStdString(set.m_models[i].m_name);
-        // The list keeps its entries sorted by name: after every entry that
-        // does not sort behind the new one, so equal names stay in file order.
-        // Those after the first say which they are ("aa #2").
-        int pos = 0;
-        while (pos < m_selector->count()
-               && QString::compare(m_selector->itemData(pos, kNameRole).toString(), name,
-                                   Qt::CaseInsensitive) <= 0)
-            ++pos;
-        m_selector->insertItem(pos, QString::fromStdString(ModelDisplayName(set, i)), i);
-        m_selector->setItemData(pos, name, kNameRole);
+    const int count = set.m_models.GetSize();
+    // The entries sorted by name once, equal names in file order; those
+    // after the first of a name say which they are ("aa #2").
+    std::vector<QString> names(static_cast<std::size_t>(count));
+    std::vector<int> order(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        names[static_cast<std::size_t>(i)] = QString::fromStdString(set.m_models[i].m_name);
+        order[static_cast<std::size_t>(i)] = i;
     }
+    std::stable_sort(order.begin(), order.end(), [&names](int a, int b) {
+        return QString::compare(names[static_cast<std::size_t>(a)], names[static_cast<std::size_t>(b)],
+                                Qt::CaseInsensitive) < 0;
+    });
+    const std::vector<std::string> shown = ModelDisplayNames(set);
+    QList<QStandardItem*> rows;
+    rows.reserve(count);
+    int selected = -1;
+    for (int pos = 0; pos < count; ++pos) {
+        const int i = order[static_cast<std::size_t>(pos)];
+        auto* item = new QStandardItem(QString::fromStdString(shown[static_cast<std::size_t>(i)]));
+        item->setData(i, Qt::UserRole);
+        item->setData(names[static_cast<std::size_t>(i)], kNameRole);
+        rows.append(item);
+        if (i == view->m_selModel)
+            selected = pos;
+    }
+    // All rows in one insertion: the list and the box hear of them once.
+    if (auto* model = qobject_cast<QStandardItemModel*>(m_selector->model()))
+        model->invisibleRootItem()->appendRows(rows);
     FitSelectorPopup();
     if (m_pageCommands != nullptr)
         m_pageCommands->ApplyContextFilter();
-    m_selector->setCurrentIndex(-1);
-    for (int pos = 0; pos < m_selector->count(); ++pos) {
-        if (m_selector->itemData(pos).toInt() == view->m_selModel) {
-            m_selector->setCurrentIndex(pos);
-            break;
-        }
-    }
+    m_selector->setCurrentIndex(selected);
     OnSelChangeModel();
 }
 

@@ -181,6 +181,10 @@ bool PaintGroup(CHMMLook& look, const CPageSettings& settings, const CPageLayout
         painter.m_legendWidth = kPageLegendWidth;
         painter.m_originX = static_cast<int>(originX);
         painter.m_originY = static_cast<int>(originY);
+        // Only the rows that are seen are prepared and painted: at a fine
+        // grid a window shows a small part of each image.
+        painter.m_visibleTop = placement.m_visible.top;
+        painter.m_visibleBottom = placement.m_visible.bottom;
         const float* block = grid + static_cast<std::ptrdiff_t>(first) * *gridSize;
         painter.m_marksApart = settings.m_printing;
         if (painter.SetGrid(block, dims, *gridSize, &look, st, first) != 0)
@@ -226,6 +230,21 @@ void DrawPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& pa
     dc->Flush();
     dc->SetBkMode(TRANSPARENT);
     DrawModelPage(look, settings, painter, surface, dc, placement);
+}
+
+void DrawPendingPage(const CHMMLook& look, const CPageSettings& settings, CDC* dc,
+                     const CRect& updateRect, const CPagePlacement& placement, const std::string& line)
+{
+    if (dc == nullptr)
+        return;
+    dc->FillSolidRect(updateRect, settings.m_backColor);
+    dc->Flush();
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(settings.m_textColor);
+    const int x = -placement.m_scroll.x;
+    const int y = -placement.m_scroll.y;
+    dc->TextOut(x, y, PageTitle(PageModel(look, settings.m_selModel)));
+    dc->TextOut(x, y + settings.m_titleHeight, line);
 }
 
 void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& painter,

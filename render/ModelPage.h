@@ -33,7 +33,7 @@ struct CPageSettings {
 // Where a drawing puts the page on its surface: the page point that lands
 // on the surface's top-left corner (a view's scroll position), and the
 // surface rectangle that is seen. Images wholly outside that rectangle are
-// not prepared. The default puts the page's corner at the surface's corner
+// not prepared, and of the others only the rows inside it. The default puts the page's corner at the surface's corner
 // and sees the whole surface (printing, export).
 struct CPagePlacement {
     CPoint m_scroll;
@@ -45,6 +45,12 @@ struct CPagePlacement {
 void DrawPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& painter,
               CDIBSurface* surface, CDC* dc, const CRect& updateRect,
               const CPagePlacement& placement = {});
+
+// What the view shows while the grids of the page are being computed: fills
+// updateRect with the background colour and writes the page's title and
+// line under it, moved by the placement's scroll position.
+void DrawPendingPage(const CHMMLook& look, const CPageSettings& settings, CDC* dc,
+                     const CRect& updateRect, const CPagePlacement& placement, const std::string& line);
 
 // Draws the page: recomputes the grids of the chosen model, paints the
 // images straight into surface, and writes labels and title through dc

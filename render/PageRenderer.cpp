@@ -54,6 +54,11 @@ std::string CPageRenderer::Refusal() const
 
 CPageRenderer::~CPageRenderer() = default;
 
+void CPageRenderer::SetGridThreads(int threads)
+{
+    m_state->look.m_gridThreads = threads;
+}
+
 CDIBSurface* CPageRenderer::Draw(const CHMMLook& source, int index,
                                  const CPageSettings& settings, int width, int height,
                                  std::string* error)

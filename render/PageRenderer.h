@@ -39,6 +39,10 @@ public:
     std::string Write(const CHMMLook& source, int index, const CPageSettings& settings, int width,
                       int height, EPageFormat format, const std::string& path);
 
+    // Threads that compute a page's grids (0: every core; see
+    // CHMMLook::m_gridThreads).
+    void SetGridThreads(int threads);
+
     // Why the last page drawn shows no images (its grids were refused); empty
     // when it shows them.
     std::string Refusal() const;

@@ -4,9 +4,14 @@
 #include "render/DIB.h"
 
 #include <algorithm>
+#include <climits>
 #include <bit>
 #include <vector>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -67,18 +72,59 @@ void CMemPainter::PutPixel(BYTE* row, int x, BYTE c0, BYTE c1, BYTE c2) const
         p[i] = static_cast<BYTE>(value >> (8 * i));
 }
 
+namespace {
+
+// The strict scan of FindMinMax over values [begin, end), from lo and hi.
+void ScanMinMax(const float* values, int begin, int end, float* lo, float* hi)
+{
+    for (int i = begin; i < end; ++i) {
+        if (*hi < values[i])
+            *hi = values[i];
+        if (*lo > values[i])
+            *lo = values[i];
+    }
+}
+
+}  // namespace
+
 void FindMinMax(const float* values, int count, float* min, float* max)
 {
     if (values == nullptr || count < 1 || min == nullptr || max == nullptr)
         return;
     float lo = 1000000.0f;
     float hi = -1000000.0f;
-    for (int i = 0; i < count; ++i) {
-        if (hi < values[i])
-            hi = values[i];
-        if (lo > values[i])
-            lo = values[i];
+#if defined(__SSE2__)
+    // Four lanes with the scan's own test: MAXPS(v, hi) is v > hi ? v : hi,
+    // so a NaN never wins, as in the scan. Equal values that differ in
+    // their bits are +0 and -0 only, where the scan keeps the first one
+    // met: a result of zero is found again by the plain scan.
+    const int blocks = count / 4 * 4;
+    __m128 his = _mm_set1_ps(hi);
+    __m128 los = _mm_set1_ps(lo);
+    for (int i = 0; i < blocks; i += 4) {
+        const __m128 v = _mm_loadu_ps(values + i);
+        his = _mm_max_ps(v, his);
+        los = _mm_min_ps(v, los);
     }
+    float hiLanes[4];
+    float loLanes[4];
+    _mm_storeu_ps(hiLanes, his);
+    _mm_storeu_ps(loLanes, los);
+    for (int l = 0; l < 4; ++l) {
+        if (hi < hiLanes[l])
+            hi = hiLanes[l];
+        if (lo > loLanes[l])
+            lo = loLanes[l];
+    }
+    ScanMinMax(values, blocks, count, &lo, &hi);
+    if (hi == 0.0f || lo == 0.0f) {
+        lo = 1000000.0f;
+        hi = -1000000.0f;
+        ScanMinMax(values, 0, count, &lo, &hi);
+    }
+#else
+    ScanMinMax(values, 0, count, &lo, &hi);
+#endif
     *min = lo;
     *max = hi;
 }
@@ -119,6 +165,12 @@ int CHmmProbPainter::SetGrid(const float* grid, int rows, int cols, const CHMMLo
     const float scale = static_cast<float>(255.0 / range);
     const float bias = static_cast<float>(-static_cast<double>(min) * scale);
 
+    // Only the grid points whose rows are looked at (the scaling above still
+    // takes the whole block).
+    int begin = 0;
+    int end = cols;
+    if (!m_marksApart)
+        VisibleCols(-1, &begin, &end);
     const bool marked = look != nullptr && state >= 0 && firstDim >= 0;
     for (int r = 0; r < rows; ++r) {
         const int dim = firstDim + r;
@@ -129,7 +181,7 @@ int CHmmProbPainter::SetGrid(const float* grid, int rows, int cols, const CHMMLo
             zero = look->GetZeroIdx(state, dim);
             CollectMarks(look, state, dim);
         }
-        PrepareRow(grid + static_cast<std::ptrdiff_t>(r) * cols, r, zero, scale, bias);
+        PrepareRow(grid + static_cast<std::ptrdiff_t>(r) * cols, r, zero, scale, bias, begin, end);
         if (inSet && state < look->m_modelSet.m_models.GetSize() && look->m_curModel >= 0
             && look->m_curModel < look->m_modelSet.m_models.GetSize()) {
             const CHMMModel& model = look->m_modelSet.m_models[look->m_curModel];
@@ -155,6 +207,22 @@ void CHmmProbPainter::MarkNonFinite(int r)
     }
 }
 
+void CHmmProbPainter::VisibleCols(long long height, int* begin, int* end) const
+{
+    // Grid point j is surface row m_originY + m_cols - 1 - j.
+    long long top = m_visibleTop;
+    long long bottom = m_visibleBottom;
+    if (height >= 0) {
+        top = std::max(top, 0LL);
+        bottom = std::min(bottom, height);
+    }
+    const long long last = static_cast<long long>(m_originY) + m_cols;
+    *begin = static_cast<int>(std::clamp(last - bottom, 0LL, static_cast<long long>(m_cols)));
+    *end = static_cast<int>(std::clamp(last - top, 0LL, static_cast<long long>(m_cols)));
+    if (*end < *begin)
+        *end = *begin;
+}
+
 void CHmmProbPainter::CollectMarks(const CHMMLook* look, int state, int dim)
 {
     for (int k = 0;; ++k) {
@@ -169,18 +237,32 @@ void CHmmProbPainter::CollectMarks(const CHMMLook* look, int state, int dim)
     }
 }
 
-void CHmmProbPainter::PrepareRow(const float* densities, int r, int zero, float scale, float bias)
+void CHmmProbPainter::PrepareRow(const float* densities, int r, int zero, float scale, float bias,
+                                 int begin, int end)
 {
     const std::uint32_t zeroValue = m_inverted ? ~m_zeroColor : m_zeroColor;
     const int marks = m_markIdxes.GetSize();
     int cursor = 0;
     int run = 0;
     int gap = m_cols;
+    // The marks below begin only carry their runs on: gap counts the grid
+    // points since the last mark (from m_cols before the first).
+    int previous = -1;
+    while (cursor < marks && m_markIdxes[cursor] < begin) {
+        const int j = m_markIdxes[cursor];
+        gap += j - (previous + 1);
+        run = gap > 1 ? 0 : run + 1;
+        gap = 1;
+        previous = j;
+        while (cursor < marks && m_markIdxes[cursor] == j)
+            ++cursor;
+    }
+    gap += begin - (previous + 1);
     std::uint32_t* headOdd = m_headOdd.GetData() + static_cast<std::ptrdiff_t>(r) * m_cols;
     std::uint32_t* headEven = m_headEven.GetData() + static_cast<std::ptrdiff_t>(r) * m_cols;
     std::uint32_t* tailOdd = m_tailOdd.GetData() + static_cast<std::ptrdiff_t>(r) * m_cols;
     std::uint32_t* tailEven = m_tailEven.GetData() + static_cast<std::ptrdiff_t>(r) * m_cols;
-    for (int j = 0; j < m_cols; ++j) {
+    for (int j = begin; j < end; ++j) {
         bool mark = false;
         if (cursor < marks && m_markIdxes[cursor] == j) {
             mark = true;
@@ -281,6 +363,11 @@ void CHmmProbPainter::PaintStrips(BYTE* bits, int rowBytes, int width, int heigh
     const int head = HeadWidth(m_stripWidth);
     const std::uint32_t flip = m_inverted ? 0xffffffffu : 0u;
     std::vector<std::uint32_t> line(static_cast<std::size_t>(std::max(m_stripWidth, 0)));
+    int jBegin = 0;
+    int jEnd = 0;
+    VisibleCols(height, &jBegin, &jEnd);
+    const long long top = std::max<long long>(m_visibleTop, 0);
+    const long long bottom = std::min<long long>(m_visibleBottom, height);
     for (int r = 0; r < m_rows; ++r) {
         const long long x = m_originX + static_cast<long long>(r) * m_stripWidth;
         if (x >= width)
@@ -291,10 +378,8 @@ void CHmmProbPainter::PaintStrips(BYTE* bits, int rowBytes, int width, int heigh
             continue;
         const int headEnd = std::min(head, kEnd);
         const int x0 = static_cast<int>(x) + kFirst;
-        for (int j = 0; j < m_cols; ++j) {
+        for (int j = jBegin; j < jEnd; ++j) {
             const long long y = m_originY + static_cast<long long>(m_cols - 1 - j);
-            if (y < 0 || y >= height)
-                continue;
             const int e = r * m_cols + j;
             const std::uint32_t headEven = m_headEven.GetData()[e] ^ flip;
             const std::uint32_t headOdd = m_headOdd.GetData()[e] ^ flip;
@@ -308,7 +393,7 @@ void CHmmProbPainter::PaintStrips(BYTE* bits, int rowBytes, int width, int heigh
             StoreLine(row, x0, line.data() + kFirst, kEnd - kFirst);
         }
         const long long sy = m_originY + static_cast<long long>(m_cols);
-        if (sy >= 0 && sy < height) {
+        if (sy >= top && sy < bottom) {
             std::fill(line.begin() + kFirst, line.begin() + kEnd, m_separatorColor);
             BYTE* row = bits + static_cast<std::ptrdiff_t>(height - 1 - sy) * rowBytes;
             StoreLine(row, x0, line.data() + kFirst, kEnd - kFirst);
@@ -333,9 +418,11 @@ void CHmmProbPainter::PaintRamp(BYTE* bits, int rowBytes, int width, int height)
 {
     const long long x0 = m_originX + static_cast<long long>(m_rows) * m_stripWidth;
     const std::uint32_t flip = m_inverted && m_bytesPerPixel == 4 ? 0xffffffffu : 0u;
+    const long long top = std::max<long long>(m_visibleTop, 0);
+    const long long bottom = std::min<long long>(m_visibleBottom, height);
     for (int g = 0; g < m_cols; ++g) {
         const long long y = m_originY + static_cast<long long>(g);
-        if (y < 0 || y >= height)
+        if (y < top || y >= bottom)
             continue;
         BYTE* row = bits + static_cast<std::ptrdiff_t>(height - 1 - y) * rowBytes;
         for (int k = 0; k < m_legendWidth; ++k) {

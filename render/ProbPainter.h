@@ -94,13 +94,24 @@ public:
     // SetGrid keeps the mean ticks and zero points out of the image and
     // apart as runs (MarkRuns), to be drawn over it as lines (printing).
     bool m_marksApart = false;
+    // The surface rows [m_visibleTop, m_visibleBottom) that are looked at:
+    // SetGrid prepares (from m_originY, set before it) and Paint writes only
+    // the image rows that fall there, the same pixels as a whole image has
+    // them. The defaults take every row. Not with m_marksApart, which
+    // prepares the whole image.
+    std::int32_t m_visibleTop = INT32_MIN;
+    std::int32_t m_visibleBottom = INT32_MAX;
     std::uint32_t m_zeroColor = 0;
     CWordArray m_markIdxes;  // scratch: sorted mean indexes of one row
 
 private:
+    // The grid points [*begin, *end) whose rows lie in [top, bottom) of a
+    // surface of height rows (a negative height: no limit of its own).
+    void VisibleCols(long long height, int* begin, int* end) const;
     void CollectMarks(const CHMMLook* look, int state, int dim);
     void MarkNonFinite(int r);
-    void PrepareRow(const float* densities, int r, int zero, float scale, float bias);
+    void PrepareRow(const float* densities, int r, int zero, float scale, float bias, int begin,
+                    int end);
     void KeepMarksApart(int r, int j, std::uint32_t plain);
     void PaintStrips(BYTE* bits, int rowBytes, int width, int height) const;
     void PaintRamp(BYTE* bits, int rowBytes, int width, int height) const;

@@ -129,6 +129,19 @@ void CZorvelView::OnUpdate(CView* sender, long hint, void* hintObject)
     CScrollViewEnh::OnUpdate(sender, hint, hintObject);
 }
 
+bool CZorvelView::PrepareGrids(CHMMLook& look)
+{
+    // The model this view's page shows, as DrawModelPage picks it.
+    if (m_selModel >= 0 && m_selModel < look.m_modelSet.m_models.GetSize())
+        look.m_curModel = m_selModel;
+    CLookDocument* doc = GetLookDocument();
+    if (doc == nullptr) {
+        look.ComputeGrid();
+        return true;
+    }
+    return doc->GetGridWorker().Prepare(look, this);
+}
+
 void CZorvelView::OnDraw(CDC* dc)
 {
     CHMMLook* look = GetLook();
@@ -138,6 +151,11 @@ void CZorvelView::OnDraw(CDC* dc)
     }
     const QSize client = viewport()->size();
     const CPagePlacement placement{PagePosition(), CRect{0, 0, client.width(), client.height()}};
+    if (!PrepareGrids(*look)) {
+        // Long grids are on their way: the title and a note until they come.
+        DrawPendingPage(*look, *this, dc, m_updateRect, placement, "   Computing the grids ...");
+        return;
+    }
     DrawPage(*look, *this, m_painter, g_pSharedSurface, dc, m_updateRect, placement);
 }
 
@@ -279,8 +297,12 @@ bool GridSizeAccepted(CHMMLook& look, int gridSize)
 
 }  // namespace
 
-int CZorvelView::ScaledGridSize(CHMMLook& look)
+int CZorvelView::ScaledGridSize(CHMMLook& look) const
 {
+    // Grids on their way count as held: a second Stretch goes on from the
+    // first one's size.
+    if (GetLookDocument() != nullptr && GetLookDocument()->GetGridWorker().IsBusy())
+        return GetLookDocument()->GetGridWorker().PendingGridSize();
     int n = 0;
     // Grids refused for being too large are empty: the size asked for is
     // then the one to scale, so that Condense can bring them back.
@@ -352,7 +374,9 @@ void CZorvelView::ScaleGrid(float factor)
         m_scaleSteps.push_back({factor, old, n});
     }
     look->m_gridSize = n;
-    look->ComputeGrid();
+    // The grids now when they are quick, else on their way; the pages show
+    // them when they come.
+    PrepareGrids(*look);
     RedrawDocument();
 }
 
@@ -417,11 +441,9 @@ QString CZorvelView::ReadoutAt(CPoint point)
     if (look == nullptr || g_pSharedSurface == nullptr)
         return {};
     // The grids of this view's model, as its page was drawn from them.
-    const int models = look->m_modelSet.m_models.GetSize();
-    if (m_selModel >= 0 && m_selModel < models && look->m_curModel != m_selModel) {
-        look->m_curModel = m_selModel;
-        look->ComputeGrid();
-    }
+    // (Nothing while they are being computed.)
+    if (!PrepareGrids(*look))
+        return {};
     int gridSize = 0;
     if (look->GetStateGrid(0, &gridSize) == nullptr)
         return {};

@@ -131,10 +131,13 @@ protected:
 private:
     // Marks a redraw, invalidates and tells every view of the document.
     void RedrawDocument();
+    // Makes this view's model the look's current one and readies its grids
+    // (CGridWorker::Prepare): false while they are being computed.
+    bool PrepareGrids(CHMMLook& look);
     // Shows text in the main window's status bar (empty: its idle text).
     void ShowReadout(const QString& text);
     // The grid size that Stretch and Condense scale (see ScaleGrid).
-    static int ScaledGridSize(CHMMLook& look);
+    int ScaledGridSize(CHMMLook& look) const;
 
     // A Stretch or Condense step: its factor, and the grid size before and after.
     struct CScaleStep {

@@ -97,6 +97,7 @@ void BM_ComputeGrid(benchmark::State& st)
 {
     CHMMLook& look = BenchLook();
     for (auto _ : st) {
+        look.ForgetGrids();  // else the grids held are kept
         look.ComputeGrid();
         benchmark::DoNotOptimize(look.m_grids[0].GetData());
     }
@@ -104,6 +105,32 @@ void BM_ComputeGrid(benchmark::State& st)
     st.SetLabel(KernelIsaName(BestKernelIsa()));
 }
 BENCHMARK(BM_ComputeGrid)->Unit(benchmark::kMicrosecond);
+
+// The whole grids of the generated model (3 states of 32 components over 39
+// dimensions) at grid range(1) on range(0) threads: 1 against 2 in one run
+// shows what the second core brings. Wall time, as the user waits it.
+void BM_ComputeGridThreads(benchmark::State& st)
+{
+    const int threads = static_cast<int>(st.range(0));
+    const int gridSize = static_cast<int>(st.range(1));
+    CHMMLook look;
+    GenerateModel(look.m_modelSet, 3, 32, 39);
+    look.PrepareAnalysis();
+    look.m_gridSize = gridSize;
+    look.m_gridThreads = threads;
+    for (auto _ : st) {
+        look.ForgetGrids();
+        look.ComputeGrid();
+        benchmark::DoNotOptimize(look.m_grids[0].GetData());
+    }
+    SetCounters(st, Evaluations(look));
+    st.SetLabel(std::to_string(threads) + (threads == 1 ? " thread" : " threads"));
+}
+BENCHMARK(BM_ComputeGridThreads)
+    ->ArgNames({"threads", "grid"})
+    ->ArgsProduct({{1, 2}, {4096, 16384, 65536}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The grid points of every dimension, as ComputeGrid lays them.
 std::vector<float> AllPoints(const CHMMLook& look)

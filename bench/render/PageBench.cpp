@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -46,6 +47,19 @@ void MakeModel(CHMMLook& look)
     look.PrepareAnalysis();
 }
 
+// The benchmark's model: ZORVEL_BENCH_FILE's (its first model is drawn), or
+// the generated one.
+void FillLook(CHMMLook& look)
+{
+    const char* file = std::getenv("ZORVEL_BENCH_FILE");
+    if (file != nullptr && *file != '\0') {
+        look.LoadDefinitions(file);
+        look.PrepareAnalysis();
+    } else {
+        MakeModel(look);
+    }
+}
+
 struct Fixture {
     CHMMLook look;
     CPageSettings settings;
@@ -54,14 +68,7 @@ struct Fixture {
     CSize extent;
     Fixture()
     {
-        // ZORVEL_BENCH_FILE names a definition file of one's own (its first model is drawn).
-        const char* file = std::getenv("ZORVEL_BENCH_FILE");
-        if (file != nullptr && *file != '\0') {
-            look.LoadDefinitions(file);
-            look.PrepareAnalysis();
-        } else {
-            MakeModel(look);
-        }
+        FillLook(look);
         CDIBSurface probe;
         probe.Create(1, 1, nullptr, 32);
         extent = ModelPageExtent(look, settings, probe.GetMemDC());
@@ -79,8 +86,10 @@ void BM_WholePage(benchmark::State& state)
 {
     Fixture& f = Shared();
     const CRect all{0, 0, f.extent.cx, f.extent.cy};
-    for (auto _ : state)
+    for (auto _ : state) {
+        f.look.ForgetGrids();  // else the grids are kept from the last page
         DrawPage(f.look, f.settings, f.painter, &f.surface, f.surface.GetMemDC(), all);
+    }
     state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
                                                    benchmark::Counter::kIsRate);
 }
@@ -89,8 +98,10 @@ BENCHMARK(BM_WholePage)->Unit(benchmark::kMillisecond);
 void BM_GridsOnly(benchmark::State& state)
 {
     Fixture& f = Shared();
-    for (auto _ : state)
+    for (auto _ : state) {
+        f.look.ForgetGrids();
         benchmark::DoNotOptimize(f.look.ComputeGrid());
+    }
     const double densities = double(kStates) * kMixes * kDims * f.look.m_gridSize;
     state.counters["ns/density"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * densities, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -122,6 +133,37 @@ void BM_PaintingOnly(benchmark::State& state)
         static_cast<double>(state.iterations()) * pixels, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PaintingOnly)->Unit(benchmark::kMillisecond);
+
+// One line step of a scrolled view (20 pixels down) at grid range(0): the
+// part of the page a 1200 x 800 window shows, drawn as the view draws it
+// after a scroll. The grids are computed once before; with grids kept, a
+// step at the finest grid costs what painting the window costs.
+void BM_ScrollStep(benchmark::State& state)
+{
+    const int gridSize = static_cast<int>(state.range(0));
+    Fixture& f = Shared();
+    CHMMLook look;
+    FillLook(look);
+    look.m_gridSize = gridSize;
+    look.ComputeGrid();
+    CDIBSurface window;
+    window.Create(1200, 800, nullptr, 32);
+    CDIBSurface probe;
+    probe.Create(1, 1, nullptr, 32);
+    const CSize extent = ModelPageExtent(look, f.settings, probe.GetMemDC());
+    const int lastY = std::max(1, extent.cy - 800);
+    const CRect client{0, 0, 1200, 800};
+    int y = 0;
+    for (auto _ : state) {
+        y = (y + 20) % lastY;
+        DrawPage(look, f.settings, f.painter, &window, window.GetMemDC(), client,
+                 CPagePlacement{CPoint{0, y}, client});
+        window.GetMemDC()->Flush();
+    }
+    state.counters["steps/s"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                   benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ScrollStep)->ArgName("grid")->Arg(256)->Arg(65536)->Unit(benchmark::kMillisecond);
 
 // Labels and title through the device context only.
 void BM_TextOnly(benchmark::State& state)

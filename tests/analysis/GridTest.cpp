@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -535,3 +536,198 @@ TEST_P(GridAgainstFormulaTest, MatchesPlainAlgorithm)
 INSTANTIATE_TEST_SUITE_P(GridSizes, GridAgainstFormulaTest, testing::Values(1, 2, 5, 37, 256, 1001));
 
 } // namespace
+
+// ---- threads and kept grids ---------------------------------------------------
+
+namespace {
+
+// A look of numStates states of numMixes random components over vecSize
+// dimensions (a second model of other values beside it), ranges prepared,
+// at gridSize.
+void MakeRandomLook(CHMMLook& look, int numStates, int numMixes, int vecSize, int gridSize,
+                    unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::normal_distribution<float> mean(0.0f, 3.0f);
+    std::lognormal_distribution<float> variance(0.0f, 1.0f);
+    look.m_modelSet.m_vecSize = vecSize;
+    for (int m = 0; m < 2; ++m) {
+        std::vector<StateSpec> states(static_cast<std::size_t>(numStates));
+        for (StateSpec& state : states)
+            for (int k = 0; k < numMixes; ++k) {
+                MixSpec mix{1.0f / static_cast<float>(numMixes), {}, {}};
+                for (int d = 0; d < vecSize; ++d) {
+                    mix.mean.push_back(mean(rng));
+                    mix.variance.push_back(variance(rng));
+                }
+                state.push_back(mix);
+            }
+        AddTestModel(look.m_modelSet, states, m == 0 ? "a" : "b");
+    }
+    look.PrepareAnalysis();
+    look.m_gridSize = gridSize;
+}
+
+// Bit-for-bit equality of the grids and tables of two looks.
+void ExpectSameGrids(CHMMLook& a, CHMMLook& b)
+{
+    ASSERT_EQ(a.m_grids.GetSize(), b.m_grids.GetSize());
+    for (int s = 0; s < a.m_grids.GetSize(); ++s) {
+        ASSERT_EQ(a.m_grids[s].GetSize(), b.m_grids[s].GetSize());
+        EXPECT_EQ(std::memcmp(a.m_grids[s].GetData(), b.m_grids[s].GetData(),
+                              sizeof(float) * static_cast<std::size_t>(a.m_grids[s].GetSize())),
+                  0)
+            << "state " << s;
+        EXPECT_EQ(a.m_zeroIdxes[s].GetSize(), b.m_zeroIdxes[s].GetSize());
+        for (int d = 0; d < a.m_zeroIdxes[s].GetSize(); ++d)
+            EXPECT_EQ(a.m_zeroIdxes[s][d], b.m_zeroIdxes[s][d]);
+        ASSERT_EQ(a.m_meanIdxes[s].m_idxes.GetSize(), b.m_meanIdxes[s].m_idxes.GetSize());
+        for (int i = 0; i < a.m_meanIdxes[s].m_idxes.GetSize(); ++i)
+            EXPECT_EQ(a.m_meanIdxes[s].m_idxes[i], b.m_meanIdxes[s].m_idxes[i]);
+    }
+}
+
+struct ThreadCase {
+    const char* name;
+    int states;
+    int mixes;
+    int vecSize;
+    int gridSize;
+    int threads;
+};
+
+class GridThreadsTest : public testing::TestWithParam<ThreadCase> {};
+
+TEST_P(GridThreadsTest, SameBitsAsOneThread)
+{
+    const ThreadCase& c = GetParam();
+    CHMMLook one;
+    CHMMLook many;
+    MakeRandomLook(one, c.states, c.mixes, c.vecSize, c.gridSize, 7);
+    MakeRandomLook(many, c.states, c.mixes, c.vecSize, c.gridSize, 7);
+    one.m_gridThreads = 1;
+    many.m_gridThreads = c.threads;
+    for (int model : {0, 1}) {
+        one.m_curModel = model;
+        many.m_curModel = model;
+        ASSERT_EQ(one.ComputeGrid(), 0);
+        ASSERT_EQ(many.ComputeGrid(), 0);
+        ExpectSameGrids(one, many);
+    }
+}
+
+// Grids large enough to be shared out (above a million densities) and small
+// ones, odd state counts, more threads than dimensions or cores.
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, GridThreadsTest,
+    testing::Values(ThreadCase{"Small", 3, 2, 5, 17, 2},
+                    ThreadCase{"ThreeStatesFine", 3, 8, 13, 4099, 2},
+                    ThreadCase{"FiveStates", 5, 4, 39, 2053, 3},
+                    ThreadCase{"OneStateManyThreads", 1, 32, 7, 8192, 16},
+                    ThreadCase{"SevenStatesOddDims", 7, 3, 25, 2053, 4}),
+    RowName{});
+
+TEST(ComputeGridTables, CancelledWorkSaysSo)
+{
+    CHMMLook look;
+    MakeRandomLook(look, 3, 4, 13, 4096, 3);
+    const CGridRequest request = look.MakeGridRequest();
+    ASSERT_EQ(request.m_model, 0);
+    std::atomic<bool> cancel{true};
+    std::atomic<int> done{0};
+    CGridTables tables;
+    EXPECT_FALSE(ComputeGridTables(request, 2, &tables, &cancel, &done));
+    EXPECT_EQ(done.load(), 0);
+    cancel = false;
+    EXPECT_TRUE(ComputeGridTables(request, 2, &tables, &cancel, &done));
+    EXPECT_EQ(done.load(), 13);
+}
+
+// What the grids are kept through, and what makes them new.
+TEST(KeptGrids, KeptUntilAnInputChanges)
+{
+    CHMMLook look;
+    MakeRandomLook(look, 3, 2, 4, 64, 11);
+    ASSERT_EQ(look.ComputeGrid(), 0);
+    EXPECT_TRUE(look.GridsCurrent());
+    const float* kept = look.m_grids[0].GetData();
+    // A stamp in the grids held shows whether ComputeGrid computed again.
+    const float first = look.m_grids[0][0];
+    look.m_grids[0][0] = -7.0f;
+    ASSERT_EQ(look.ComputeGrid(), 0);
+    EXPECT_EQ(look.m_grids[0][0], -7.0f);
+    EXPECT_EQ(look.m_grids[0].GetData(), kept);
+
+    struct Change {
+        const char* name;
+        void (*apply)(CHMMLook&);
+    };
+    const Change changes[] = {
+        {"grid size", [](CHMMLook& l) { l.m_gridSize = 65; }},
+        {"model", [](CHMMLook& l) { l.m_curModel = 1; }},
+        {"range", [](CHMMLook& l) { l.m_ranges[0] = std::nextafter(l.m_ranges[0], -1e9f); }},
+        {"mean", [](CHMMLook& l) { l.m_modelSet.m_models[0].m_states[2].m_mixes[1].m_mean[3] += 0.5f; }},
+        {"variance", [](CHMMLook& l) { l.m_modelSet.m_models[0].m_states[0].m_mixes[0].m_variance[0] *= 2; }},
+        {"weight", [](CHMMLook& l) { l.m_modelSet.m_models[0].m_states[1].m_mixes[0].m_weight = 0.25f; }},
+        {"component added", [](CHMMLook& l) {
+             l.m_modelSet.m_models[0].m_states[1].AddMix(4);
+         }},
+        {"grids emptied", [](CHMMLook& l) { l.m_grids.SetSize(0); }},
+    };
+    for (const Change& change : changes) {
+        CHMMLook fresh;
+        MakeRandomLook(fresh, 3, 2, 4, 64, 11);
+        ASSERT_EQ(fresh.ComputeGrid(), 0);
+        ASSERT_EQ(fresh.m_grids[0][0], first);
+        fresh.m_grids[0][0] = -7.0f;
+        change.apply(fresh);
+        EXPECT_FALSE(fresh.GridsCurrent()) << change.name;
+        ASSERT_EQ(fresh.ComputeGrid(), 0) << change.name;
+        EXPECT_TRUE(fresh.GridsCurrent()) << change.name;
+        // Computed again: equal to a look that never held grids.
+        CHMMLook reference;
+        MakeRandomLook(reference, 3, 2, 4, 64, 11);
+        change.apply(reference);
+        reference.ForgetGrids();
+        ASSERT_EQ(reference.ComputeGrid(), 0) << change.name;
+        ExpectSameGrids(fresh, reference);
+    }
+}
+
+TEST(KeptGrids, AdoptedOnlyWhileTheRequestStands)
+{
+    CHMMLook look;
+    MakeRandomLook(look, 3, 2, 6, 128, 5);
+    CGridRequest request = look.MakeGridRequest();
+    CGridTables tables;
+    ASSERT_TRUE(ComputeGridTables(request, 2, &tables));
+    // The grid size changed meanwhile (another Stretch): the grids are stale.
+    look.m_gridSize = 134;
+    CGridTables copy = tables;
+    EXPECT_FALSE(look.AdoptGrids(std::move(copy), request));
+    EXPECT_FALSE(look.GridsCurrent());
+    look.m_gridSize = 128;
+    ASSERT_TRUE(look.AdoptGrids(std::move(tables), request));
+    EXPECT_TRUE(look.GridsCurrent());
+    int gridSize = 0;
+    ASSERT_NE(look.GetStateGrid(2, &gridSize), nullptr);
+    EXPECT_EQ(gridSize, 128);
+    CHMMLook reference;
+    MakeRandomLook(reference, 3, 2, 6, 128, 5);
+    ASSERT_EQ(reference.ComputeGrid(), 0);
+    ExpectSameGrids(look, reference);
+}
+
+TEST(KeptGrids, RequestOfARefusedModelIsEmpty)
+{
+    CHMMLook look;
+    MakeRandomLook(look, 3, 2, 6, 128, 5);
+    look.m_gridSize = 0;
+    EXPECT_EQ(look.MakeGridRequest().m_model, -1);
+    look.m_gridSize = 16;
+    look.m_curModel = 2;
+    EXPECT_EQ(look.MakeGridRequest().m_model, -1);
+    EXPECT_FALSE(look.GridsCurrent());
+}
+
+}  // namespace

@@ -20,8 +20,12 @@ protected:
 TEST_F(ModelNames, LaterEqualNamesCarryTheirPosition)
 {
     const char* const shown[] = {"zz", "aa", "mm", "aa #2", "aa #3", "bb"};
-    for (int i = 0; i < 6; ++i)
+    const std::vector<std::string> all = ModelDisplayNames(m_set);
+    ASSERT_EQ(all.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(ModelDisplayName(m_set, i), shown[i]) << i;
+        EXPECT_EQ(all[static_cast<std::size_t>(i)], shown[i]) << i;
+    }
     EXPECT_EQ(NameOccurrence(m_set, 4), 3);
     EXPECT_EQ(NameOccurrence(m_set, 6), 0);
     EXPECT_EQ(NameOccurrence(m_set, -1), 0);

@@ -10,6 +10,8 @@
 #include "render/ModelPage.h"
 #include "render/ProbPainter.h"
 #include "tests/desktop/XInput.h"
+#include "views/GridWorker.h"
+#include "views/LookDocument.h"
 #include "views/ZorvelView.h"
 
 #include <QAction>
@@ -160,7 +162,10 @@ void ModelPageDesktopTest::stretchStopsAtItsLimit()
     QVERIFY(xinput::WaitFor([look] { return look->m_gridSize == kMaxGridSize; }));
     QCOMPARE(frame->GetMessageText(), QStringLiteral("Stretch limit reached: 65536 grid points"));
     QVERIFY(!stretch->isEnabled());
-    frame->SetMessageText(QStringLiteral("Ready"));
+    // Grids this fine come from the worker; once they are in, the status bar
+    // is back to its idle text.
+    QVERIFY(xinput::WaitFor([view] { return !view->GetLookDocument()->GetGridWorker().IsBusy(); }));
+    QVERIFY(xinput::WaitFor([frame] { return frame->GetMessageText() == QStringLiteral("Ready"); }));
 
     QVERIFY(xinput::Key(QStringLiteral("KP_Add")));
     QVERIFY(xinput::WaitFor([frame] { return frame->GetMessageText() != QStringLiteral("Ready"); }));

@@ -97,7 +97,8 @@ TEST(PagePlacement, ImagesOutsideTheSeenRectangleAreNotDrawn)
     FillLook(look, 3);
     const CSize extent = Extent(look);
     const auto whole = Draw(look, extent.cx, extent.cy, CPagePlacement{});
-    // Only state 1 of group 1 is seen.
+    // Only state 1 of group 1 is seen, and of it only the rows of the seen
+    // rectangle are prepared and painted.
     const int left = 49 + kImageStep;
     const int top = 17 + 69;
     CPagePlacement placement;
@@ -108,8 +109,9 @@ TEST(PagePlacement, ImagesOutsideTheSeenRectangleAreNotDrawn)
     for (int y = 17; y < extent.cy; ++y) {
         for (int x = 49; x < extent.cx; ++x) {
             const bool seenImage = x >= left && x < left + kImageStep && y >= top && y <= top + 64;
+            const bool seenRow = y >= placement.m_visible.top && y < placement.m_visible.bottom;
             const std::uint32_t p = Rgb(*part, x, y);
-            if (seenImage) {
+            if (seenImage && seenRow) {
                 ASSERT_EQ(p, Rgb(*whole, x, y)) << "at " << x << ", " << y;
                 inside += p != 0 ? 1 : 0;
             } else {

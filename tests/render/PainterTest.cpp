@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <limits>
 #include <vector>
 
@@ -68,6 +70,44 @@ TEST(PainterTables, HeadWidthByStripWidth)
     const int widths[][2] = {{30, 7}, {16, 4}, {8, 2}, {3, 2}, {2, 1}, {1, 0}};
     for (const auto& w : widths)
         EXPECT_EQ(HeadWidth(w[0]), w[1]) << w[0];
+}
+
+// The plain scan with strict tests, value by value.
+void PlainMinMax(const std::vector<float>& values, float* min, float* max)
+{
+    float lo = 1000000.0f;
+    float hi = -1000000.0f;
+    for (const float v : values) {
+        if (hi < v)
+            hi = v;
+        if (lo > v)
+            lo = v;
+    }
+    *min = lo;
+    *max = hi;
+}
+
+TEST(PainterTables, FindMinMaxGivesThePlainScansBits)
+{
+    std::mt19937 rng(17);
+    const float specials[] = {0.0f, -0.0f, std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                              2e6f, -2e6f, 1e-40f};
+    std::uniform_real_distribution<float> plain(-3.0f, 3.0f);
+    for (int count = 1; count < 70; ++count)
+        for (int round = 0; round < 20; ++round) {
+            std::vector<float> values(static_cast<std::size_t>(count));
+            for (float& v : values)
+                v = rng() % 4 == 0 ? specials[rng() % 8] : (round % 5 == 0 ? 0.0f * plain(rng) : plain(rng));
+            float mn = 0;
+            float mx = 0;
+            float plainMin = 0;
+            float plainMax = 0;
+            FindMinMax(values.data(), count, &mn, &mx);
+            PlainMinMax(values, &plainMin, &plainMax);
+            EXPECT_EQ(std::memcmp(&mn, &plainMin, sizeof mn), 0) << count << " " << round;
+            EXPECT_EQ(std::memcmp(&mx, &plainMax, sizeof mx), 0) << count << " " << round;
+        }
 }
 
 TEST(PainterTables, FindMinMaxIgnoresNanAndLeavesNothingForNoValues)
@@ -407,5 +447,82 @@ INSTANTIATE_TEST_SUITE_P(Depths, PainterPixels, testing::Values(16, 24, 32),
                          [](const testing::TestParamInfo<int>& row) {
                              return "Bits" + std::to_string(row.param);
                          });
+
+}  // namespace
+
+// ------------------------------------------------------------ seen rows only
+
+namespace {
+
+// A block of 3 dimensions over 200 grid points with mean ticks in runs, a
+// duplicate, at the block's ends and on the zero point, painted at origin
+// (2, 7) on a 32-bit surface of width x 230 first filled with 0x123456.
+// With top < bottom only those surface rows are looked at.
+CDIBSurface* PaintBlock(CDIBSurface& surface, bool inverted, int top, int bottom)
+{
+    constexpr int kDims = 3;
+    constexpr int kCols = 200;
+    TableLook tables(kDims, 5);
+    const int means[kDims][5] = {{10, 11, 12, 50, 50}, {0, 1, 199, 60, 61}, {120, 122, 124, 126, 198}};
+    for (int d = 0; d < kDims; ++d)
+        for (int k = 0; k < 5; ++k)
+            tables.SetMean(d, k, means[d][k]);
+    tables.SetZero(0, 60);
+    tables.SetZero(1, 60);
+    tables.SetZero(2, 199);
+    std::vector<float> grid(kDims * kCols);
+    for (std::size_t i = 0; i < grid.size(); ++i)
+        grid[i] = static_cast<float>(std::sin(0.05 * static_cast<double>(i)) + 1.0);
+    if (!surface.Create(3 * 16 + 16 + 4, 230, nullptr, 32))
+        return nullptr;
+    for (int y = 0; y < 230; ++y)
+        for (int x = 0; x < surface.GetWidth(); ++x) {
+            BYTE* p = surface.GetBits() + static_cast<std::ptrdiff_t>(y) * surface.GetRowBytes() + x * 4;
+            p[0] = 0x56;
+            p[1] = 0x34;
+            p[2] = 0x12;
+        }
+    CHmmProbPainter painter;
+    painter.AttachSurface(&surface);
+    painter.m_stripWidth = 16;
+    painter.m_legendWidth = 16;
+    painter.m_inverted = inverted;
+    painter.m_originX = 2;
+    painter.m_originY = 7;
+    if (top < bottom) {
+        painter.m_visibleTop = top;
+        painter.m_visibleBottom = bottom;
+    }
+    if (painter.SetGrid(grid.data(), kDims, kCols, &tables.look, 0, 0) != 0)
+        return nullptr;
+    painter.Paint();
+    return &surface;
+}
+
+TEST(PainterSeenRows, SeenRowsAreThoseOfTheWholeImageAndNothingElseIsWritten)
+{
+    for (const bool inverted : {false, true}) {
+        CDIBSurface whole;
+        ASSERT_NE(PaintBlock(whole, inverted, 0, 0), nullptr);
+        // Windows at the top, through mark runs and the zero row, starting
+        // inside a run of adjacent marks (grid points 11 and 61), one row,
+        // the separator line, and beyond the image.
+        const int windows[][2] = {{0, 5}, {0, 230}, {20, 90}, {140, 150}, {190, 196}, {140, 146},
+                                  {146, 147}, {150, 200},
+                                  {205, 230}, {206, 208}, {-50, 30}, {215, 400}};
+        for (const auto& window : windows) {
+            CDIBSurface part;
+            ASSERT_NE(PaintBlock(part, inverted, window[0], window[1]), nullptr);
+            for (int y = 0; y < 230; ++y)
+                for (int x = 0; x < whole.GetWidth(); ++x) {
+                    const bool seen = y >= window[0] && y < window[1];
+                    const std::uint32_t expected = seen ? Rgb(whole, x, y) : 0x123456u;
+                    ASSERT_EQ(Rgb(part, x, y), expected)
+                        << "inverted " << inverted << ", window " << window[0] << ".." << window[1]
+                        << ", pixel " << x << "," << y;
+                }
+        }
+    }
+}
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "render/DIB.h"
 #include "render/ModelPage.h"
 #include "render/ProbPainter.h"
+#include "views/GridWorker.h"
 #include "views/ModelSelectorHost.h"
 #include "views/ZorvelView.h"
 
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QStatusTipEvent>
 #include <QPageSize>
 #include <QProcess>
 #include <QRegularExpression>
@@ -22,6 +24,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <utility>
 #include <optional>
 #include <vector>
 
@@ -84,6 +87,9 @@ private Q_SLOTS:
     void scrolledViewShowsThatPartOfThePage_data();
     void scrolledViewShowsThatPartOfThePage();
     void refusedGridsShowTitleAndReason();
+    void scrollingDrawsFromKeptGrids_data();
+    void scrollingDrawsFromKeptGrids();
+    void longGridsComeFromAnotherThread();
     void gridSizeSequences_data();
     void gridSizeSequences();
     void stretchBelow21GrowsByOne();
@@ -274,6 +280,118 @@ bool RowHasText(const QImage& image, int y)
     return false;
 }
 
+void ZorvelViewTest::scrollingDrawsFromKeptGrids_data()
+{
+    QTest::addColumn<int>("states");
+    QTest::addColumn<int>("gridSize");
+    QTest::newRow("three states at 256") << 3 << 256;
+    QTest::newRow("five states at 1031") << 5 << 1031;
+}
+
+void ZorvelViewTest::scrollingDrawsFromKeptGrids()
+{
+    QFETCH(int, states);
+    QFETCH(int, gridSize);
+    CTestLookDocument* doc = NewDocument({{"aa", states}});
+    doc->m_look.m_gridSize = gridSize;
+    CTestModelView view;
+    doc->AddView(&view);
+    ShowView(view, 600, 400);
+    view.OnInitialUpdate();
+    PaintClient(view);
+    const float* kept = doc->m_look.m_grids[0].GetData();
+    // The same page from grids computed afresh in a document of its own.
+    CTestLookDocument* fresh = NewDocument({{"aa", states}});
+    fresh->m_look.m_gridSize = gridSize;
+    CZorvelView freshView;
+    fresh->AddView(&freshView);
+    fresh->m_look.ForgetGrids();
+    const QImage page = WholePage(freshView);
+    const int right = view.horizontalScrollBar()->maximum();
+    const int bottom = view.verticalScrollBar()->maximum();
+    for (const CPoint target : {CPoint{0, 20}, CPoint{right / 2, bottom / 3}, CPoint{right, bottom}, CPoint{0, 0}}) {
+        view.ScrollToDevicePosition(target);
+        const int draws = view.m_draws;
+        const QImage shown = PaintClient(view);
+        QCOMPARE(view.m_draws, draws + 1);
+        QCOMPARE(doc->m_look.m_grids[0].GetData(), kept);
+        QVERIFY(doc->m_look.GridsCurrent());
+        QCOMPARE(shown, page.copy(target.x, target.y, shown.width(), shown.height()));
+    }
+}
+
+// Records the status tips a widget sends up.
+class CTipRecorder : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::StatusTip)
+            m_tips.append(static_cast<QStatusTipEvent*>(event)->tip());
+        return false;
+    }
+    QStringList m_tips;
+};
+
+void ZorvelViewTest::longGridsComeFromAnotherThread()
+{
+    // Every grid counts as long here.
+    const double threshold = std::exchange(CGridWorker::s_backgroundEvaluations, 0.0);
+    struct Restore {
+        double value;
+        ~Restore() { CGridWorker::s_backgroundEvaluations = value; }
+    } restore{threshold};
+    CTestLookDocument* doc = NewDocument({{"aa", 3}, {"bb", 2}});
+    CTestModelView view;
+    doc->AddView(&view);
+    CTipRecorder tips;
+    view.installEventFilter(&tips);
+    ShowView(view, 600, 400);
+    view.OnInitialUpdate();
+    CGridWorker& worker = doc->GetGridWorker();
+    worker.WaitIdle();
+    PaintClient(view);
+    QVERIFY(doc->m_look.GridsCurrent());
+
+    // Two Stretches and a change of model while the grids are on their way:
+    // the page shows its title alone, the second Stretch goes on from the
+    // first one's size, and only the last request's grids are taken.
+    view.OnViewStretch();
+    QVERIFY(worker.IsBusy());
+    QCOMPARE(worker.PendingGridSize(), 268);
+    const QImage waiting = PaintClient(view);
+    int coloured = 0;
+    for (int y = 0; y < waiting.height(); ++y)
+        for (int x = 0; x < waiting.width(); ++x)
+            coloured += IsImageColour(waiting.pixel(x, y)) ? 1 : 0;
+    QCOMPARE(coloured, 0);
+    QVERIFY(RowHasText(waiting, 8));
+    QVERIFY(view.ReadoutAt(CPoint{100, 100}).isEmpty());
+    view.OnViewStretch();
+    QCOMPARE(worker.PendingGridSize(), 281);
+    view.SelectModel(1);
+    PaintClient(view);
+    QVERIFY(worker.IsBusy());
+    QVERIFY(tips.m_tips.filter(QRegularExpression(QStringLiteral("^Computing the grids \\(281 points\\): \\d+%$"))).size() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!worker.IsBusy(), 20000);
+    QCOMPARE(tips.m_tips.last(), QString());
+    QCOMPARE(doc->m_look.m_curModel, 1);
+    int reported = 0;
+    QVERIFY(doc->m_look.GetStateGrid(0, &reported) != nullptr);
+    QCOMPARE(reported, 281);
+    QVERIFY(doc->m_look.GridsCurrent());
+    // The page from those grids is that of grids computed here.
+    const QImage shown = PaintClient(view);
+    CTestLookDocument* fresh = NewDocument({{"aa", 3}, {"bb", 2}});
+    fresh->m_look.m_gridSize = 281;
+    fresh->m_look.m_curModel = 1;
+    fresh->m_look.m_gridThreads = 1;
+    CZorvelView freshView;
+    freshView.m_selModel = 1;
+    fresh->AddView(&freshView);
+    QCOMPARE(shown, WholePage(freshView).copy(0, 0, shown.width(), shown.height()));
+}
+
+
 void ZorvelViewTest::refusedGridsShowTitleAndReason()
 {
     // The second model's grids at 256 points would exceed kMaxGridFloats.
@@ -310,6 +428,7 @@ void ZorvelViewTest::refusedGridsShowTitleAndReason()
     QCOMPARE(doc->m_look.m_grids.GetSize(), 0);
     QVERIFY(view.CanCondense());
     view.OnViewCondense();
+    doc->GetGridWorker().WaitIdle();  // grids this large come from the worker
     QCOMPARE(doc->m_look.m_gridSize, 243);
     QCOMPARE(doc->m_look.m_grids.GetSize(), states);
 }
@@ -359,6 +478,7 @@ void ZorvelViewTest::gridSizeSequences()
         case 'C': view.OnViewCondense(); break;
         default: view.OnViewDefaultScale(); break;
         }
+        doc->GetGridWorker().WaitIdle();  // the finest grids come from the worker
         QCOMPARE(doc->m_look.m_gridSize, sizes[i]);
         int reported = 0;
         QVERIFY(doc->m_look.GetStateGrid(0, &reported) != nullptr);

@@ -35,8 +35,9 @@ std::string SafeName(const std::string& name)
 class CAllPages {
 public:
     CAllPages(const CHMMLook& source, const CPageOptions& options, const std::string& folder,
-              bool progress)
+              bool progress, int gridThreads)
         : m_source(source), m_options(options), m_folder(folder), m_progress(progress),
+          m_gridThreads(gridThreads),
           m_count(source.m_modelSet.m_models.GetSize()), m_start(Clock::now())
     {
     }
@@ -45,6 +46,7 @@ public:
     void Run()
     {
         CPageWriter writer;
+        writer.SetGridThreads(m_gridThreads);
         for (int index = m_next++; index < m_count; index = m_next++) {
             std::string error;
             try {
@@ -104,6 +106,7 @@ private:
     const CPageOptions& m_options;
     const std::string m_folder;
     const bool m_progress;
+    const int m_gridThreads;
     const int m_count;
     const Clock::time_point m_start;
     std::atomic<int> m_next{0};
@@ -166,8 +169,9 @@ std::string PageFileName(const CHMMLook& source, int index, EPageFormat format)
 int WriteAllPages(const CHMMLook& source, const CPageOptions& options, const std::string& folder,
                   int jobs, bool progress)
 {
-    CAllPages all(source, options, folder, progress);
     const int threads = std::clamp(std::min(jobs, source.m_modelSet.m_models.GetSize()), 1, 1024);
+    // The threads of the pages and of their grids together stay within jobs.
+    CAllPages all(source, options, folder, progress, std::max(1, jobs / threads));
     std::vector<std::thread> helpers;
     if (threads > 1)
         PrepareText();

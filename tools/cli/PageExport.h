@@ -40,6 +40,9 @@ public:
     std::string Write(const CHMMLook& source, int index, const CPageOptions& options,
                       const std::string& path);
 
+    // Threads that compute a page's grids (0: every core).
+    void SetGridThreads(int threads) { m_renderer->SetGridThreads(threads); }
+
 private:
     std::unique_ptr<CPageRenderer> m_renderer;
 };
@@ -49,9 +52,11 @@ private:
 // bytes) and the format's extension.
 std::string PageFileName(const CHMMLook& source, int index, EPageFormat format);
 
-// Writes the page of every model into folder (which exists) on jobs threads.
-// A page whose file may not be replaced (a model file, one of
-// options.filesRead) is not written and counts as failed. A page that fails is reported on stderr with its model and the others are
+// Writes the page of every model into folder (which exists) on jobs threads
+// in all: one page per thread, each page's grids on jobs / pages threads
+// (one as soon as there are as many pages as jobs). A page whose file may
+// not be replaced (a model file, one of options.filesRead) is not written
+// and counts as failed. A page that fails is reported on stderr with its model and the others are
 // still written. With progress, a line on stderr tells the pages done and
 // the models per second. The number of pages that failed.
 int WriteAllPages(const CHMMLook& source, const CPageOptions& options, const std::string& folder,
