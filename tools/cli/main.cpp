@@ -23,11 +23,14 @@ const char kUsage[] =
     "  dump FILE    the whole model set as JSON on stdout\n"
     "  grid FILE    density grids of a model as JSON\n"
     "  page FILE    a model page as an image\n"
+    "  diff A B     what changed from model set A to B, states ranked by how\n"
+    "               much they changed (zorvel-cli diff --help for the measures)\n"
     "\n"
     "Options:\n"
     "  -H MACROS    read the macros file MACROS before FILE, as HTK's tools do\n"
     "               (the global options of a set kept beside its hmmdefs);\n"
     "               may be given more than once, read in order; any command\n"
+    "               (diff: before A for A, between A and B for B)\n"
     "  --help       show this text\n"
     "  --version    show the version\n"
     "\n"
@@ -47,7 +50,14 @@ const CommandEntry kCommands[] = {
     {"dump", &RunDump},
     {"grid", &RunGrid},
     {"page", &RunPage},
+    {"diff", &RunDiff},
 };
+
+// Commands that read their own -H options.
+bool TakesOwnMacros(const char* command)
+{
+    return std::strcmp(command, "diff") == 0;
+}
 
 } // namespace
 
@@ -69,6 +79,8 @@ int main(int argc, char** argv)
     for (const CommandEntry& c : kCommands) {
         if (std::strcmp(first, c.name) != 0)
             continue;
+        if (TakesOwnMacros(c.name))
+            return c.run(argc - 2, argv + 2);
         // -H MACROS, anywhere after the command, is taken out before it parses the rest.
         std::vector<std::string> macros;
         int rest = 0;
