@@ -127,6 +127,14 @@ void ComputeStateDim(const CHMMState& state, int d, const CGridPoints& points,
     }
 }
 
+// A USER kind without difference qualifiers: the features are the user's
+// own, so nothing tells statics from deltas, and the kind gives no blocks.
+bool IsBlocklessUser(const std::string& parmKind)
+{
+    return parmKind.compare(0, parmKind.find('_'), "USER") == 0 && !ParmKindHas(parmKind, 'D')
+        && !ParmKindHas(parmKind, 'A') && !ParmKindHas(parmKind, 'T');
+}
+
 } // namespace
 
 bool ParmKindHas(const std::string& parmKind, char qualifier)
@@ -145,7 +153,7 @@ CArray<CDimGroup> DimGroups(int vecSize, const std::string& parmKind)
         return groups;
     // Blocks of the parameter kind: its qualifiers after the base name.
     auto has = [&parmKind](char q) { return ParmKindHas(parmKind, q); };
-    if (!parmKind.empty()) {
+    if (!parmKind.empty() && !IsBlocklessUser(parmKind)) {
         const int blocks = 1 + has('D') + has('A') + has('T');
         const int energyTerms = has('E') + has('0');
         const int suppressed = has('N') && energyTerms > 0 ? 1 : 0;

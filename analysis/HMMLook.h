@@ -43,9 +43,11 @@ bool ParmKindHas(const std::string& parmKind, char qualifier);
 // The groups of vecSize dimensions. Where parmKind (as the options name it,
 // e.g. "MFCC_E_D_N_Z") fits the vector size, one group per block of it
 // (statics, deltas, accelerations, third differentials), the static energy
-// and C0 terms keeping their own range. Otherwise three groups as even as
-// possible, each unified whole; 39 dimensions keep the layout of the 39-
-// dimensional sets, three groups of 13 with dimension 12 on its own.
+// and C0 terms keeping their own range. Otherwise (no kind, a kind that does
+// not fit, or a USER kind without _D, _A or _T, which has no blocks) three
+// groups as even as possible, each unified whole; 39 dimensions keep the
+// layout of the 39-dimensional sets, three groups of 13 with dimension 12 on
+// its own.
 CArray<CDimGroup> DimGroups(int vecSize, const std::string& parmKind);
 
 class CHMMLook {
