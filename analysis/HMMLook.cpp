@@ -2,6 +2,7 @@
 #include "analysis/HMMLook.h"
 
 #include "analysis/GridKernel.h"
+#include "model/VarFloor.h"
 
 #include <algorithm>
 #include <climits>
@@ -189,6 +190,7 @@ CArray<CDimGroup> DimGroups(int vecSize, const std::string& parmKind)
 int CHMMLook::LoadDefinitions(const char* path)
 {
     const int result = m_modelSet.ReadDefinitions(path, &m_lastLoad);
+    ReadVarFloors(path, m_modelSet);
     if (result == kReadOk)
         m_curModel = 0;
     return result;
@@ -198,6 +200,7 @@ int CHMMLook::LoadDefinitions(const std::vector<std::string>& macros, const char
 {
     for (const std::string& file : macros) {
         const int result = m_modelSet.ReadDefinitions(file.c_str(), &m_lastLoad);
+        ReadVarFloors(file.c_str(), m_modelSet);
         if (result != kReadOk) {
             m_lastLoad.reason = "macros file " + file + ": " + m_lastLoad.reason;
             return result;

@@ -59,7 +59,8 @@ public:
 
     // Reads a definition file into m_modelSet; sets m_curModel to 0 when the
     // result is 0; returns the reader's code. Keeps the stop line and reason
-    // in m_lastLoad. NUMSTATES below 2 raises CInvalidArgException.
+    // in m_lastLoad. NUMSTATES below 2 raises CInvalidArgException. The
+    // variance floor macros of each file read go to m_modelSet.m_varFloor.
     int LoadDefinitions(const char* path);
     // Reads each macros file in turn, then the definition file, into
     // m_modelSet (as HTK's tools take -H files before the definitions: the

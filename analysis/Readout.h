@@ -20,6 +20,7 @@ struct CGridReadout {
     float weight = 0.0f;    // weight, mean and variance of the tick's component
     float mean = 0.0f;
     float variance = 0.0f;
+    bool atFloor = false;   // the tick's component has its variance at the set's floor here
 };
 
 // The readout of state (an index of the current grids) in dim at grid point

@@ -287,7 +287,8 @@ void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainte
             const CPageLayout layout = MakePageLayout(look, settings, gridSize, dc);
             DrawPageAnnotations(*model, layout, dc, dc->GetTextExtent(PageTitle(model)).cx,
                                 placement.m_scroll.x,
-                                placement.m_scroll.x + static_cast<long long>(SurfaceWidth(surface)));
+                                placement.m_scroll.x + static_cast<long long>(SurfaceWidth(surface)),
+                                &look.m_modelSet);
             dc->Flush();
         }
         for (int gi = 0; gi < groups.GetSize(); ++gi) {

@@ -385,6 +385,8 @@ QString CZorvelView::ReadoutAt(CPoint point)
         text += QStringLiteral("  |  mean of component %1: weight %2, mean %3, variance %4")
                     .arg(r.tick + 1)
                     .arg(Number(r.weight), Number(r.mean), Number(r.variance));
+        if (r.atFloor)
+            text += QStringLiteral(", variance at floor");
         if (r.ticks > 1)
             text += QStringLiteral(" (and %1 more)").arg(r.ticks - 1);
     }

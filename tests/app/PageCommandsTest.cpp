@@ -405,6 +405,18 @@ void PageCommandsTest::readoutAtKnownPixels()
             QVERIFY2(view->ReadoutAt(off).isEmpty(), row.name);
     }
 
+    // With the set's floor at this component's variances, its tick says so.
+    view->ScaleGrid(0);
+    const CMix& floored = look.m_modelSet.m_models[2].m_states[0].m_mixes[0];
+    look.m_modelSet.m_varFloor = floored.m_variance;
+    look.m_curModel = 2;
+    look.ComputeGrid();
+    int G = 0;
+    QVERIFY(look.GetStateGrid(0, &G) != nullptr);
+    const QString atFloor = view->ReadoutAt(CPoint{W + 12, 17 + (G - 1 - look.GetMeanIdx(0, 0, 0))});
+    QVERIFY2(atFloor.endsWith(QStringLiteral(", variance at floor")), qPrintable(atFloor));
+    look.m_modelSet.m_varFloor.RemoveAll();
+
     // A real move over the page shows it in the status bar; leaving ends it.
     QMouseEvent move(QEvent::MouseMove, QPointF(W + 3, 20), view->viewport()->mapToGlobal(QPointF(W + 3, 20)),
                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);

@@ -2,6 +2,7 @@
 #include "Commands.h"
 #include "Load.h"
 
+#include "analysis/Floors.h"
 #include "analysis/HMMLook.h"
 
 #include <cstdio>
@@ -53,6 +54,22 @@ void PrintModels(const CHMMModelSet& set)
     }
 }
 
+// With a variance floor: its size, then per model the components with a
+// variance at the floor in some dimension and the variance values at it.
+void PrintFloors(const CHMMModelSet& set)
+{
+    if (set.m_varFloor.IsEmpty())
+        return;
+    std::printf("\nvariance floor: %d dimensions\n", set.m_varFloor.GetSize());
+    if (set.m_models.IsEmpty())
+        return;
+    std::printf("%5s  %-16s %8s  %s\n", "index", "name", "floored", "values at the floor");
+    for (int i = 0; i < set.m_models.GetSize(); ++i) {
+        const CFloorCount count = CountFloored(set, set.m_models[i]);
+        std::printf("%5d  %-16s %8d  %d\n", i, set.m_models[i].m_name.c_str(), count.components, count.values);
+    }
+}
+
 } // namespace
 
 int RunInfo(int argc, char** argv)
@@ -62,7 +79,11 @@ int RunInfo(int argc, char** argv)
                   "Prints the reader's result code with its meaning and stop line, the vector\n"
                   "size, the parameter kind when the options name one, the number of models\n"
                   "and of shared states, and per model its index, name, number of emitting\n"
-                  "states and components per state. -H MACROS reads a macros file first.");
+                  "states and components per state. -H MACROS reads a macros file first.\n"
+                  "When a file read gives a variance floor (~v \"varFloor1\"), its size follows,\n"
+                  "and per model the number of components with a variance at the floor (equal\n"
+                  "to it, or within one float step) in some dimension and the number of\n"
+                  "variance values at the floor.");
         return kExitOk;
     }
     if (argc != 1)
@@ -74,5 +95,6 @@ int RunInfo(int argc, char** argv)
     std::printf("file: %s\n", argv[0]);
     PrintResult(look, load);
     PrintModels(look.m_modelSet);
+    PrintFloors(look.m_modelSet);
     return load.status;
 }
