@@ -247,8 +247,15 @@ bool CPageCommands::StepModel(int delta)
 void CPageCommands::SetLinked(bool linked)
 {
     m_linked = linked;
-    if (linked)
-        OnModelChosen(m_frame->GetSelectorView());
+    if (linked) {
+        CZorvelView* view = m_frame->GetSelectorView();
+        OnModelChosen(view);
+        for (const EPageChange change : {EPageChange::Grid, EPageChange::Display, EPageChange::Scroll})
+            OnPageChanged(view, change);
+    } else {
+        for (CZorvelView* view : AllViews())
+            view->SetNote(QString());
+    }
     UpdateCommandUI();
 }
 
@@ -260,13 +267,44 @@ void CPageCommands::OnModelChosen(CZorvelView* view)
     if (key.occurrence == 0)
         return;
     m_following = true;
+    view->SetNote(QString());
+    const QString shown = QString::fromStdString(ModelDisplayName(view->GetLook()->m_modelSet, view->m_selModel));
     for (CZorvelView* other : AllViews()) {
         if (other->GetDocument() == view->GetDocument() || other->GetLook() == nullptr)
             continue;
         const int index = FindModelByName(other->GetLook()->m_modelSet, key.name, key.occurrence);
+        // Without a model of that name the window stays on its model, and says why.
+        other->SetNote(index < 0 ? QStringLiteral("No model \"%1\" in this file").arg(shown) : QString());
         if (index < 0 || index == other->m_selModel)
             continue;
         other->SelectModel(index);
+    }
+    m_following = false;
+}
+
+void CPageCommands::OnPageChanged(CZorvelView* view, EPageChange change)
+{
+    if (!m_linked || m_following || view == nullptr || view->GetLook() == nullptr)
+        return;
+    m_following = true;
+    for (CZorvelView* other : AllViews()) {
+        if (other == view || other->GetLook() == nullptr)
+            continue;
+        const bool sameDocument = other->GetDocument() == view->GetDocument();
+        switch (change) {
+        case EPageChange::Grid:
+            if (!sameDocument)
+                other->SetGridSize(view->GetLook()->m_gridSize);
+            break;
+        case EPageChange::Display:
+            if (!sameDocument)
+                other->TakeDisplayOptions(*view);
+            break;
+        case EPageChange::Scroll:
+            if (!sameDocument)
+                other->ScrollToDevicePosition(view->GetDeviceScrollPosition());
+            break;
+        }
     }
     m_following = false;
 }

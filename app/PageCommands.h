@@ -11,6 +11,8 @@
 #include <QSet>
 #include <QString>
 
+#include "views/ModelSelectorHost.h"
+
 #include <map>
 #include <vector>
 
@@ -38,6 +40,9 @@ public:
     // A model was chosen in view: with Link Models on, every view of the
     // other documents shows the model of the same name (and occurrence).
     void OnModelChosen(CZorvelView* view);
+    // The user changed view's grid size, scroll position or display options:
+    // with Link Models on, every view of the other documents takes them.
+    void OnPageChanged(CZorvelView* view, EPageChange change);
 
     // Edit > Copy: the active view's page, as shown, on the clipboard as an
     // image; false (with a message) when the page cannot be made.

@@ -9,11 +9,11 @@
 
 #include "render/ModelPage.h"
 #include "render/ProbPainter.h"
+#include "views/ModelSelectorHost.h"
 #include "views/ScrollViewEnh.h"
 
 class CHMMLook;
 class CLookDocument;
-class CModelSelectorHost;
 class QAction;
 class QEvent;
 class QMouseEvent;
@@ -81,6 +81,18 @@ public:
     // the document.
     void ScaleGrid(float factor);
 
+    // Sets the look's grid size to gridSize (nothing for one below 1),
+    // recomputes the grids and redraws every view of the document; tells
+    // no one (a size taken from a linked view).
+    void SetGridSize(int gridSize);
+    // Takes the display options of settings (colours, inversion, means,
+    // annotations) and redraws; tells no one.
+    void TakeDisplayOptions(const CPageSettings& settings);
+    // A line written over the bottom left of the client area (for example
+    // that a linked model is missing here); empty for none.
+    void SetNote(const QString& note);
+    const QString& GetNote() const { return m_note; }
+
     // Edit > Invert colors: flips text, background and image colours.
     void OnEditInvertColors();
     // View > Stretch: grid size times 1.05 (single precision), truncated;
@@ -114,13 +126,20 @@ protected:
     void leaveEvent(QEvent* event) override;
     // The base's, then the scroll sizes for the new client area.
     void OnSize() override;
+    // The base's, then tells the host that the page scrolled.
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     // Marks a redraw, invalidates and tells every view of the document.
     void RedrawDocument();
     // Shows text in the main window's status bar (empty: its idle text).
     void ShowReadout(const QString& text);
+    // Tells the host what the user changed.
+    void TellHost(EPageChange change);
+    // Writes the note over the client area's bottom left.
+    void DrawNote(CDC* dc);
 
     CModelSelectorHost* m_selectorHost;
     QString m_readout;
+    QString m_note;
 };

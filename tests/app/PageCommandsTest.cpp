@@ -256,11 +256,22 @@ void PageCommandsTest::linkedDocumentsFollowByName()
     QCOMPARE(ActiveView(app), first);
     Choose(frame, 0);  // zz
     QCOMPARE(second->m_selModel, 4);
+    // The grid size and the display options follow too.
+    QVERIFY(frame->OnCommand(ID_VIEW_STRETCH));
+    QCOMPARE(first->GetLook()->m_gridSize, 268);
+    QCOMPARE(second->GetLook()->m_gridSize, 268);
+    QVERIFY(frame->OnCommand(ID_EDIT_INVERTCOLORS));
+    QVERIFY(second->m_inverted);
+    QCOMPARE(second->m_backColor, first->m_backColor);
+    QVERIFY(frame->OnCommand(ID_VIEW_SHOWMEANS));
+    QVERIFY(!second->m_showMeans);
 
     QVERIFY(frame->OnCommand(ID_WINDOW_LINKMODELS));
     QVERIFY(!frame->GetCommandAction(ID_WINDOW_LINKMODELS)->isChecked());
     Choose(frame, 1);
     QCOMPARE(second->m_selModel, 4);
+    QVERIFY(frame->OnCommand(ID_VIEW_STRETCH));
+    QCOMPARE(second->GetLook()->m_gridSize, 268);
 }
 
 void PageCommandsTest::reloadKeepsModelAndGridSize()
