@@ -59,7 +59,8 @@ void CChildFrame::OnUpdateFrameTitle()
         if (QMdiArea* area = m_mainFrame.MdiArea())
             for (QMdiSubWindow* window : area->subWindowList()) {
                 const auto* frame = dynamic_cast<const CChildFrame*>(window);
-                if (frame != nullptr && frame != this && frame->m_document != nullptr)
+                if (frame != nullptr && frame != this && frame->m_document != nullptr
+                    && !frame->m_document->GetSourcePath().isEmpty())
                     others.append(frame->m_document->GetSourcePath());
             }
         title = DistinctSourceName(path, others) + QStringLiteral(" - ") + title;
