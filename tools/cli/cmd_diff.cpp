@@ -9,6 +9,7 @@
 #include "analysis/HMMLook.h"
 #include "analysis/SetDiff.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
