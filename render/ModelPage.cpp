@@ -66,15 +66,25 @@ std::string FormatNumber(const char* format, float value)
     return text;
 }
 
-// "   name (K mixes)    ", or a title saying why the page shows no images.
+// "   name (K mixes)    " ("(5, 7, 7 mixes)" when the states differ), or a
+// title saying why the page shows no images.
 std::string PageTitle(const CHMMModel* model)
 {
     if (model == nullptr)
         return "   (no model)    ";
     if (model->m_states.IsEmpty())
         return "   " + model->m_name + " (no emitting states)    ";
-    const int mixes = model->m_states[0].m_mixes.GetSize();
-    return "   " + model->m_name + " (" + std::to_string(mixes) + " mixes)    ";
+    // One count when every state has it, else each state's own: "(5, 7, 7 mixes)".
+    std::string counts = std::to_string(model->m_states[0].m_mixes.GetSize());
+    bool differ = false;
+    for (const CHMMState& state : model->m_states)
+        differ = differ || state.m_mixes.GetSize() != model->m_states[0].m_mixes.GetSize();
+    if (differ) {
+        counts.clear();
+        for (const CHMMState& state : model->m_states)
+            counts += (counts.empty() ? "" : ", ") + std::to_string(state.m_mixes.GetSize());
+    }
+    return "   " + model->m_name + " (" + counts + " mixes)    ";
 }
 
 // The selected font with its height moved 3 pixels (or points) towards zero.
