@@ -1,5 +1,6 @@
 #include "app/PageCommands.h"
 
+#include "app/ChangesDock.h"
 #include "app/MainFrm.h"
 #include "app/Resource.h"
 #include "app/Strings.h"
@@ -31,7 +32,8 @@
 namespace {
 
 constexpr std::array kPageCommands{ID_EDIT_COPY, ID_FILE_EXPORTPAGE, ID_VIEW_NEXTMODEL,
-                                   ID_VIEW_PREVMODEL, ID_VIEW_RELOAD, ID_WINDOW_LINKMODELS};
+                                   ID_VIEW_PREVMODEL, ID_VIEW_RELOAD, ID_WINDOW_LINKMODELS,
+                                   ID_WINDOW_CHANGES};
 // Writers often save in several steps: a change is offered once it has
 // settled this long.
 constexpr int kSettleMs = 300;
@@ -122,6 +124,7 @@ bool CPageCommands::IsEnabled(int id) const
         return doc != nullptr && !doc->GetDefinitionPath().isEmpty();
     }
     case ID_WINDOW_LINKMODELS: return true;
+    case ID_WINDOW_CHANGES: return true;
     default: return false;
     }
 }
@@ -137,6 +140,7 @@ bool CPageCommands::OnCommand(int id)
     case ID_VIEW_PREVMODEL: return StepModel(-1);
     case ID_VIEW_RELOAD: return Reload(dynamic_cast<CZorvelDoc*>(ActiveView()->GetDocument()));
     case ID_WINDOW_LINKMODELS: SetLinked(!m_linked); return true;
+    case ID_WINDOW_CHANGES: ToggleChanges(); return true;
     default: return false;
     }
 }
@@ -147,6 +151,11 @@ void CPageCommands::UpdateCommandUI()
         link->setCheckable(true);
         link->setChecked(m_linked);
     }
+    if (QAction* changes = m_frame->GetCommandAction(ID_WINDOW_CHANGES)) {
+        changes->setCheckable(true);
+        changes->setChecked(m_changes != nullptr && m_changes->isVisibleTo(m_frame));
+    }
+    UpdateChanges();
     QStringList wanted;
     for (CZorvelView* view : AllViews())
         if (auto* doc = dynamic_cast<CZorvelDoc*>(view->GetDocument()))
@@ -257,6 +266,26 @@ void CPageCommands::SetLinked(bool linked)
             view->SetNote(QString());
     }
     UpdateCommandUI();
+}
+
+void CPageCommands::ToggleChanges()
+{
+    if (m_changes == nullptr)
+        m_changes = new CChangesDock(m_frame);
+    m_changes->setVisible(!m_changes->isVisibleTo(m_frame));
+    UpdateCommandUI();
+}
+
+void CPageCommands::UpdateChanges()
+{
+    if (m_changes == nullptr || !m_changes->isVisibleTo(m_frame))
+        return;
+    CZorvelView* b = m_frame->GetSelectorView();
+    CZorvelView* a = nullptr;
+    for (CZorvelView* view : AllViews())
+        if (a == nullptr && b != nullptr && view->GetDocument() != b->GetDocument())
+            a = view;
+    m_changes->Compare(a, b);
 }
 
 void CPageCommands::OnModelChosen(CZorvelView* view)

@@ -16,6 +16,7 @@
 #include <map>
 #include <vector>
 
+class CChangesDock;
 class CMainFrame;
 class CZorvelDoc;
 class CZorvelView;
@@ -58,6 +59,11 @@ public:
     bool Reload(CZorvelDoc* doc);
     bool IsLinked() const { return m_linked; }
     void SetLinked(bool linked);
+    // Window > Changes: shows or hides the dock that ranks the active
+    // document's states by their change from the other open document (the
+    // first other one in the Window list); nullptr before it was first shown.
+    void ToggleChanges();
+    CChangesDock* GetChangesDock() const { return m_changes; }
 
     // The prompt that offers to reload path, while it is shown; else nullptr.
     QMessageBox* ReloadPrompt(const QString& path) const;
@@ -71,6 +77,8 @@ private:
     void SetUpModelFinder(QComboBox* selector);
     void OnFileChanged(const QString& path);
     void OfferReload(const QString& path);
+    // Lists the changes anew when the dock shows and its pair changed.
+    void UpdateChanges();
 
     CMainFrame* m_frame;
     bool m_linked = false;
@@ -78,4 +86,5 @@ private:
     QFileSystemWatcher m_watcher;
     QSet<QString> m_pendingChanges;
     std::map<QString, QPointer<QMessageBox>> m_prompts;
+    CChangesDock* m_changes = nullptr;  // owned by the main window
 };

@@ -4,6 +4,7 @@
 // answered with a real click.
 #include "tests/desktop/XInput.h"
 
+#include "app/ChangesDock.h"
 #include "app/MainFrm.h"
 #include "app/PageCommands.h"
 #include "app/Resource.h"
@@ -23,6 +24,7 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -182,6 +184,24 @@ void ComparePassesDesktopTest::twoFoldersTitledApartLinkedInGridAndScroll()
     QVERIFY(xinput::WaitFor([&] { return !views[1]->GetNote().isEmpty(); }));
     QCOMPARE(views[1]->GetNote(), QStringLiteral("No model \"only3\" in this file"));
     QCOMPARE(views[1]->m_selModel, before);
+
+    // Window > Changes: hmm3's states ranked against hmm9; a row clicked
+    // shows its model.
+    QVERIFY(xinput::Focus(frame));
+    QVERIFY(xinput::Key(QStringList{QStringLiteral("alt+w"), QStringLiteral("h")}));
+    CChangesDock* dock = nullptr;
+    QVERIFY(xinput::WaitFor([&] {
+        dock = frame->GetPageCommands()->GetChangesDock();
+        return dock != nullptr && dock->isVisible() && dock->List()->topLevelItemCount() == 2;
+    }));
+    QCOMPARE(dock->windowTitle(), QStringLiteral("Changes from hmm9/hmmdefs"));
+    QTreeWidgetItem* row = dock->List()->topLevelItem(1);
+    QCOMPARE(row->text(0), QStringLiteral("ih"));
+    QCOMPARE(row->text(2), QStringLiteral("0.0000"));
+    QWidget* rows = dock->List()->viewport();
+    QVERIFY(xinput::Click(rows, dock->List()->visualItemRect(row).center()));
+    QVERIFY(xinput::WaitFor([&] { return views[0]->m_selModel == 1; }));
+    QVERIFY(xinput::WaitFor([&] { return views[1]->m_selModel == 1 && views[1]->GetNote().isEmpty(); }));
 }
 
 QTEST_MAIN(ComparePassesDesktopTest)
