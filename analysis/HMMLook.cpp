@@ -3,6 +3,7 @@
 
 #include "analysis/GridKernel.h"
 #include "model/KaldiReader.h"
+#include "model/VarFloor.h"
 
 #include <sched.h>
 
@@ -215,6 +216,14 @@ bool SameBits(const std::vector<float>& a, const std::vector<float>& b)
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
 }
 
+// A USER kind without difference qualifiers: the features are the user's
+// own, so nothing tells statics from deltas, and the kind gives no blocks.
+bool IsBlocklessUser(const std::string& parmKind)
+{
+    return parmKind.compare(0, parmKind.find('_'), "USER") == 0 && !ParmKindHas(parmKind, 'D')
+        && !ParmKindHas(parmKind, 'A') && !ParmKindHas(parmKind, 'T');
+}
+
 } // namespace
 
 bool MixFiniteAt(const CMix& mix, int dim)
@@ -329,7 +338,7 @@ CArray<CDimGroup> DimGroups(int vecSize, const std::string& parmKind)
         return groups;
     // Blocks of the parameter kind: its qualifiers after the base name.
     auto has = [&parmKind](char q) { return ParmKindHas(parmKind, q); };
-    if (!parmKind.empty()) {
+    if (!parmKind.empty() && !IsBlocklessUser(parmKind)) {
         const int blocks = 1 + has('D') + has('A') + has('T');
         const int energyTerms = has('E') + has('0');
         const int suppressed = has('N') && energyTerms > 0 ? 1 : 0;
@@ -366,6 +375,7 @@ int CHMMLook::LoadDefinitions(const char* path)
 {
     const int result = IsKaldiModelFile(path) ? ReadKaldiModel(path, m_modelSet, &m_lastLoad, m_phonesFile)
                                               : m_modelSet.ReadDefinitions(path, &m_lastLoad);
+    ReadVarFloors(path, m_modelSet);
     if (result == kReadOk)
         m_curModel = 0;
     return result;
@@ -375,6 +385,7 @@ int CHMMLook::LoadDefinitions(const std::vector<std::string>& macros, const char
 {
     for (const std::string& file : macros) {
         const int result = m_modelSet.ReadDefinitions(file.c_str(), &m_lastLoad);
+        ReadVarFloors(file.c_str(), m_modelSet);
         if (result != kReadOk) {
             m_lastLoad.reason = "macros file " + file + ": " + m_lastLoad.reason;
             return result;

@@ -51,9 +51,11 @@ bool ParmKindHas(const std::string& parmKind, char qualifier);
 // The groups of vecSize dimensions. Where parmKind (as the options name it,
 // e.g. "MFCC_E_D_N_Z") fits the vector size, one group per block of it
 // (statics, deltas, accelerations, third differentials), the static energy
-// and C0 terms keeping their own range. Otherwise three groups as even as
-// possible, each unified whole; 39 dimensions keep the layout of the 39-
-// dimensional sets, three groups of 13 with dimension 12 on its own.
+// and C0 terms keeping their own range. Otherwise (no kind, a kind that does
+// not fit, or a USER kind without _D, _A or _T, which has no blocks) three
+// groups as even as possible, each unified whole; 39 dimensions keep the
+// layout of the 39-dimensional sets, three groups of 13 with dimension 12 on
+// its own.
 CArray<CDimGroup> DimGroups(int vecSize, const std::string& parmKind);
 
 // The density grids of one model and their index tables, as CHMMLook holds
@@ -106,6 +108,7 @@ public:
     // in m_lastLoad. NUMSTATES below 2 raises CInvalidArgException. A Kaldi
     // model (told by its first bytes) goes to the Kaldi reader, which names
     // its phones from m_phonesFile or the phones.txt it finds.
+    // The variance floor macros of each file read go to m_modelSet.m_varFloor.
     int LoadDefinitions(const char* path);
     // Reads each macros file in turn, then the definition file, into
     // m_modelSet (as HTK's tools take -H files before the definitions: the

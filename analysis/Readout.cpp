@@ -1,5 +1,6 @@
 #include "analysis/Readout.h"
 
+#include "analysis/Floors.h"
 #include "analysis/HMMLook.h"
 
 #include <cmath>
@@ -95,6 +96,7 @@ CGridReadout ReadGridPoint(const CHMMLook& look, int state, int dim, int g)
                 out.weight = mix.m_weight;
                 out.mean = mix.m_mean[dim];
                 out.variance = mix.m_variance[dim];
+                out.atFloor = MixAtFloor(look.m_modelSet, mix, dim);
             }
             ++out.ticks;
         }

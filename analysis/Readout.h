@@ -24,6 +24,7 @@ struct CGridReadout {
     // infinity, e.g. "component 2 mean nan, component 3 weight inf"; empty
     // when none. Such a component is left out of the image and of the density.
     std::string nonFinite;
+    bool atFloor = false;   // the tick's component has its variance at the set's floor here
 };
 
 // The readout of state (an index of the current grids) in dim at grid point

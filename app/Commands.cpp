@@ -84,6 +84,7 @@ constexpr MenuItemDef kDocWindow[] = {
     {"&Arrange Icons", ID_WINDOW_ARRANGE},
     kSeparator,
     {"&Link Models", ID_WINDOW_LINKMODELS},
+    {"C&hanges", ID_WINDOW_CHANGES},
 };
 
 constexpr PopupDef kDocMenu[] = {

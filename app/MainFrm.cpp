@@ -404,6 +404,8 @@ void CMainFrame::AddChildFrame(CChildFrame* frame)
             last = window;
     frame->setWindowIcon(QIcon(QStringLiteral(":/icons/zorvel-doc-16.png")));
     m_mdiArea->addSubWindow(frame);
+    // A file of the same name as an open one: both titles take their folders.
+    CChildFrame::UpdateAllTitles(m_mdiArea);
     QSize area = m_mdiArea->viewport()->size();
     if (!m_mdiArea->isVisible())
         area = size() - QSize(0, 120);
@@ -503,6 +505,12 @@ void CMainFrame::UpdateFileLabel(CChildFrame* frame)
     const QFontMetrics metrics(m_fileLabel->font());
     m_fileLabel->setText(metrics.elidedText(problemShown ? path : problem, Qt::ElideMiddle, width() / 3));
     m_fileLabel->setToolTip(problem.isEmpty() ? path : path + u'\n' + problem);
+}
+
+void CMainFrame::OnPageChanged(CZorvelView* view, EPageChange change)
+{
+    if (m_pageCommands != nullptr)
+        m_pageCommands->OnPageChanged(view, change);
 }
 
 void CMainFrame::RefillModelSelector(CZorvelView* view)

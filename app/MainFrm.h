@@ -46,6 +46,8 @@ public:
     // Lists the models of view's document (nullptr: empties the selector) and
     // selects the view's model; nothing changes when view is the one listed.
     void RefillModelSelector(CZorvelView* view) override;
+    // Passes the change on to Link Models.
+    void OnPageChanged(CZorvelView* view, EPageChange change) override;
     // The selection changed: "Selected: %s" in the status bar, and the listed
     // view shows the chosen model. Nothing when no entry is selected.
     void OnSelChangeModel();

@@ -1,5 +1,6 @@
 #include "app/PageCommands.h"
 
+#include "app/ChangesDock.h"
 #include "app/DocumentFiles.h"
 #include "app/MainFrm.h"
 #include "app/ModelFilter.h"
@@ -35,7 +36,8 @@
 namespace {
 
 constexpr std::array kPageCommands{ID_EDIT_COPY, ID_FILE_EXPORTPAGE, ID_VIEW_NEXTMODEL,
-                                   ID_VIEW_PREVMODEL, ID_VIEW_RELOAD, ID_WINDOW_LINKMODELS};
+                                   ID_VIEW_PREVMODEL, ID_VIEW_RELOAD, ID_WINDOW_LINKMODELS,
+                                   ID_WINDOW_CHANGES};
 // Writers often save in several steps: a change is offered once it has
 // settled this long.
 constexpr int kSettleMs = 300;
@@ -116,6 +118,7 @@ bool CPageCommands::IsEnabled(int id) const
         return doc != nullptr && !doc->GetDefinitionPath().isEmpty();
     }
     case ID_WINDOW_LINKMODELS: return true;
+    case ID_WINDOW_CHANGES: return true;
     default: return false;
     }
 }
@@ -131,6 +134,7 @@ bool CPageCommands::OnCommand(int id)
     case ID_VIEW_PREVMODEL: return StepModel(-1);
     case ID_VIEW_RELOAD: return Reload(dynamic_cast<CZorvelDoc*>(ActiveView()->GetDocument()));
     case ID_WINDOW_LINKMODELS: SetLinked(!m_linked); return true;
+    case ID_WINDOW_CHANGES: ToggleChanges(); return true;
     default: return false;
     }
 }
@@ -141,6 +145,11 @@ void CPageCommands::UpdateCommandUI()
         link->setCheckable(true);
         link->setChecked(m_linked);
     }
+    if (QAction* changes = m_frame->GetCommandAction(ID_WINDOW_CHANGES)) {
+        changes->setCheckable(true);
+        changes->setChecked(m_changes != nullptr && m_changes->isVisibleTo(m_frame));
+    }
+    UpdateChanges();
     QStringList wanted;
     for (CZorvelView* view : AllViews())
         if (auto* doc = dynamic_cast<CZorvelDoc*>(view->GetDocument()))
@@ -309,9 +318,36 @@ void CPageCommands::ApplyContextFilter()
 void CPageCommands::SetLinked(bool linked)
 {
     m_linked = linked;
-    if (linked)
-        OnModelChosen(m_frame->GetSelectorView());
+    if (linked) {
+        CZorvelView* view = m_frame->GetSelectorView();
+        OnModelChosen(view);
+        for (const EPageChange change : {EPageChange::Grid, EPageChange::Display, EPageChange::Scroll})
+            OnPageChanged(view, change);
+    } else {
+        for (CZorvelView* view : AllViews())
+            view->SetNote(QString());
+    }
     UpdateCommandUI();
+}
+
+void CPageCommands::ToggleChanges()
+{
+    if (m_changes == nullptr)
+        m_changes = new CChangesDock(m_frame);
+    m_changes->setVisible(!m_changes->isVisibleTo(m_frame));
+    UpdateCommandUI();
+}
+
+void CPageCommands::UpdateChanges()
+{
+    if (m_changes == nullptr || !m_changes->isVisibleTo(m_frame))
+        return;
+    CZorvelView* b = m_frame->GetSelectorView();
+    CZorvelView* a = nullptr;
+    for (CZorvelView* view : AllViews())
+        if (a == nullptr && b != nullptr && view->GetDocument() != b->GetDocument())
+            a = view;
+    m_changes->Compare(a, b);
 }
 
 void CPageCommands::OnModelChosen(CZorvelView* view)
@@ -322,13 +358,44 @@ void CPageCommands::OnModelChosen(CZorvelView* view)
     if (key.occurrence == 0)
         return;
     m_following = true;
+    view->SetNote(QString());
+    const QString shown = QString::fromStdString(ModelDisplayName(view->GetLook()->m_modelSet, view->m_selModel));
     for (CZorvelView* other : AllViews()) {
         if (other->GetDocument() == view->GetDocument() || other->GetLook() == nullptr)
             continue;
         const int index = FindModelByName(other->GetLook()->m_modelSet, key.name, key.occurrence);
+        // Without a model of that name the window stays on its model, and says why.
+        other->SetNote(index < 0 ? QStringLiteral("No model \"%1\" in this file").arg(shown) : QString());
         if (index < 0 || index == other->m_selModel)
             continue;
         other->SelectModel(index);
+    }
+    m_following = false;
+}
+
+void CPageCommands::OnPageChanged(CZorvelView* view, EPageChange change)
+{
+    if (!m_linked || m_following || view == nullptr || view->GetLook() == nullptr)
+        return;
+    m_following = true;
+    for (CZorvelView* other : AllViews()) {
+        if (other == view || other->GetLook() == nullptr)
+            continue;
+        const bool sameDocument = other->GetDocument() == view->GetDocument();
+        switch (change) {
+        case EPageChange::Grid:
+            if (!sameDocument)
+                other->SetGridSize(view->GetLook()->m_gridSize);
+            break;
+        case EPageChange::Display:
+            if (!sameDocument)
+                other->TakeDisplayOptions(*view);
+            break;
+        case EPageChange::Scroll:
+            if (!sameDocument)
+                other->ScrollToDevicePosition(view->GetDeviceScrollPosition());
+            break;
+        }
     }
     m_following = false;
 }

@@ -11,9 +11,12 @@
 #include <QSet>
 #include <QString>
 
+#include "views/ModelSelectorHost.h"
+
 #include <map>
 #include <vector>
 
+class CChangesDock;
 class CMainFrame;
 class CModelFinderModel;
 class CZorvelDoc;
@@ -39,6 +42,9 @@ public:
     // A model was chosen in view: with Link Models on, every view of the
     // other documents shows the model of the same name (and occurrence).
     void OnModelChosen(CZorvelView* view);
+    // The user changed view's grid size, scroll position or display options:
+    // with Link Models on, every view of the other documents takes them.
+    void OnPageChanged(CZorvelView* view, EPageChange change);
 
     // Edit > Copy: the active view's page, as shown, on the clipboard as an
     // image; false (with a message) when the page cannot be made.
@@ -62,6 +68,11 @@ public:
     bool Reload(CZorvelDoc* doc);
     bool IsLinked() const { return m_linked; }
     void SetLinked(bool linked);
+    // Window > Changes: shows or hides the dock that ranks the active
+    // document's states by their change from the other open document (the
+    // first other one in the Window list); nullptr before it was first shown.
+    void ToggleChanges();
+    CChangesDock* GetChangesDock() const { return m_changes; }
 
     // The prompt that offers to reload path, while it is shown; else nullptr.
     QMessageBox* ReloadPrompt(const QString& path) const;
@@ -81,6 +92,8 @@ private:
     void OnNameEntered();
     void OnFileChanged(const QString& path);
     void OfferReload(const QString& path);
+    // Lists the changes anew when the dock shows and its pair changed.
+    void UpdateChanges();
 
     CMainFrame* m_frame;
     CModelFinderModel* m_finder = nullptr;  // what type-to-find offers
@@ -89,4 +102,5 @@ private:
     QFileSystemWatcher m_watcher;
     QSet<QString> m_pendingChanges;
     std::map<QString, QPointer<QMessageBox>> m_prompts;
+    CChangesDock* m_changes = nullptr;  // owned by the main window
 };

@@ -50,6 +50,7 @@ constexpr StringEntry kStrings[] = {
     {ID_VIEW_PREVMODEL, "Show the previous model of the list\nPrevious Model"},
     {ID_VIEW_RELOAD, "Read the definition file again, keeping the model and grid size\nReload"},
     {ID_WINDOW_LINKMODELS, "Make every document show the model chosen in any of them\nLink Models"},
+    {ID_WINDOW_CHANGES, "List the states ranked by how much they changed from another open file\nChanges"},
     {ID_INDICATOR_CAPS, "CAP"},
     {ID_INDICATOR_NUM, "NUM"},
     {ID_INDICATOR_SCRL, "SCRL"},

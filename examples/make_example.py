@@ -23,6 +23,9 @@ model sets come in, into the folder layouts/ beside this script (or FOLDER):
   split/hmmdefs       options and the variance floor in macros, the models
                       in hmmdefs
   binary/hmmdefs      the first bytes of a set saved in HTK's binary form
+  floored/hmmdefs     a variance floor (~v "varFloor1") in the file itself
+                      and many variances held at it, as training leaves
+                      them where the data were scarce
 
 With --kaldi, it writes Kaldi GMM models into kaldi/ beside this script (or
 FOLDER), laid out as Kaldi's recipes leave them:
@@ -225,6 +228,32 @@ def build_split():
     return whole[:first] + floor, whole[first:]
 
 
+class FlooredWriter(Writer):
+    """Components whose variances are floored as HTK's training floors them."""
+    def __init__(self, rng, floor):
+        super().__init__(rng)
+        self.floor = floor
+
+    def component(self, centre):
+        mean, var, _ = super().component(centre)
+        # Through the text form, so that a floored variance reads back as
+        # exactly the floor's value.
+        var = [max(float("%e" % v), f) for v, f in zip(var, self.floor)]
+        gconst = self.vec_size * math.log(2.0 * math.pi) + sum(math.log(v) for v in var)
+        return mean, var, gconst
+
+
+def build_floored():
+    """A set with its variance floor in the file and variances held at it."""
+    floor = [float("%e" % (0.8 * variance_base(d))) for d in range(VEC_SIZE)]
+    w = FlooredWriter(random.Random(SEED + 6), floor)
+    w.out(header(VEC_SIZE, "MFCC_0_D_A"))
+    w.out("~v \"varFloor1\"\n<VARIANCE> %d\n" % VEC_SIZE + vec(floor))
+    for name in ("a", "e", "sil"):
+        w.model(name, [w.rng.randint(1, 3) for _ in range(3)])
+    return "".join(w.parts)
+
+
 def build_binary():
     """The first bytes of a set that HTK's tools saved with -B: text macro
     headers, then ":" and a keyword code, numbers as big-endian binary."""
@@ -250,6 +279,7 @@ def write_layouts(folder):
     files["mixedcase/capitals"] = capitals
     files["mixedcase/hmmdefs"] = mixed_case(capitals)
     files["split/macros"], files["split/hmmdefs"] = build_split()
+    files["floored/hmmdefs"] = build_floored()
     for name, text in files.items():
         path = os.path.join(folder, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)

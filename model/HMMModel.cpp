@@ -211,6 +211,7 @@ void CHMMModelSet::RemoveAll()
     m_models.RemoveAll();
     m_sharedStates.RemoveAll();
     m_sharedStateNames.RemoveAll();
+    m_varFloor.RemoveAll();
     m_sharedIndex.clear();
     m_indexedNames = 0;
 }

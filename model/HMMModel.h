@@ -236,7 +236,7 @@ public:
     // when the names became fewer, or when a lookup meets a name that was
     // changed in place.
     int FindSharedState(std::string_view name) const;
-    // Empties the set: models, shared states, vector size and parameter kind.
+    // Empties the set: models, shared states, vector size, parameter kind and floor.
     void RemoveAll();
     // Reads a definition file into the set (adding to what it holds, and
     // starting from the vector size it holds, so that a macros file read
@@ -255,6 +255,9 @@ public:
     CArray<CHMMModel> m_models;
     CArray<CHMMState> m_sharedStates;
     CStringArray m_sharedStateNames;
+    // The variance floor (the ~v "varFloorN" vectors, streams in order; see
+    // ReadVarFloors); empty when no file read gave one.
+    CArray<float> m_varFloor;
 
 private:
     struct NameHash {

@@ -42,8 +42,9 @@ std::string FormatNumber(const char* format, float value)
     return text;
 }
 
-// "   name (K mixes)    ", or a title saying why the page shows no images;
-// a model the file breaks in is "   name (damaged, K mixes)    ".
+// "   name (K mixes)    " ("(5, 7, 7 mixes)" when the states differ), or a
+// title saying why the page shows no images; a model the file breaks in is
+// "   name (damaged, K mixes)    ".
 std::string PageTitle(const CHMMModel* model)
 {
     if (model == nullptr)
@@ -51,8 +52,17 @@ std::string PageTitle(const CHMMModel* model)
     const std::string damaged = model->m_damaged ? "damaged, " : "";
     if (model->m_states.IsEmpty())
         return "   " + model->m_name + " (" + damaged + "no emitting states)    ";
-    const int mixes = model->m_states[0].m_mixes.GetSize();
-    return "   " + model->m_name + " (" + damaged + std::to_string(mixes) + " mixes)    ";
+    // One count when every state has it, else each state's own: "(5, 7, 7 mixes)".
+    std::string counts = std::to_string(model->m_states[0].m_mixes.GetSize());
+    bool differ = false;
+    for (const CHMMState& state : model->m_states)
+        differ = differ || state.m_mixes.GetSize() != model->m_states[0].m_mixes.GetSize();
+    if (differ) {
+        counts.clear();
+        for (const CHMMState& state : model->m_states)
+            counts += (counts.empty() ? "" : ", ") + std::to_string(state.m_mixes.GetSize());
+    }
+    return "   " + model->m_name + " (" + damaged + counts + " mixes)    ";
 }
 
 // The selected font with its height moved 3 pixels (or points) towards zero.
@@ -294,7 +304,8 @@ void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainte
             // reaches into them: the image area is that of the bare page.
             DrawPageAnnotations(*model, layout, dc, dc->GetTextExtent(PageTitle(model)).cx,
                                 placement.m_scroll.x,
-                                placement.m_scroll.x + static_cast<long long>(SurfaceWidth(surface)));
+                                placement.m_scroll.x + static_cast<long long>(SurfaceWidth(surface)),
+                                &look.m_modelSet);
             dc->Flush();
         }
         for (int gi = 0; gi < groups.GetSize(); ++gi) {

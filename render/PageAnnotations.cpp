@@ -1,5 +1,6 @@
 #include "render/PageAnnotations.h"
 
+#include "analysis/Floors.h"
 #include "model/HMMModel.h"
 #include "render/ModelPage.h"
 #include "render/PageLayout.h"
@@ -13,7 +14,7 @@ constexpr int kLabelGap = 6;
 
 // The state labels in the title row.
 void DrawStateLabels(const CHMMModel& model, const CPageLayout& layout, CDC* dc, int titleRight,
-                     long long seenLeft, long long right)
+                     long long seenLeft, long long right, const CHMMModelSet* set)
 {
     for (int st = 0; st < layout.m_states; ++st) {
         const long long left = layout.ImageLeft(st);
@@ -23,8 +24,12 @@ void DrawStateLabels(const CHMMModel& model, const CPageLayout& layout, CDC* dc,
         if (columnEnd <= seenLeft)
             continue;  // its label would stay inside its column, left of the seen part
         const long long x = std::max<long long>(left, titleRight + kLabelGap);
-        for (const bool shortForm : {false, true}) {
-            const std::string text = StateLabel(model, st, shortForm);
+        const int floored = set != nullptr && st < model.m_states.GetSize()
+            ? FlooredDimensions(*set, model.m_states[st]) : 0;
+        // The floored dimensions go first when only one form can hold them.
+        const std::string forms[3] = {StateLabel(model, st, false, floored), StateLabel(model, st, true, floored),
+                                      StateLabel(model, st, true)};
+        for (const std::string& text : forms) {
             if (x + dc->GetTextExtent(text).cx <= columnEnd) {
                 dc->TextOut(static_cast<int>(x), 0, text);
                 break;
@@ -75,11 +80,13 @@ int AnnotationBandHeight(CDC* dc)
     return dc != nullptr ? dc->GetTextExtent("0123456789").cy + 4 : 0;
 }
 
-std::string StateLabel(const CHMMModel& model, int state, bool shortForm)
+std::string StateLabel(const CHMMModel& model, int state, bool shortForm, int flooredDims)
 {
     const bool exists = state >= 0 && state < model.m_states.GetSize();
     const int mixes = exists ? model.m_states[state].m_mixes.GetSize() : 0;
     const std::string number = std::to_string(state + 2);
+    const std::string floored = flooredDims < 1 ? std::string()
+        : ", " + std::to_string(flooredDims) + (shortForm ? " fl" : " floored");
     // A Kaldi model's column: its HMM state (from 0) and the pdf it shows.
     if (exists && model.m_states[state].m_pdf >= 0) {
         const CHMMState& s = model.m_states[state];
@@ -89,15 +96,15 @@ std::string StateLabel(const CHMMModel& model, int state, bool shortForm)
         return "state " + pdf + ", " + std::to_string(mixes) + (mixes == 1 ? " mix" : " mixes");
     }
     if (shortForm)
-        return number + ": " + std::to_string(mixes);
-    return "state " + number + ", " + std::to_string(mixes) + (mixes == 1 ? " mix" : " mixes");
+        return number + ": " + std::to_string(mixes) + floored;
+    return "state " + number + ", " + std::to_string(mixes) + (mixes == 1 ? " mix" : " mixes") + floored;
 }
 
 void DrawPageAnnotations(const CHMMModel& model, const CPageLayout& layout, CDC* dc, int titleRight,
-                         long long left, long long right)
+                         long long left, long long right, const CHMMModelSet* set)
 {
     if (dc == nullptr)
         return;
-    DrawStateLabels(model, layout, dc, titleRight, left, right);
+    DrawStateLabels(model, layout, dc, titleRight, left, right, set);
     DrawDimensionIndices(layout, dc, left, right);
 }

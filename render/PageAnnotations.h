@@ -10,6 +10,7 @@
 #include <string>
 
 class CHMMModel;
+class CHMMModelSet;
 struct CPageLayout;
 
 // Height of the annotation band under each group in dc's font: a line of
@@ -17,13 +18,17 @@ struct CPageLayout;
 int AnnotationBandHeight(CDC* dc);
 
 // The label above state index's column: "state 2, 4 mixes" (short: "2: 4");
-// for a Kaldi model its HMM state and pdf: "state 1:pdf 17, 4 mixes" ("1:pdf 17").
-std::string StateLabel(const CHMMModel& model, int state, bool shortForm);
+// with dimensions at the variance floor "state 2, 4 mixes, 3 floored"
+// (short: "2: 4, 3 fl"); for a Kaldi model its HMM state and pdf:
+// "state 1:pdf 17, 4 mixes" ("1:pdf 17").
+std::string StateLabel(const CHMMModel& model, int state, bool shortForm, int flooredDims = 0);
 
 // Draws the annotations of model's page laid out as layout with dc's font:
 // the state labels in the title row, right of titleRight (the title's right
 // edge) and inside their columns; the dimension indices in each group's
 // band. Only what can show between left and right is measured and drawn (in
-// page coordinates: the surface's edges plus the scroll position).
+// page coordinates: the surface's edges plus the scroll position). With
+// the model's set given, a state label counts the dimensions in which some
+// component's variance is at the set's floor, where the label fits.
 void DrawPageAnnotations(const CHMMModel& model, const CPageLayout& layout, CDC* dc, int titleRight,
-                         long long left, long long right);
+                         long long left, long long right, const CHMMModelSet* set = nullptr);

@@ -14,7 +14,7 @@
 namespace {
 
 // The analysis state a page is drawn from: the source's vector size,
-// parameter kind, ranges, dimension groups and grid size, and a copy of the
+// parameter kind, variance floor, ranges, dimension groups and grid size, and a copy of the
 // page's model only, with no grids yet. Drawing then recomputes exactly that
 // model's grids, never another thread's, and a page never shows grids left
 // over from the page before.
@@ -22,6 +22,7 @@ void UsePageModel(CHMMLook& page, const CHMMLook& source, int index)
 {
     page.m_modelSet.m_vecSize = source.m_modelSet.m_vecSize;
     page.m_modelSet.m_parmKind = source.m_modelSet.m_parmKind;
+    page.m_modelSet.m_varFloor = source.m_modelSet.m_varFloor;
     page.m_ranges = source.m_ranges;
     page.m_groups = source.m_groups;
     page.m_gridSize = source.m_gridSize;

@@ -26,9 +26,9 @@ public:
     CPageRenderer& operator=(const CPageRenderer&) = delete;
 
     // Draws the page of model index of source (read only: its vector size,
-    // ranges and grid size, and that model alone, are copied) with settings
-    // (their m_selModel is not used) on a width x height surface, 0 x 0 for
-    // the whole page. The surface, valid until the next call; nullptr when it
+    // ranges, variance floor and grid size, and that model alone, are
+    // copied) with settings (their m_selModel is not used) on a width x
+    // height surface, 0 x 0 for the whole page. The surface, valid until the next call; nullptr when it
     // cannot be made, with the reason in *error ("a W x H page cannot be
     // made"). The analysis' invalid-argument error passes.
     CDIBSurface* Draw(const CHMMLook& source, int index, const CPageSettings& settings,

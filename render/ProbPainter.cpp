@@ -1,5 +1,6 @@
 #include "render/ProbPainter.h"
 
+#include "analysis/Floors.h"
 #include "analysis/HMMLook.h"
 #include "render/DIB.h"
 
@@ -176,6 +177,7 @@ int CHmmProbPainter::SetGrid(const float* grid, int rows, int cols, const CHMMLo
         const int dim = firstDim + r;
         const bool inSet = marked && dim < look->m_modelSet.m_vecSize;
         m_markIdxes.RemoveAll();
+        m_floorIdxes.RemoveAll();
         int zero = -1;
         if (inSet) {
             zero = look->GetZeroIdx(state, dim);
@@ -191,6 +193,20 @@ int CHmmProbPainter::SetGrid(const float* grid, int rows, int cols, const CHMMLo
     }
     return 0;
 }
+
+namespace {
+
+// Inserts u into the sorted indexes after the equal ones.
+void InsertSorted(CWordArray& idxes, int u)
+{
+    int at = 0;
+    const int size = idxes.GetSize();
+    while (at < size && idxes[at] <= u)
+        ++at;
+    idxes.InsertAt(at, static_cast<std::uint16_t>(u));
+}
+
+}  // namespace
 
 // The top grid points of strip r in red, the whole strip width: the strip
 // holds a value read as nan or infinity, which its image leaves out.
@@ -225,15 +241,14 @@ void CHmmProbPainter::VisibleCols(long long height, int* begin, int* end) const
 
 void CHmmProbPainter::CollectMarks(const CHMMLook* look, int state, int dim)
 {
+    const bool floors = !look->m_modelSet.m_varFloor.IsEmpty();
     for (int k = 0;; ++k) {
         const int u = look->GetMeanIdx(state, dim, k);
         if (u < 0)
             break;
-        int at = 0;
-        const int size = m_markIdxes.GetSize();
-        while (at < size && m_markIdxes[at] <= u)
-            ++at;
-        m_markIdxes.InsertAt(at, static_cast<std::uint16_t>(u));
+        InsertSorted(m_markIdxes, u);
+        if (floors && MixAtFloor(*look, state, dim, k))
+            InsertSorted(m_floorIdxes, u);
     }
 }
 
@@ -241,8 +256,11 @@ void CHmmProbPainter::PrepareRow(const float* densities, int r, int zero, float 
                                  int begin, int end)
 {
     const std::uint32_t zeroValue = m_inverted ? ~m_zeroColor : m_zeroColor;
+    const std::uint32_t floorValue = m_inverted ? ~m_floorTickColor : m_floorTickColor;
     const int marks = m_markIdxes.GetSize();
+    const int floored = m_floorIdxes.GetSize();
     int cursor = 0;
+    int floorCursor = 0;
     int run = 0;
     int gap = m_cols;
     // The marks below begin only carry their runs on: gap counts the grid
@@ -258,12 +276,19 @@ void CHmmProbPainter::PrepareRow(const float* densities, int r, int zero, float 
             ++cursor;
     }
     gap += begin - (previous + 1);
+    while (floorCursor < floored && m_floorIdxes[floorCursor] < begin)
+        ++floorCursor;
     std::uint32_t* headOdd = m_headOdd.GetData() + static_cast<std::ptrdiff_t>(r) * m_cols;
     std::uint32_t* headEven = m_headEven.GetData() + static_cast<std::ptrdiff_t>(r) * m_cols;
     std::uint32_t* tailOdd = m_tailOdd.GetData() + static_cast<std::ptrdiff_t>(r) * m_cols;
     std::uint32_t* tailEven = m_tailEven.GetData() + static_cast<std::ptrdiff_t>(r) * m_cols;
     for (int j = begin; j < end; ++j) {
         bool mark = false;
+        bool atFloor = false;
+        while (floorCursor < floored && m_floorIdxes[floorCursor] == j) {
+            atFloor = true;
+            ++floorCursor;
+        }
         if (cursor < marks && m_markIdxes[cursor] == j) {
             mark = true;
             while (cursor < marks && m_markIdxes[cursor] == j)
@@ -273,7 +298,7 @@ void CHmmProbPainter::PrepareRow(const float* densities, int r, int zero, float 
         const bool isZero = j == zero;
         const int level = Level(densities[j], scale, bias);
         const std::uint32_t c = Grey(level);
-        const std::uint32_t s = m_showMeans ? Grey(Shade(level, run)) : c;
+        const std::uint32_t s = !m_showMeans ? c : atFloor ? floorValue : Grey(Shade(level, run));
         headOdd[j] = mark ? s : isZero ? zeroValue : c;
         headEven[j] = mark ? (isZero ? zeroValue : s) : c;
         tailOdd[j] = mark && isZero ? zeroValue : c;

@@ -2,7 +2,8 @@
 // consecutive dimensions) into an image written straight into the pixel
 // memory of a surface. Each dimension is a vertical strip, each grid point one
 // pixel row of it (lowest value at the bottom), shaded so that the block's
-// largest density is white; ticks mark the component means, a dotted line the
+// largest density is white; ticks mark the component means (in a colour of
+// their own for a component whose variance is at the floor), a dotted line the
 // point nearest to zero, a coloured line closes each strip and a stepped
 // colour band follows the last strip.
 #pragma once
@@ -102,7 +103,11 @@ public:
     std::int32_t m_visibleTop = INT32_MIN;
     std::int32_t m_visibleBottom = INT32_MAX;
     std::uint32_t m_zeroColor = 0;
+    // Ticks of components whose variance is at the set's floor, in either
+    // colour mode.
+    std::uint32_t m_floorTickColor = 0xff6010;
     CWordArray m_markIdxes;  // scratch: sorted mean indexes of one row
+    CWordArray m_floorIdxes; // scratch: sorted mean indexes of its components at the floor
 
 private:
     // The grid points [*begin, *end) whose rows lie in [top, bottom) of a

@@ -6,9 +6,21 @@
 
 class CZorvelView;
 
+// What the user changed on a view's page besides its model.
+enum class EPageChange {
+    Grid,     // the grid size of the view's document
+    Scroll,   // the scroll position
+    Display,  // the display options (colours, means, annotations)
+};
+
 class CModelSelectorHost {
 public:
     virtual ~CModelSelectorHost() = default;
+
+    // The user changed what view's page shows (the grid size, the scroll
+    // position or a display option); the host may pass it on to other
+    // views. The default does nothing.
+    virtual void OnPageChanged(CZorvelView* /*view*/, EPageChange /*change*/) {}
 
     // Lists the models of view's document with view's m_selModel selected and
     // makes view show it; nullptr (or a view without a look document) empties

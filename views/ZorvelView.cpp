@@ -157,6 +157,42 @@ void CZorvelView::OnDraw(CDC* dc)
         return;
     }
     DrawPage(*look, *this, m_painter, g_pSharedSurface, dc, m_updateRect, placement);
+    DrawNote(dc);
+}
+
+void CZorvelView::DrawNote(CDC* dc)
+{
+    if (m_note.isEmpty())
+        return;
+    const std::string text = m_note.toStdString();
+    const CSize extent = dc->GetTextExtent(text);
+    const int bottom = viewport()->height();
+    const CRect box{0, bottom - extent.cy - 6, extent.cx + 8, bottom};
+    dc->FillSolidRect(box, m_textColor);
+    const COLORREF oldColor = dc->SetTextColor(m_backColor);
+    dc->TextOut(4, box.top + 3, text);
+    dc->SetTextColor(oldColor);
+}
+
+void CZorvelView::SetNote(const QString& note)
+{
+    if (note == m_note)
+        return;
+    m_note = note;
+    MarkRedraw();
+    Invalidate();
+}
+
+void CZorvelView::scrollContentsBy(int dx, int dy)
+{
+    CScrollViewEnh::scrollContentsBy(dx, dy);
+    TellHost(EPageChange::Scroll);
+}
+
+void CZorvelView::TellHost(EPageChange change)
+{
+    if (m_selectorHost != nullptr)
+        m_selectorHost->OnPageChanged(this, change);
 }
 
 // ---- printing -------------------------------------------------------------------
@@ -378,6 +414,29 @@ void CZorvelView::ScaleGrid(float factor)
     // them when they come.
     PrepareGrids(*look);
     RedrawDocument();
+    TellHost(EPageChange::Grid);
+}
+
+void CZorvelView::SetGridSize(int gridSize)
+{
+    CHMMLook* look = GetLook();
+    if (look == nullptr || gridSize < 1 || gridSize == look->m_gridSize)
+        return;
+    look->m_gridSize = gridSize;
+    look->ComputeGrid();
+    RedrawDocument();
+}
+
+void CZorvelView::TakeDisplayOptions(const CPageSettings& settings)
+{
+    m_inverted = settings.m_inverted;
+    m_textColor = settings.m_textColor;
+    m_backColor = settings.m_backColor;
+    m_showMeans = settings.m_showMeans;
+    m_annotations = settings.m_annotations;
+    UpdateScrollSizes();
+    MarkRedraw();
+    Invalidate();
 }
 
 void CZorvelView::OnViewStretch()
@@ -401,12 +460,14 @@ void CZorvelView::OnEditInvertColors()
     m_textColor ^= kColorBits;
     m_backColor ^= kColorBits;
     RedrawDocument();
+    TellHost(EPageChange::Display);
 }
 
 void CZorvelView::OnViewShowMeans()
 {
     m_showMeans = !m_showMeans;
     RedrawDocument();
+    TellHost(EPageChange::Display);
 }
 
 void CZorvelView::OnUpdateViewShowMeans(QAction* action) const
@@ -473,6 +534,8 @@ QString CZorvelView::ReadoutAt(CPoint point)
         text += QStringLiteral("  |  mean of component %1: weight %2, mean %3, variance %4")
                     .arg(r.tick + 1)
                     .arg(Number(r.weight), Number(r.mean), Number(r.variance));
+        if (r.atFloor)
+            text += QStringLiteral(", variance at floor");
         if (r.ticks > 1)
             text += QStringLiteral(" (and %1 more)").arg(r.ticks - 1);
     }

@@ -9,13 +9,13 @@
 
 #include "render/ModelPage.h"
 #include "render/ProbPainter.h"
+#include "views/ModelSelectorHost.h"
 #include "views/ScrollViewEnh.h"
 
 #include <vector>
 
 class CHMMLook;
 class CLookDocument;
-class CModelSelectorHost;
 class QAction;
 class QEvent;
 class QMouseEvent;
@@ -94,6 +94,18 @@ public:
     bool CanStretch() const;
     bool CanCondense() const;
 
+    // Sets the look's grid size to gridSize (nothing for one below 1),
+    // recomputes the grids and redraws every view of the document; tells
+    // no one (a size taken from a linked view).
+    void SetGridSize(int gridSize);
+    // Takes the display options of settings (colours, inversion, means,
+    // annotations) and redraws; tells no one.
+    void TakeDisplayOptions(const CPageSettings& settings);
+    // A line written over the bottom left of the client area (for example
+    // that a linked model is missing here); empty for none.
+    void SetNote(const QString& note);
+    const QString& GetNote() const { return m_note; }
+
     // Edit > Invert colors: flips text, background and image colours.
     void OnEditInvertColors();
     // View > Stretch: grid size times 1.05 (single precision), truncated;
@@ -127,6 +139,8 @@ protected:
     void leaveEvent(QEvent* event) override;
     // The base's, then the scroll sizes for the new client area.
     void OnSize() override;
+    // The base's, then tells the host that the page scrolled.
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     // Marks a redraw, invalidates and tells every view of the document.
@@ -147,7 +161,12 @@ private:
     };
     // The steps that the opposite command takes back, last on top.
     std::vector<CScaleStep> m_scaleSteps;
+    // Tells the host what the user changed.
+    void TellHost(EPageChange change);
+    // Writes the note over the client area's bottom left.
+    void DrawNote(CDC* dc);
 
     CModelSelectorHost* m_selectorHost;
     QString m_readout;
+    QString m_note;
 };

@@ -1,14 +1,19 @@
 // The MDI child window that holds one view. Its title is the document's
 // title, with ":n" when the document has several windows, after the name of
-// the file its contents were read from, if any ("hmmdefs - Zorvel1:2").
+// the file its contents were read from, if any ("hmmdefs - Zorvel1:2"). Where
+// windows of other files of the same name are open, the name takes as many
+// of its folders as tell it apart ("hmm9/hmmdefs - Zorvel2").
 #pragma once
 
 #include <QMdiSubWindow>
+#include <QString>
+#include <QStringList>
 
 class CDocTemplate;
 class CDocument;
 class CMDIFrame;
 class CView;
+class QMdiArea;
 
 class CChildFrame : public QMdiSubWindow {
 public:
@@ -26,6 +31,9 @@ public:
     // and the window number, and the file path from the source file's full
     // path (the document's path when it has no source file).
     void OnUpdateFrameTitle();
+    // Renews the titles of every document window in area (after a window
+    // came or went: the names that need their folders may have changed).
+    static void UpdateAllTitles(QMdiArea* area);
 
 private:
     CMDIFrame& m_mainFrame;
@@ -34,3 +42,8 @@ private:
     CView* m_view;
     int m_windowNumber = 0;
 };
+
+// The end of path's file name with as many of its folders as none of others
+// shares: "hmmdefs", "hmm9/hmmdefs", "a/exp/hmmdefs". Paths are compared
+// absolute and cleaned; an other that is path itself does not count.
+QString DistinctSourceName(const QString& path, const QStringList& others);

@@ -261,11 +261,22 @@ void PageCommandsTest::linkedDocumentsFollowByName()
     QCOMPARE(ActiveView(app), first);
     Choose(frame, 0);  // zz
     QCOMPARE(second->m_selModel, 4);
+    // The grid size and the display options follow too.
+    QVERIFY(frame->OnCommand(ID_VIEW_STRETCH));
+    QCOMPARE(first->GetLook()->m_gridSize, 268);
+    QCOMPARE(second->GetLook()->m_gridSize, 268);
+    QVERIFY(frame->OnCommand(ID_EDIT_INVERTCOLORS));
+    QVERIFY(second->m_inverted);
+    QCOMPARE(second->m_backColor, first->m_backColor);
+    QVERIFY(frame->OnCommand(ID_VIEW_SHOWMEANS));
+    QVERIFY(!second->m_showMeans);
 
     QVERIFY(frame->OnCommand(ID_WINDOW_LINKMODELS));
     QVERIFY(!frame->GetCommandAction(ID_WINDOW_LINKMODELS)->isChecked());
     Choose(frame, 1);
     QCOMPARE(second->m_selModel, 4);
+    QVERIFY(frame->OnCommand(ID_VIEW_STRETCH));
+    QCOMPARE(second->GetLook()->m_gridSize, 268);
 }
 
 void PageCommandsTest::reloadKeepsModelAndGridSize()
@@ -428,6 +439,21 @@ void PageCommandsTest::readoutAtKnownPixels()
         for (const CPoint off : {margin, band, separator})
             QVERIFY2(view->ReadoutAt(off).isEmpty(), row.name);
     }
+
+    // With the set's floor at this component's variances, its tick says so.
+    view->ScaleGrid(0);
+    const CMix& floored = look.m_modelSet.m_models[2].m_states[0].m_mixes[0];
+    look.m_modelSet.m_varFloor = floored.m_variance;
+    look.m_curModel = 2;
+    look.ComputeGrid();
+    int G = 0;
+    QVERIFY(look.GetStateGrid(0, &G) != nullptr);
+    const CPageLayout floorLayout = MakePageLayout(look, *view, G, g_pSharedSurface->GetMemDC());
+    const QString atFloor = view->ReadoutAt(CPoint{static_cast<int>(floorLayout.ImageLeft(0, 0)) + 12,
+                                                   static_cast<int>(floorLayout.ImageTop(0)) + G - 1
+                                                       - look.GetMeanIdx(0, 0, 0)});
+    QVERIFY2(atFloor.endsWith(QStringLiteral(", variance at floor")), qPrintable(atFloor));
+    look.m_modelSet.m_varFloor.RemoveAll();
 
     // A real move over the page shows it in the status bar; leaving ends it.
     const CPageLayout layout = MakePageLayout(look, *view, look.m_gridSize, g_pSharedSurface->GetMemDC());

@@ -296,7 +296,8 @@ void ShellTest::twoWindowsOnOneDocument()
     QStringList listed;
     QList<QAction*> entries;
     for (QAction* action : windowMenu->actions())
-        if (action->isCheckable() && action != frame->GetCommandAction(ID_WINDOW_LINKMODELS)) {
+        if (action->isCheckable() && action != frame->GetCommandAction(ID_WINDOW_LINKMODELS)
+            && action != frame->GetCommandAction(ID_WINDOW_CHANGES)) {
             listed.append(action->text() + (action->isChecked() ? QStringLiteral(" *") : QString()));
             entries.append(action);
         }
@@ -352,7 +353,8 @@ void ShellTest::menusWithDocument()
                           QStringLiteral("Pre&vious Model\tCtrl+PgUp"), QStringLiteral("Re&load\tF5")}));
     QCOMPARE(MenuItems(frame, QStringLiteral("&Window")),
              (QStringList{QStringLiteral("&New Window"), QStringLiteral("&Cascade"), QStringLiteral("&Tile"),
-                          QStringLiteral("&Arrange Icons"), QStringLiteral("-"), QStringLiteral("&Link Models")}));
+                          QStringLiteral("&Arrange Icons"), QStringLiteral("-"), QStringLiteral("&Link Models"),
+                          QStringLiteral("C&hanges")}));
     QCOMPARE(MenuItems(frame, QStringLiteral("&File")).mid(0, 5),
              (QStringList{QStringLiteral("&New\tCtrl+N"), QStringLiteral("&Open...\tCtrl+O"), QStringLiteral("&Close"),
                           QStringLiteral("&Save\tCtrl+S"), QStringLiteral("Save &As...")}));

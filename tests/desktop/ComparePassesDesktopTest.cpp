@@ -4,6 +4,7 @@
 // answered with a real click.
 #include "tests/desktop/XInput.h"
 
+#include "app/ChangesDock.h"
 #include "app/MainFrm.h"
 #include "app/PageCommands.h"
 #include "app/Resource.h"
@@ -14,11 +15,16 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -30,9 +36,11 @@ QString Model(const QString& name, double mean)
         .arg(mean);
 }
 
-QString Write(const QTemporaryDir& dir, const QString& name, const QStringList& models)
+// Without the parameter kind (kind false) the page draws three groups of
+// one dimension, one under another: taller than a tiled window.
+QString Write(const QTemporaryDir& dir, const QString& name, const QStringList& models, bool kind = true)
 {
-    QString text = QStringLiteral("~o\n<VECSIZE> 3<NULLD><MFCC><DIAGC>\n");
+    QString text = kind ? QStringLiteral("~o\n<VECSIZE> 3<NULLD><MFCC><DIAGC>\n") : QStringLiteral("~o\n<VECSIZE> 3\n");
     for (int i = 0; i < models.size(); ++i)
         text += Model(models[i], 0.5 * i);
     const QString path = dir.filePath(name);
@@ -49,6 +57,7 @@ class ComparePassesDesktopTest : public QObject {
 
 private Q_SLOTS:
     void linkedWindowsAndReloadOffer();
+    void twoFoldersTitledApartLinkedInGridAndScroll();
 };
 
 void ComparePassesDesktopTest::linkedWindowsAndReloadOffer()
@@ -96,6 +105,103 @@ void ComparePassesDesktopTest::linkedWindowsAndReloadOffer()
     const CArray<CHMMModel>& models = doc->m_look.m_modelSet.m_models;
     QVERIFY(xinput::WaitFor([&] { return models.GetSize() == 3 && models[2].m_name == "new"; }));
     QCOMPARE(views[0]->m_selModel, 0);  // "ih" is now the first model
+}
+
+// hmm3/hmmdefs and hmm9/hmmdefs: the titles and the Window menu name the
+// folders; Link Models carries the grid size, the scroll position and the
+// display options over; a model the other pass lacks is said in its window.
+void ComparePassesDesktopTest::twoFoldersTitledApartLinkedInGridAndScroll()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("hmm3")) && QDir(dir.path()).mkpath(QStringLiteral("hmm9")));
+    const QString aa = QStringLiteral("aa");
+    const QString ih = QStringLiteral("ih");
+    const QString hmm3 = Write(dir, QStringLiteral("hmm3/hmmdefs"), {aa, ih, QStringLiteral("only3")}, false);
+    const QString hmm9 = Write(dir, QStringLiteral("hmm9/hmmdefs"), {aa, ih}, false);
+    CZorvelApp app;
+    QVERIFY(app.InitInstance({QStringLiteral("--load"), hmm3, hmm9}));
+    CMainFrame* frame = app.GetMainFrame();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    QVERIFY(xinput::Focus(frame));
+    QVERIFY(frame->OnCommand(ID_WINDOW_TILE_HORZ));
+    const std::vector<CZorvelView*> views = frame->GetPageCommands()->AllViews();
+    QCOMPARE(views.size(), std::size_t(2));
+    QMdiSubWindow* windows[2] = {nullptr, nullptr};
+    for (int i = 0; i < 2; ++i)
+        for (QWidget* w = views[i]; w != nullptr && windows[i] == nullptr; w = w->parentWidget())
+            windows[i] = qobject_cast<QMdiSubWindow*>(w);
+    QVERIFY(windows[0] != nullptr && windows[1] != nullptr);
+    QVERIFY2(windows[0]->windowTitle().startsWith(QStringLiteral("hmm3/hmmdefs - ")), qPrintable(windows[0]->windowTitle()));
+    QVERIFY2(windows[1]->windowTitle().startsWith(QStringLiteral("hmm9/hmmdefs - ")), qPrintable(windows[1]->windowTitle()));
+
+    // The Window menu, opened from the keyboard, lists both apart.
+    QMenu* windowMenu = nullptr;
+    for (QAction* action : frame->menuBar()->actions())
+        if (action->text() == QStringLiteral("&Window"))
+            windowMenu = action->menu();
+    QVERIFY(windowMenu != nullptr);
+    QVERIFY(xinput::Key(QStringLiteral("alt+w")));
+    QVERIFY(xinput::WaitFor([windowMenu] { return windowMenu->isVisible(); }));
+    QStringList entries;
+    for (const QAction* action : windowMenu->actions())
+        entries.append(action->text());
+    QVERIFY2(entries.filter(QStringLiteral("hmm3/hmmdefs")).size() == 1 && entries.filter(QStringLiteral("hmm9/hmmdefs")).size() == 1,
+             qPrintable(entries.join(QLatin1Char('|'))));
+    QVERIFY(xinput::Key(QStringLiteral("l")));  // Link Models
+    QVERIFY(xinput::WaitFor([frame] { return frame->GetPageCommands()->IsLinked(); }));
+
+    // Keypad + in the active window (hmm9) stretches both documents' grids.
+    CHMMLook* looks[2] = {views[0]->GetLook(), views[1]->GetLook()};
+    QCOMPARE(frame->GetActiveView(), static_cast<CView*>(views[1]));
+    QVERIFY(xinput::Click(views[1]->viewport(), QPoint(5, 5)));
+    QVERIFY(xinput::Key(QStringLiteral("KP_Add")));
+    QVERIFY(xinput::WaitFor([&] { return looks[1]->m_gridSize == 268; }));
+    QVERIFY(xinput::WaitFor([&] { return looks[0]->m_gridSize == 268; }));
+    int gridSize = 0;
+    QVERIFY(looks[0]->GetStateGrid(0, &gridSize) != nullptr);
+    QCOMPARE(gridSize, 268);
+
+    // End scrolls both to the bottom; Edit > Invert colors inverts both.
+    QVERIFY(xinput::Key(QStringLiteral("End")));
+    QVERIFY(xinput::WaitFor([&] { return views[1]->GetDeviceScrollPosition().y > 0; }));
+    QVERIFY(xinput::WaitFor([&] {
+        return views[0]->GetDeviceScrollPosition() == views[1]->GetDeviceScrollPosition();
+    }));
+    QVERIFY(frame->OnCommand(ID_EDIT_INVERTCOLORS));
+    QVERIFY(views[1]->m_inverted && views[0]->m_inverted);
+
+    // "only3" chosen in hmm3: hmm9 stays on its model and says why.
+    QVERIFY(xinput::Click(views[0]->viewport(), QPoint(5, 5)));
+    QVERIFY(xinput::WaitFor([&] { return frame->GetActiveView() == views[0]; }));
+    const int before = views[1]->m_selModel;
+    QLineEdit* edit = frame->GetModelSelector()->lineEdit();
+    QVERIFY(xinput::Click(edit, QPoint(edit->width() / 2, edit->height() / 2)));
+    QVERIFY(xinput::WaitFor([edit] { return edit->hasFocus(); }));
+    QVERIFY(xinput::Key(QStringLiteral("ctrl+a")));
+    QVERIFY(xinput::Type(QStringLiteral("only3")));
+    QVERIFY(xinput::Key(QStringLiteral("Return")));
+    QVERIFY(xinput::WaitFor([&] { return views[0]->m_selModel == 2; }));
+    QVERIFY(xinput::WaitFor([&] { return !views[1]->GetNote().isEmpty(); }));
+    QCOMPARE(views[1]->GetNote(), QStringLiteral("No model \"only3\" in this file"));
+    QCOMPARE(views[1]->m_selModel, before);
+
+    // Window > Changes: hmm3's states ranked against hmm9; a row clicked
+    // shows its model.
+    QVERIFY(xinput::Focus(frame));
+    QVERIFY(xinput::Key(QStringList{QStringLiteral("alt+w"), QStringLiteral("h")}));
+    CChangesDock* dock = nullptr;
+    QVERIFY(xinput::WaitFor([&] {
+        dock = frame->GetPageCommands()->GetChangesDock();
+        return dock != nullptr && dock->isVisible() && dock->List()->topLevelItemCount() == 2;
+    }));
+    QCOMPARE(dock->windowTitle(), QStringLiteral("Changes from hmm9/hmmdefs"));
+    QTreeWidgetItem* row = dock->List()->topLevelItem(1);
+    QCOMPARE(row->text(0), QStringLiteral("ih"));
+    QCOMPARE(row->text(2), QStringLiteral("0.0000"));
+    QWidget* rows = dock->List()->viewport();
+    QVERIFY(xinput::Click(rows, dock->List()->visualItemRect(row).center()));
+    QVERIFY(xinput::WaitFor([&] { return views[0]->m_selModel == 1; }));
+    QVERIFY(xinput::WaitFor([&] { return views[1]->m_selModel == 1 && views[1]->GetNote().isEmpty(); }));
 }
 
 QTEST_MAIN(ComparePassesDesktopTest)

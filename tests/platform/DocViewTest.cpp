@@ -1,6 +1,7 @@
 // The document / view layer and the seams of its dialogs: documents know
 // their views, updates skip the sender, files go through Serialize, and every
 // question to the user can be answered by a test.
+#include "platform/docview/ChildFrm.h"
 #include "platform/docview/DocView.h"
 #include "platform/docview/Seams.h"
 #include "platform/gdi/Prompts.h"
@@ -84,6 +85,8 @@ private Q_SLOTS:
     void printPreviewSeamPaintsPages();
     void printingNeverReplacesAModelFile();
     void previewOfAPrinterAimedAtAModelFileStillPaints();
+    void sourceNamesTakeTheFoldersThatTellThemApart_data();
+    void sourceNamesTakeTheFoldersThatTellThemApart();
 };
 
 void DocViewTest::updateAllViewsSkipsSender()
@@ -375,6 +378,32 @@ void DocViewTest::previewOfAPrinterAimedAtAModelFileStillPaints()
     QCOMPARE(view.m_draws, 1);
     QCOMPARE(messages.m_texts.size(), 1);
     QCOMPARE(Sha(defs), sha);
+}
+
+void DocViewTest::sourceNamesTakeTheFoldersThatTellThemApart_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("others");
+    QTest::addColumn<QString>("name");
+    const QString hmm9 = QStringLiteral("/exp/hmm9/hmmdefs");
+    QTest::newRow("alone") << hmm9 << QStringList() << QStringLiteral("hmmdefs");
+    QTest::newRow("other file names") << hmm9 << QStringList{QStringLiteral("/exp/hmm9/macros")}
+                                      << QStringLiteral("hmmdefs");
+    QTest::newRow("another folder") << hmm9 << QStringList{QStringLiteral("/exp/hmm3/hmmdefs")}
+                                    << QStringLiteral("hmm9/hmmdefs");
+    QTest::newRow("the same file again") << hmm9 << QStringList{QStringLiteral("/exp/hmm9/../hmm9/hmmdefs")}
+                                         << QStringLiteral("hmmdefs");
+    QTest::newRow("equal folders further up") << QStringLiteral("/a/hmm9/hmmdefs")
+                                              << QStringList{QStringLiteral("/b/hmm9/hmmdefs"), QStringLiteral("/c/hmm3/hmmdefs")}
+                                              << QStringLiteral("a/hmm9/hmmdefs");
+}
+
+void DocViewTest::sourceNamesTakeTheFoldersThatTellThemApart()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, others);
+    QFETCH(QString, name);
+    QCOMPARE(DistinctSourceName(path, others), name);
 }
 
 QTEST_MAIN(DocViewTest)

@@ -375,8 +375,40 @@ INSTANTIATE_TEST_SUITE_P(
                     GroupLayoutCase{"TwentyFiveWithoutKind", 25, "", {9, 8, 8}},
                     GroupLayoutCase{"FortyWithoutKind", 40, "", {14, 13, 13}},
                     GroupLayoutCase{"TwoDimensions", 2, "", {1, 1}},
-                    GroupLayoutCase{"FilterbankStaticsOnly", 24, "FBANK", {24}}),
+                    GroupLayoutCase{"FilterbankStaticsOnly", 24, "FBANK", {24}},
+                    // A USER kind has no blocks: drawn as without a kind.
+                    GroupLayoutCase{"UserSeventyFive", 75, "USER", {25, 25, 25}},
+                    GroupLayoutCase{"UserForty", 40, "USER", {14, 13, 13}}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// The title counts each state's components when they differ: its pixels are
+// those of that text written alone.
+TEST(ModelPageEdges, TitleGivesEachStatesOwnComponentCount)
+{
+    for (const bool differ : {false, true}) {
+        SCOPED_TRACE(differ);
+        CHMMLook look;
+        AddModel(look, "aa", 2, 1);
+        if (differ) {
+            CHMMState& state = look.m_modelSet.m_models[0].m_states[1];
+            state.AddMix(kDims, state.m_mixes[0].m_mean.GetData(), state.m_mixes[0].m_variance.GetData());
+        }
+        look.PrepareAnalysis();
+        const Page page = Draw(look, CPageSettings{});
+        CDIBSurface text;
+        ASSERT_TRUE(text.Create(page.surface->GetWidth(), 16, nullptr, 32));
+        CDC* dc = text.GetMemDC();
+        dc->FillSolidRect(CRect{0, 0, text.GetWidth(), 16}, 0);
+        dc->SetBkMode(TRANSPARENT);
+        dc->SetTextColor(0xffffff);
+        dc->TextOut(0, 0, differ ? "   aa (1, 2 mixes)    " : "   aa (1 mixes)    ");
+        dc->Flush();
+        const int titleWidth = dc->GetTextExtent("   aa (1, 2 mixes)").cx;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < titleWidth; ++x)
+                ASSERT_EQ(Rgb(*page.surface, x, y), Rgb(text, x, y)) << x << ", " << y;
+    }
+}
 
 TEST(ModelPageEdges, NoSurfaceDrawsNothingButTheBackground)
 {

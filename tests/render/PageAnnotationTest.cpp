@@ -190,3 +190,13 @@ INSTANTIATE_TEST_SUITE_P(
     HitRowName{});
 
 }  // namespace
+
+TEST(PageAnnotations, StateLabelsCountFlooredDimensions)
+{
+    CHMMLook look;
+    MakeLook(look);
+    const CHMMModel& model = look.m_modelSet.m_models[0];
+    EXPECT_EQ(StateLabel(model, 0, false, 3), "state 2, 2 mixes, 3 floored");
+    EXPECT_EQ(StateLabel(model, 2, true, 1), "4: 1, 1 fl");
+    EXPECT_EQ(StateLabel(model, 1, false, 0), "state 3, 3 mixes");
+}

@@ -3,13 +3,18 @@
 #include "SurfaceProbe.h"
 #include "analysis/HMMLook.h"
 #include "render/DIB.h"
+#include "render/ModelPage.h"
+#include "render/PageRenderer.h"
 #include "render/ProbPainter.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <limits>
 #include <vector>
 
@@ -526,3 +531,81 @@ TEST(PainterSeenRows, SeenRowsAreThoseOfTheWholeImageAndNothingElseIsWritten)
 }
 
 }  // namespace
+TEST(PainterFloors, TicksAtTheFloorTakeTheFloorColourInBothModes)
+{
+    TableLook t(1, 2);
+    t.SetMean(0, 0, 2);  // component 1: at the floor
+    t.SetMean(0, 1, 4);
+    CHMMModelSet& set = t.look.m_modelSet;
+    const int m = set.AddModel();
+    set.m_models[m].SetNumStates(1);
+    const float mean = 0.0f, floored = 0.5f, above = 2.0f;
+    set.m_models[m].GetState(0)->AddMix(1, &mean, &floored);
+    set.m_models[m].GetState(0)->AddMix(1, &mean, &above);
+    set.m_varFloor.Add(0.5f);
+    const std::vector<float> grid = LevelRow({0, 0, 10, 0, 100, 255});
+    for (const bool inverted : {false, true}) {
+        CHmmProbPainter p;
+        p.m_inverted = inverted;
+        ASSERT_EQ(p.SetGrid(grid.data(), 1, 6, &t.look, 0, 0), 0);
+        const std::uint32_t floorValue = inverted ? ~p.m_floorTickColor : p.m_floorTickColor;
+        EXPECT_EQ(At(p, 0, 2), (Entry{floorValue, floorValue, Grey(10), Grey(10)})) << inverted;
+        EXPECT_EQ(At(p, 0, 4).headOdd, Grey((100 - 10) / 4)) << inverted;
+    }
+    // Means hidden: no tick, in no colour.
+    CHmmProbPainter hidden;
+    hidden.m_showMeans = false;
+    ASSERT_EQ(hidden.SetGrid(grid.data(), 1, 6, &t.look, 0, 0), 0);
+    EXPECT_EQ(At(hidden, 0, 2), (Entry{Grey(10), Grey(10), Grey(10), Grey(10)}));
+}
+
+// The fixture with a floor macro: in every strip exactly the grid points of
+// the ticks of components at the floor take the floor colour.
+TEST(PainterFloors, FlooredFixtureMarksExactlyTheFlooredComponents)
+{
+    CHMMLook look;
+    ASSERT_EQ(look.LoadDefinitions(ZORVEL_SOURCE_DIR "/examples/layouts/floored/hmmdefs"), 0);
+    look.PrepareAnalysis();
+    const CHMMModelSet& set = look.m_modelSet;
+    int gridSize = 0;
+    int marked = 0;
+    const CHMMModel& model = set.m_models[look.m_curModel];
+    for (int s = 0; s < model.m_states.GetSize(); ++s) {
+        const float* grid = look.GetStateGrid(s, &gridSize);
+        CHmmProbPainter p;
+        ASSERT_EQ(p.SetGrid(grid, set.m_vecSize, gridSize, &look, s, 0), 0);
+        for (int d = 0; d < set.m_vecSize; ++d) {
+            std::vector<bool> expected(static_cast<std::size_t>(gridSize), false);
+            const CMixArray& mixes = model.m_states[s].m_mixes;
+            for (int k = 0; k < mixes.GetSize(); ++k)
+                if (mixes[k].m_variance[d] == set.m_varFloor[d])
+                    expected[static_cast<std::size_t>(look.GetMeanIdx(s, d, k))] = true;
+            for (int j = 0; j < gridSize; ++j) {
+                const bool isFloorTick = At(p, d, j).headOdd == p.m_floorTickColor;
+                ASSERT_EQ(isFloorTick, expected[static_cast<std::size_t>(j)]) << "state " << s << " dim " << d << " point " << j;
+                marked += isFloorTick ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(marked, 0);
+}
+
+// A page drawn apart from the document (export, copy) keeps the set's floor.
+TEST(PainterFloors, RenderedPageShowsFloorTicks)
+{
+    CHMMLook look;
+    ASSERT_EQ(look.LoadDefinitions(ZORVEL_SOURCE_DIR "/examples/layouts/floored/hmmdefs"), 0);
+    look.PrepareAnalysis();
+    CPageRenderer renderer;
+    CPageSettings settings;
+    std::string error;
+    const CDIBSurface* page = renderer.Draw(look, 0, settings, 0, 0, &error);
+    ASSERT_NE(page, nullptr) << error;
+    const QImage image = page->ToImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb floorColor = qRgb(0xff, 0x60, 0x10);
+    int floorPixels = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            floorPixels += image.pixel(x, y) == floorColor ? 1 : 0;
+    EXPECT_GT(floorPixels, 0);
+}

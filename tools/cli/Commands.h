@@ -8,3 +8,5 @@ int RunInfo(int argc, char** argv);
 int RunDump(int argc, char** argv);
 int RunGrid(int argc, char** argv);
 int RunPage(int argc, char** argv);
+// Takes its -H options itself: each belongs to the file after it.
+int RunDiff(int argc, char** argv);

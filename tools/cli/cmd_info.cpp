@@ -2,6 +2,7 @@
 #include "Commands.h"
 #include "Load.h"
 
+#include "analysis/Floors.h"
 #include "analysis/HMMLook.h"
 
 #include <cstdio>
@@ -17,7 +18,11 @@ const char kInfoUsage[] =
     "and of shared states, and per model its index, name, number of emitting\n"
     "states and components per state (\"(damaged)\" after a model the file breaks\n"
     "in). A line \"N values are not finite: first at line L, model \\\"name\\\"\" follows\n"
-    "the result when the file holds nan or infinity. -H MACROS reads a macros file first.\n";
+    "the result when the file holds nan or infinity. -H MACROS reads a macros file first.\n"
+    "When a file read gives a variance floor (~v \"varFloor1\"), its size follows,\n"
+    "and per model the number of components with a variance at the floor (equal\n"
+    "to it, or within one float step) in some dimension and the number of\n"
+    "variance values at the floor.\n";
 
 void PrintResult(const CHMMLook& look, const CCliLoad& load)
 {
@@ -80,6 +85,22 @@ void PrintModels(const CHMMModelSet& set)
     }
 }
 
+// With a variance floor: its size, then per model the components with a
+// variance at the floor in some dimension and the variance values at it.
+void PrintFloors(const CHMMModelSet& set)
+{
+    if (set.m_varFloor.IsEmpty())
+        return;
+    std::printf("\nvariance floor: %d dimensions\n", set.m_varFloor.GetSize());
+    if (set.m_models.IsEmpty())
+        return;
+    std::printf("%5s  %-16s %8s  %s\n", "index", "name", "floored", "values at the floor");
+    for (int i = 0; i < set.m_models.GetSize(); ++i) {
+        const CFloorCount count = CountFloored(set, set.m_models[i]);
+        std::printf("%5d  %-16s %8d  %d\n", i, set.m_models[i].m_name.c_str(), count.components, count.values);
+    }
+}
+
 } // namespace
 
 int RunInfo(int argc, char** argv)
@@ -94,5 +115,6 @@ int RunInfo(int argc, char** argv)
     std::printf("file: %s\n", file);
     PrintResult(look, load);
     PrintModels(look.m_modelSet);
+    PrintFloors(look.m_modelSet);
     return load.status;
 }

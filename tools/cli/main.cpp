@@ -24,11 +24,14 @@ const char kUsage[] =
     "  dump FILE    the whole model set as JSON on stdout\n"
     "  grid FILE    density grids of a model as JSON\n"
     "  page FILE    a model page as an image\n"
+    "  diff A B     what changed from model set A to B, states ranked by how\n"
+    "               much they changed (zorvel-cli diff --help for the measures)\n"
     "\n"
     "Options:\n"
     "  -H MACROS    read the macros file MACROS before FILE, as HTK's tools do\n"
     "               (the global options of a set kept beside its hmmdefs);\n"
     "               may be given more than once, read in order; any command\n"
+    "               (diff: before A for A, between A and B for B)\n"
     "  --phones FILE  the phones.txt that names a Kaldi model's phones (else the\n"
     "               one beside the model, in ../lang/ or data/lang/ is taken;\n"
     "               without one, phones are named \"phone 12\"); any command\n"
@@ -51,7 +54,14 @@ const CommandEntry kCommands[] = {
     {"dump", &RunDump},
     {"grid", &RunGrid},
     {"page", &RunPage},
+    {"diff", &RunDiff},
 };
+
+// Commands that read their own -H options.
+bool TakesOwnMacros(const char* command)
+{
+    return std::strcmp(command, "diff") == 0;
+}
 
 } // namespace
 
@@ -73,6 +83,8 @@ int main(int argc, char** argv)
     for (const CommandEntry& c : kCommands) {
         if (std::strcmp(first, c.name) != 0)
             continue;
+        if (TakesOwnMacros(c.name))
+            return c.run(argc - 2, argv + 2);
         // -H MACROS and --phones FILE, anywhere after the command, are taken
         // out before it parses the rest.
         std::vector<std::string> macros;

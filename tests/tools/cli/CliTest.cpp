@@ -114,6 +114,10 @@ const StatusCase kStatusCases[] = {
      "line 2: binary model file: save it as text (without -B) to view it", ""},
     {"InfoNoModels", "info -H " + kLayouts + "split/macros " + kLayouts + "split/macros", 0,
      "no ~h model macro in the file", ""},
+    // A floor macro in the file: per model the components and values at it.
+    {"InfoCountsFloored", "info " + kLayouts + "floored/hmmdefs", 0,
+     "variance floor: 39 dimensions\nindex  name              floored  values at the floor\n"
+     "    0  a                       9  97\n", ""},
     {"Help", "--help", 0, "Usage: zorvel-cli", ""},
     {"Version", "--version", 0, "zorvel-cli 1.0.0.1\n", ""},
 };
