@@ -542,7 +542,11 @@ void CMainFrame::RefillModelSelector(CZorvelView* view)
     int selected = -1;
     for (int pos = 0; pos < count; ++pos) {
         const int i = order[static_cast<std::size_t>(pos)];
-        auto* item = new QStandardItem(QString::fromStdString(shown[static_cast<std::size_t>(i)]));
+        // A model the file breaks in says so wherever it is chosen.
+        QString text = QString::fromStdString(shown[static_cast<std::size_t>(i)]);
+        if (set.m_models[i].m_damaged)
+            text += QStringLiteral(" (damaged)");
+        auto* item = new QStandardItem(text);
         item->setData(i, Qt::UserRole);
         item->setData(names[static_cast<std::size_t>(i)], kNameRole);
         rows.append(item);

@@ -710,6 +710,13 @@ void ShellTest::brokenFile()
     QCOMPARE(WindowTitles(frame), QStringList{QStringLiteral("broken.hmm - Zorvel1")});
     auto* doc = dynamic_cast<CZorvelDoc*>(frame->GetActiveDocument());
     QCOMPARE(doc->m_look.m_modelSet.m_models.GetSize(), models);
+    // The model the file breaks in, and only that one, is marked in the selector.
+    const QComboBox* selector = frame->GetModelSelector();
+    for (int pos = 0; pos < selector->count(); ++pos) {
+        const int index = selector->itemData(pos).toInt();
+        QCOMPARE(selector->itemText(pos).endsWith(QStringLiteral(" (damaged)")),
+                 doc->m_look.m_modelSet.m_models[index].m_damaged);
+    }
     QVERIFY2(frame->GetMessageText().startsWith(QStringLiteral("broken.hmm")), qPrintable(frame->GetMessageText()));
     QVERIFY(frame->GetFileLabel()->toolTip().endsWith(doc->GetLoadProblem()));
     // The problem shows once, in the message pane, cut at its edge when long;
