@@ -27,6 +27,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <algorithm>
@@ -255,10 +256,29 @@ void CPageCommands::SetUpModelFinder(QComboBox* selector)
     });
 }
 
+// The selector position of the model that "pdf N" (any case) names in a
+// Kaldi model: the first phone with a column that shows pdf N; -1 for none.
+int CPageCommands::PdfPosition(const QString& typed) const
+{
+    static const QRegularExpression pdfId(QStringLiteral("^\\s*pdf\\s*(\\d+)\\s*$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pdfId.match(typed);
+    const CZorvelView* view = m_frame->GetSelectorView();
+    const auto* doc = view != nullptr ? dynamic_cast<const CZorvelDoc*>(view->GetDocument()) : nullptr;
+    bool ok = false;
+    const int pdf = match.hasMatch() ? match.captured(1).toInt(&ok) : -1;
+    if (!ok || doc == nullptr)
+        return -1;
+    const int model = FindModelByPdf(doc->m_look.m_modelSet, pdf);
+    return model < 0 ? -1 : m_frame->GetModelSelector()->findData(model);
+}
+
 void CPageCommands::OnNameEntered()
 {
     QComboBox* box = m_frame->GetModelSelector();
-    const int pos = box->findText(box->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    int pos = box->findText(box->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (pos < 0)
+        pos = PdfPosition(box->currentText());
     if (pos < 0 || pos == box->currentIndex())
         return;
     box->setCurrentIndex(pos);

@@ -89,6 +89,7 @@ private:
     int ListedNeighbour(int delta) const;
     // Return in the selector: a name typed whole, in its exact case before
     // any other, shows that model.
+    int PdfPosition(const QString& typed) const;
     void OnNameEntered();
     void OnFileChanged(const QString& path);
     void OfferReload(const QString& path);

@@ -6,6 +6,7 @@
 #include "tests/desktop/Viewer.h"
 #include "tests/desktop/XInput.h"
 
+#include "analysis/ModelNames.h"
 #include "app/LoadNotice.h"
 #include "app/MainFrm.h"
 #include "app/ZorvelApp.h"
@@ -115,6 +116,15 @@ void KaldiDesktopTest::dialogOpensByContentAndF5Reloads()
     QCOMPARE(reloaded.m_models.GetSize(), 206);
     QCOMPARE(reloaded.m_models[view->m_selModel].m_name, std::string("sil_E"));
     QCOMPARE(box->currentText(), QStringLiteral("sil_E"));
+
+    // A pdf typed by its id in the selector shows the first phone with it.
+    const int withPdf = FindModelByPdf(reloaded, 17);
+    QVERIFY(withPdf >= 0 && withPdf != view->m_selModel);
+    box->lineEdit()->setFocus();
+    QVERIFY(xinput::WaitFor([box] { return box->lineEdit()->hasFocus(); }));
+    QVERIFY(xinput::Key(QStringLiteral("ctrl+a")) && xinput::Type(QStringLiteral("pdf 17")));
+    QVERIFY(xinput::Key(QStringLiteral("Return")));
+    QVERIFY2(xinput::WaitFor([&] { return view->m_selModel == withPdf; }), qPrintable(box->currentText()));
 }
 
 void KaldiDesktopTest::phonesFromTheCommandLine()
