@@ -219,18 +219,25 @@ float RealValue(RealState& s)
     return NearestFloat(s.digits, s.count, scale + exp, s.sign < 0);
 }
 
+// Passes over the spaces from p on and a sign after them; *negative tells
+// whether the sign was a minus. The position after them.
+inline int SkipSpacesAndSign(const char* line, int p, bool* negative)
+{
+    while (IsSpace(line[p]))
+        ++p;
+    if (line[p] == '-' || line[p] == '+')
+        *negative = line[p++] == '-';
+    return p;
+}
+
 // The form HTK writes, [+-]D.F...e[+-]X.. with 1 to 7 fraction digits and 1 to
 // 3 exponent digits, read in one go. False (nothing written) when the bytes are
 // not exactly that form, or the byte after it would carry the number on; the
 // general loop then reads it.
 bool ReadHtkForm(float* out, const char* line, int* pos)
 {
-    int p = *pos;
-    while (IsSpace(line[p]))
-        ++p;
     bool negative = false;
-    if (line[p] == '-' || line[p] == '+')
-        negative = line[p++] == '-';
+    int p = SkipSpacesAndSign(line, *pos, &negative);
     if (!IsDigit(line[p]) || line[p + 1] != '.')
         return false;
     std::uint32_t mantissa = static_cast<std::uint32_t>(line[p] - '0');
@@ -283,12 +290,8 @@ inline bool IsWordByte(char c)
 // only begins so ("information") is none. Spaces before it are passed over.
 bool ReadNonFinite(float* out, const char* line, int* pos)
 {
-    int p = *pos;
-    while (IsSpace(line[p]))
-        ++p;
     bool negative = false;
-    if (line[p] == '-' || line[p] == '+')
-        negative = line[p++] == '-';
+    int p = SkipSpacesAndSign(line, *pos, &negative);
     float value = 0.0f;
     if (StartsWithWord(line, p, "nan")) {
         p += 3;

@@ -9,6 +9,7 @@
 // model with its text form, which holds the same Gaussians in more bytes.
 // Throughput is per CPU second of the benchmark thread.
 #include "analysis/HMMLook.h"
+#include "bench/HtkMonophoneSet.h"
 
 #include <benchmark/benchmark.h>
 
@@ -226,34 +227,19 @@ void WriteKaldi(const fs::path& textPath, const fs::path& binaryPath)
 // components, numbers as "%e".
 void WriteHtk(const fs::path& path, std::uintmax_t size)
 {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (f == nullptr)
-        return;
     Lcg rng;
-    std::fputs("~o\n<STREAMINFO> 1 39\n<VECSIZE> 39<NULLD><MFCC_D_A_0><DIAGC>\n", f);
-    for (int m = 0; std::ftell(f) < static_cast<long>(size); ++m) {
-        std::fprintf(f, "~h \"m%d\"\n<BEGINHMM>\n<NUMSTATES> 5\n", m);
-        for (int s = 2; s <= 4; ++s) {
-            std::fprintf(f, "<STATE> %d\n<NUMMIXES> %d\n", s, kMixes);
-            for (int k = 1; k <= kMixes; ++k) {
-                std::fprintf(f, "<MIXTURE> %d %e\n<MEAN> 39\n", k, 1.0 / kMixes);
-                for (int d = 0; d < kDim; ++d)
-                    std::fprintf(f, " %e", 20.0 * (rng.Next() - 0.5) / (1.0 + d % 13));
-                std::fputs("\n<VARIANCE> 39\n", f);
-                for (int d = 0; d < kDim; ++d)
-                    std::fprintf(f, " %e", 0.5 + 10.0 * rng.Next());
-                std::fprintf(f, "\n<GCONST> %e\n", 60.0 + 20.0 * rng.Next());
-            }
+    WriteMonophoneSet(path, size, [&rng](std::FILE* f, int) {
+        std::fprintf(f, "<NUMMIXES> %d\n", kMixes);
+        for (int k = 1; k <= kMixes; ++k) {
+            std::fprintf(f, "<MIXTURE> %d %e\n<MEAN> 39\n", k, 1.0 / kMixes);
+            for (int d = 0; d < kDim; ++d)
+                std::fprintf(f, " %e", 20.0 * (rng.Next() - 0.5) / (1.0 + d % 13));
+            std::fputs("\n<VARIANCE> 39\n", f);
+            for (int d = 0; d < kDim; ++d)
+                std::fprintf(f, " %e", 0.5 + 10.0 * rng.Next());
+            std::fprintf(f, "\n<GCONST> %e\n", 60.0 + 20.0 * rng.Next());
         }
-        std::fputs("<TRANSP> 5\n"
-                   " 0.000000e+00 1.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00\n"
-                   " 0.000000e+00 6.000000e-01 4.000000e-01 0.000000e+00 0.000000e+00\n"
-                   " 0.000000e+00 0.000000e+00 7.000000e-01 3.000000e-01 0.000000e+00\n"
-                   " 0.000000e+00 0.000000e+00 0.000000e+00 5.000000e-01 5.000000e-01\n"
-                   " 0.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00\n<ENDHMM>\n",
-                   f);
-    }
-    std::fclose(f);
+    });
 }
 
 std::int64_t GaussianCount(const CHMMModelSet& set)

@@ -10,6 +10,7 @@
 // Throughput is per CPU second of the benchmark thread (one core), so that
 // other load on the machine does not count against the reader.
 #include "analysis/HMMLook.h"
+#include "bench/HtkMonophoneSet.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,12 +62,6 @@ void WriteStateBody(std::FILE* f, Lcg& rng, int mixes)
     }
 }
 
-const char kTransP5Rows[] = " 0.000000e+00 1.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00\n"
-                            " 0.000000e+00 6.000000e-01 4.000000e-01 0.000000e+00 0.000000e+00\n"
-                            " 0.000000e+00 0.000000e+00 7.000000e-01 3.000000e-01 0.000000e+00\n"
-                            " 0.000000e+00 0.000000e+00 0.000000e+00 5.000000e-01 5.000000e-01\n"
-                            " 0.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00\n";
-
 // A tied-state triphone set as HTK's state tying leaves it: shared
 // transition matrices ("~t"), shared states ("~s") of 4 or 5 components, and
 // models whose states and matrix are references to them.
@@ -76,9 +71,9 @@ void GenerateTiedFile(const fs::path& path)
     if (f == nullptr)
         return;
     Lcg rng;
-    std::fputs("~o\n<STREAMINFO> 1 39\n<VECSIZE> 39<NULLD><MFCC_D_A_0><DIAGC>\n", f);
+    std::fputs(kBenchHtkOptions, f);
     for (int t = 0; t < kTiedTransPs; ++t)
-        std::fprintf(f, "~t \"T_%d\"\n<TRANSP> 5\n%s", t, kTransP5Rows);
+        std::fprintf(f, "~t \"T_%d\"\n<TRANSP> 5\n%s", t, kBenchTransP5Rows);
     for (int s = 0; s < kTiedStates; ++s) {
         std::fprintf(f, "~s \"ST_%d\"\n", s);
         WriteStateBody(f, rng, 4 + (s % 3 == 0 ? 1 : 0));
@@ -96,26 +91,8 @@ void GenerateTiedFile(const fs::path& path)
 // A monophone-style set in HTK's layout, models appended until size bytes.
 void GenerateBigFile(const fs::path& path, std::uintmax_t size = kBigSize)
 {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (f == nullptr)
-        return;
     Lcg rng;
-    std::fputs("~o\n<STREAMINFO> 1 39\n<VECSIZE> 39<NULLD><MFCC_D_A_0><DIAGC>\n", f);
-    for (int m = 0; std::ftell(f) < static_cast<long>(size); ++m) {
-        std::fprintf(f, "~h \"m%d\"\n<BEGINHMM>\n<NUMSTATES> 5\n", m);
-        for (int s = 2; s <= 4; ++s) {
-            std::fprintf(f, "<STATE> %d\n", s);
-            WriteStateBody(f, rng, 4 + m % 5);
-        }
-        std::fputs("<TRANSP> 5\n", f);
-        std::fputs(" 0.000000e+00 1.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00\n"
-                   " 0.000000e+00 6.000000e-01 4.000000e-01 0.000000e+00 0.000000e+00\n"
-                   " 0.000000e+00 0.000000e+00 7.000000e-01 3.000000e-01 0.000000e+00\n"
-                   " 0.000000e+00 0.000000e+00 0.000000e+00 5.000000e-01 5.000000e-01\n"
-                   " 0.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00\n<ENDHMM>\n",
-                   f);
-    }
-    std::fclose(f);
+    WriteMonophoneSet(path, size, [&rng](std::FILE* f, int m) { WriteStateBody(f, rng, 4 + m % 5); });
 }
 
 // Floats of the weights, constants and vectors of each distinct component

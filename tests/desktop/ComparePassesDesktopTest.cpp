@@ -26,6 +26,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <vector>
+
 namespace {
 
 QString Model(const QString& name, double mean)
@@ -50,6 +52,18 @@ QString Write(const QTemporaryDir& dir, const QString& name, const QStringList& 
     return path;
 }
 
+// Starts app with first and second loaded, their windows tiled and the main
+// window focused on the display; the views in *views (none when that fails).
+void OpenTiled(CZorvelApp& app, const QString& first, const QString& second, std::vector<CZorvelView*>* views)
+{
+    QVERIFY(app.InitInstance({QStringLiteral("--load"), first, second}));
+    CMainFrame* frame = app.GetMainFrame();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    QVERIFY(xinput::Focus(frame));
+    QVERIFY(frame->OnCommand(ID_WINDOW_TILE_HORZ));
+    *views = frame->GetPageCommands()->AllViews();
+}
+
 }  // namespace
 
 class ComparePassesDesktopTest : public QObject {
@@ -69,13 +83,10 @@ void ComparePassesDesktopTest::linkedWindowsAndReloadOffer()
     const QString hmm3 = Write(dir, QStringLiteral("hmm3"), {aa, ih, sil});
     const QString hmm9 = Write(dir, QStringLiteral("hmm9"), {sil, aa, ih});
     CZorvelApp app;
-    QVERIFY(app.InitInstance({QStringLiteral("--load"), hmm3, hmm9}));
-    CMainFrame* frame = app.GetMainFrame();
-    QVERIFY(QTest::qWaitForWindowExposed(frame));
-    QVERIFY(xinput::Focus(frame));
-    QVERIFY(frame->OnCommand(ID_WINDOW_TILE_HORZ));
-    const std::vector<CZorvelView*> views = frame->GetPageCommands()->AllViews();
+    std::vector<CZorvelView*> views;
+    OpenTiled(app, hmm3, hmm9, &views);
     QCOMPARE(views.size(), std::size_t(2));
+    CMainFrame* frame = app.GetMainFrame();
 
     // Window, then Link Models.
     QVERIFY(xinput::Key(QStringList{QStringLiteral("alt+w"), QStringLiteral("l")}));
@@ -119,13 +130,10 @@ void ComparePassesDesktopTest::twoFoldersTitledApartLinkedInGridAndScroll()
     const QString hmm3 = Write(dir, QStringLiteral("hmm3/hmmdefs"), {aa, ih, QStringLiteral("only3")}, false);
     const QString hmm9 = Write(dir, QStringLiteral("hmm9/hmmdefs"), {aa, ih}, false);
     CZorvelApp app;
-    QVERIFY(app.InitInstance({QStringLiteral("--load"), hmm3, hmm9}));
-    CMainFrame* frame = app.GetMainFrame();
-    QVERIFY(QTest::qWaitForWindowExposed(frame));
-    QVERIFY(xinput::Focus(frame));
-    QVERIFY(frame->OnCommand(ID_WINDOW_TILE_HORZ));
-    const std::vector<CZorvelView*> views = frame->GetPageCommands()->AllViews();
+    std::vector<CZorvelView*> views;
+    OpenTiled(app, hmm3, hmm9, &views);
     QCOMPARE(views.size(), std::size_t(2));
+    CMainFrame* frame = app.GetMainFrame();
     QMdiSubWindow* windows[2] = {nullptr, nullptr};
     for (int i = 0; i < 2; ++i)
         for (QWidget* w = views[i]; w != nullptr && windows[i] == nullptr; w = w->parentWidget())

@@ -56,6 +56,24 @@ void AnswerMessage(QString* text, const QString& key = QStringLiteral("Return"))
     });
 }
 
+// What a dialog did with the definition file's name: the message it showed
+// and whether it stayed open afterwards.
+struct CRefusalSeen {
+    QString text;
+    bool stayedOpen = false;
+};
+
+// Types the definition file's name defs into the line edit objectName of
+// dialog (the refusal that follows kept in *seen), then target.
+void RefuseThenName(QWidget* dialog, const QString& objectName, const QString& defs, const QString& target,
+                    CRefusalSeen* seen)
+{
+    AnswerMessage(&seen->text);
+    TypeName(dialog, objectName, defs);
+    seen->stayedOpen = dialog->isVisible();
+    TypeName(dialog, objectName, target);
+}
+
 }  // namespace
 
 class WriteRefusalDesktopTest : public QObject {
@@ -72,6 +90,15 @@ private:
     QString Refusal() const
     {
         return m_defs + QStringLiteral(" holds HMM definitions or macros: Zorvel does not replace it");
+    }
+
+    // The definition file was refused by a message that names it, the dialog
+    // stayed open for another name, and the file is as it was.
+    void VerifyRefused(const CRefusalSeen& seen) const
+    {
+        QVERIFY2(seen.text.startsWith(Refusal()), qPrintable(seen.text));
+        QVERIFY(seen.stayedOpen);
+        QCOMPARE(Sha256(m_defs), m_sha);
     }
 
     QTemporaryDir m_dir;
@@ -93,19 +120,15 @@ void WriteRefusalDesktopTest::exportPageRefusesTheDefinitionFileAndReplacesAnEar
     CZorvelApp app;
     QVERIFY(desktop::OpenOnDisplay(app, m_defs) != nullptr);
     const QString page = m_dir.filePath(QStringLiteral("page.png"));
-    QString refusal;
-    bool stayedOpen = false;
+    CRefusalSeen seen;
     desktop::WhenModal<QFileDialog>([&](QFileDialog* dialog) {
-        AnswerMessage(&refusal);
-        TypeName(dialog, QStringLiteral("fileNameEdit"), m_defs);
-        stayedOpen = dialog->isVisible();
-        TypeName(dialog, QStringLiteral("fileNameEdit"), page);
+        RefuseThenName(dialog, QStringLiteral("fileNameEdit"), m_defs, page, &seen);
     });
     QVERIFY(xinput::Key(QStringList{QStringLiteral("alt+f"), QStringLiteral("g")}));
     QVERIFY(xinput::WaitFor([&] { return QFile::exists(page); }, 20000));
-    QVERIFY2(refusal.startsWith(Refusal()), qPrintable(refusal));
-    QVERIFY(stayedOpen);
-    QCOMPARE(Sha256(m_defs), m_sha);
+    VerifyRefused(seen);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(!QImage(page).isNull());
 
     // An earlier export (here a small picture of its own) is replaced after
@@ -132,24 +155,20 @@ void WriteRefusalDesktopTest::printToFileRefusesTheDefinitionFile()
     CZorvelApp app;
     QVERIFY(desktop::OpenOnDisplay(app, m_defs) != nullptr);
     const QString pdf = m_dir.filePath(QStringLiteral("page.pdf"));
-    QString refusal;
-    bool stayedOpen = false;
+    CRefusalSeen seen;
     desktop::WhenModal<QPrintDialog>([&](QPrintDialog* dialog) {
         auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
         QVERIFY(printers != nullptr);
         const int toFile = printers->findText(QStringLiteral("PDF"), Qt::MatchContains);
         QVERIFY(toFile >= 0);
         printers->setCurrentIndex(toFile);
-        AnswerMessage(&refusal);
-        TypeName(dialog, QStringLiteral("filename"), m_defs);
-        stayedOpen = dialog->isVisible();
-        TypeName(dialog, QStringLiteral("filename"), pdf);
+        RefuseThenName(dialog, QStringLiteral("filename"), m_defs, pdf, &seen);
     });
     QVERIFY(xinput::Key(QStringLiteral("ctrl+p")));
     QVERIFY(xinput::WaitFor([&] { return QFileInfo(pdf).size() > 0; }, 20000));
-    QVERIFY2(refusal.startsWith(Refusal()), qPrintable(refusal));
-    QVERIFY(stayedOpen);
-    QCOMPARE(Sha256(m_defs), m_sha);
+    VerifyRefused(seen);
+    if (QTest::currentTestFailed())
+        return;
     QFile printed(pdf);
     QVERIFY(printed.open(QIODevice::ReadOnly));
     QVERIFY(printed.read(5) == "%PDF-");
@@ -160,20 +179,14 @@ void WriteRefusalDesktopTest::saveAsRefusesTheDefinitionFile()
     CZorvelApp app;
     QVERIFY(desktop::OpenOnDisplay(app, m_defs) != nullptr);
     const QString document = m_dir.filePath(QStringLiteral("defs.zvl"));
-    QString refusal;
-    bool stayedOpen = false;
+    CRefusalSeen seen;
     desktop::WhenModal<QFileDialog>([&](QFileDialog* dialog) {
-        AnswerMessage(&refusal);
-        TypeName(dialog, QStringLiteral("fileNameEdit"), m_defs);
-        stayedOpen = dialog->isVisible();
-        TypeName(dialog, QStringLiteral("fileNameEdit"), document);
+        RefuseThenName(dialog, QStringLiteral("fileNameEdit"), m_defs, document, &seen);
     });
     // File, then Save &As.
     QVERIFY(xinput::Key(QStringList{QStringLiteral("alt+f"), QStringLiteral("a")}));
     QVERIFY(xinput::WaitFor([&] { return QFile::exists(document); }, 20000));
-    QVERIFY2(refusal.startsWith(Refusal()), qPrintable(refusal));
-    QVERIFY(stayedOpen);
-    QCOMPARE(Sha256(m_defs), m_sha);
+    VerifyRefused(seen);
 }
 
 QTEST_MAIN(WriteRefusalDesktopTest)

@@ -319,25 +319,35 @@ QByteArray Sha(const QString& path)
                                           : QByteArray();
 }
 
+// A definition file in a folder of its own and a printer set to write a PDF
+// to it.
+struct CPrinterAimedAtModel {
+    QTemporaryDir dir;
+    QByteArray sha;  // of the definition file
+    QString defs = ModelFile(dir, &sha);
+    QPrinter printer;
+
+    CPrinterAimedAtModel()
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(defs);
+    }
+};
+
 }  // namespace
 
 // Every way of printing ends in the same pages: aimed at a file that holds a
 // model, none of them opens it; the message names the file.
 void DocViewTest::printingNeverReplacesAModelFile()
 {
-    QTemporaryDir dir;
-    QByteArray sha;
-    const QString defs = ModelFile(dir, &sha);
+    CPrinterAimedAtModel aimed;
     MessageRecorder messages;
     CTestView view;
-    QPrinter printer;
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(defs);
-    QVERIFY(!view.PrintTo(&printer));
+    QVERIFY(!view.PrintTo(&aimed.printer));
 
     const PrintDialogHook previous = SetPrintDialogHook([&](QPrinter* chosen) {
         chosen->setOutputFormat(QPrinter::PdfFormat);
-        chosen->setOutputFileName(defs);
+        chosen->setOutputFileName(aimed.defs);
         return true;
     });
     view.OnFilePrint();
@@ -345,25 +355,20 @@ void DocViewTest::printingNeverReplacesAModelFile()
     AfxGetPrinter().setOutputFileName(QString());
 
     QCOMPARE(view.m_draws, 0);
-    QCOMPARE(Sha(defs), sha);
+    QCOMPARE(Sha(aimed.defs), aimed.sha);
     QCOMPARE(messages.m_texts.size(), 2);
     for (const QString& text : messages.m_texts)
-        QVERIFY2(text.startsWith(defs + QStringLiteral(" holds HMM definitions or macros")), qPrintable(text));
+        QVERIFY2(text.startsWith(aimed.defs + QStringLiteral(" holds HMM definitions or macros")), qPrintable(text));
 }
 
 // The preview paints through its own engine, whatever file the printer names;
 // only its print button writes, and that is refused.
 void DocViewTest::previewOfAPrinterAimedAtAModelFileStillPaints()
 {
-    QTemporaryDir dir;
-    QByteArray sha;
-    const QString defs = ModelFile(dir, &sha);
+    CPrinterAimedAtModel aimed;
     MessageRecorder messages;
     CTestView view;
-    QPrinter printer;
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(defs);
-    QPrintPreviewWidget preview(&printer);
+    QPrintPreviewWidget preview(&aimed.printer);
     QStringList seen;
     connect(&preview, &QPrintPreviewWidget::paintRequested, &view, [&](QPrinter* target) {
         seen << PrintOutputFile(*target);
@@ -374,10 +379,10 @@ void DocViewTest::previewOfAPrinterAimedAtAModelFileStillPaints()
     QCOMPARE(view.m_draws, 1);
     QVERIFY(messages.m_texts.isEmpty());
     preview.print();
-    QCOMPARE(seen.last(), defs);
+    QCOMPARE(seen.last(), aimed.defs);
     QCOMPARE(view.m_draws, 1);
     QCOMPARE(messages.m_texts.size(), 1);
-    QCOMPARE(Sha(defs), sha);
+    QCOMPARE(Sha(aimed.defs), aimed.sha);
 }
 
 void DocViewTest::sourceNamesTakeTheFoldersThatTellThemApart_data()

@@ -13,7 +13,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -157,35 +160,43 @@ void PrintTable(const CSetDiff& diff, const DiffArgs& args, const CHMMLook (&loo
     }
 }
 
+using IntMembers = std::initializer_list<std::pair<const char*, long long>>;
+
+// Each key with its integer value, in order.
+void WriteInts(CJsonWriter& json, IntMembers ints)
+{
+    for (const auto& [key, value] : ints) {
+        json.Key(key);
+        json.Int(value);
+    }
+}
+
+// An object of a name (under nameKey) followed by integers.
+void WriteNamed(CJsonWriter& json, const char* nameKey, std::string_view name, IntMembers ints)
+{
+    json.BeginObject();
+    json.Key(nameKey);
+    json.String(name);
+    WriteInts(json, ints);
+    json.EndObject();
+}
+
 void WriteOnly(CJsonWriter& json, const char* key, const std::vector<CModelOnly>& models)
 {
     json.Key(key);
     json.BeginArray();
-    for (const CModelOnly& m : models) {
-        json.BeginObject();
-        json.Key("model");
-        json.String(m.model);
-        json.Key("occurrence");
-        json.Int(m.occurrence);
-        json.Key("index");
-        json.Int(m.index);
-        json.EndObject();
-    }
+    for (const CModelOnly& m : models)
+        WriteNamed(json, "model", m.model, {{"occurrence", m.occurrence}, {"index", m.index}});
     json.EndArray();
 }
 
 void WriteState(CJsonWriter& json, const CRankedState& s, std::size_t rank)
 {
     json.BeginObject();
-    const std::pair<const char*, long long> ints[] = {
-        {"rank", static_cast<long long>(rank)}, {"occurrence", s.occurrence}, {"modelA", s.modelA},
-        {"modelB", s.modelB}, {"state", s.state}};
     json.Key("model");
     json.String(s.model);
-    for (const auto& [key, value] : ints) {
-        json.Key(key);
-        json.Int(value);
-    }
+    WriteInts(json, {{"rank", static_cast<long long>(rank)}, {"occurrence", s.occurrence}, {"modelA", s.modelA},
+                     {"modelB", s.modelB}, {"state", s.state}});
     json.Key("divergence");
     json.Double(s.diff.divergence);
     json.Key("meanShift");
@@ -211,14 +222,8 @@ void WriteJson(const CSetDiff& diff, const DiffArgs& args, const CHMMLook (&look
     json.BeginObject();
     for (int side = 0; side < 2; ++side) {
         json.Key(side == 0 ? "a" : "b");
-        json.BeginObject();
-        json.Key("file");
-        json.String(args.file[side]);
-        json.Key("result");
-        json.Int(looks[side].m_lastLoad.result);
-        json.Key("models");
-        json.Int(looks[side].m_modelSet.m_models.GetSize());
-        json.EndObject();
+        WriteNamed(json, "file", args.file[side],
+                   {{"result", looks[side].m_lastLoad.result}, {"models", looks[side].m_modelSet.m_models.GetSize()}});
     }
     json.Key("gridSize");
     json.Int(args.gridSize);
@@ -234,18 +239,8 @@ void WriteJson(const CSetDiff& diff, const DiffArgs& args, const CHMMLook (&look
     WriteOnly(json, "onlyB", diff.onlyB);
     json.Key("stateCounts");
     json.BeginArray();
-    for (const CStateCountChange& c : diff.stateCounts) {
-        json.BeginObject();
-        json.Key("model");
-        json.String(c.model);
-        json.Key("occurrence");
-        json.Int(c.occurrence);
-        json.Key("statesA");
-        json.Int(c.statesA);
-        json.Key("statesB");
-        json.Int(c.statesB);
-        json.EndObject();
-    }
+    for (const CStateCountChange& c : diff.stateCounts)
+        WriteNamed(json, "model", c.model, {{"occurrence", c.occurrence}, {"statesA", c.statesA}, {"statesB", c.statesB}});
     json.EndArray();
     json.EndObject();
     json.Flush();

@@ -16,32 +16,15 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
-#include <unistd.h>
-
-namespace fs = std::filesystem;
 
 namespace {
 
 const std::string kExample = std::string(ZORVEL_SOURCE_DIR) + "/examples/hmmdefs";
 const std::string kLayouts = std::string(ZORVEL_SOURCE_DIR) + "/examples/layouts/";
 
-class CliTest : public testing::Test {
+class CliTest : public CCliFolderTest {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() / ("zorvel-cli-" + std::to_string(::getpid()) + "-"
-                                             + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-    std::string Write(const std::string& name, const std::string& text)
-    {
-        std::ofstream(m_dir / name, std::ios::binary) << text;
-        return (m_dir / name).string();
-    }
-    CliRun Cli(const std::string& args) { return RunCli(args, m_dir); }
-
-    fs::path m_dir;
+    CliTest() : CCliFolderTest("zorvel-cli-") {}
 };
 
 const std::string kSmall = "~o\n<STREAMINFO> 1 3\n<VECSIZE> 3<NULLD><MFCC><DIAGC>\n"

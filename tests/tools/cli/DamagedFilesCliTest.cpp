@@ -72,24 +72,15 @@ std::string LineOf(const std::string& text, int line)
     return text.substr(before.size(), text.find('\n', before.size()) - before.size());
 }
 
-class DamagedFilesCliTest : public testing::Test {
+class DamagedFilesCliTest : public CCliFolderTest {
 protected:
+    DamagedFilesCliTest() : CCliFolderTest("zorvel-damaged-") {}
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() / ("zorvel-damaged-" + std::to_string(::getpid()) + "-"
-                                             + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_dir);
+        CCliFolderTest::SetUp();
         m_example = ReadFile(kExample);
     }
-    void TearDown() override { fs::remove_all(m_dir); }
-    std::string Write(const std::string& name, const std::string& text)
-    {
-        std::ofstream(m_dir / name, std::ios::binary) << text;
-        return (m_dir / name).string();
-    }
-    CliRun Cli(const std::string& args) { return RunCli(args, m_dir); }
 
-    fs::path m_dir;
     std::string m_example;
 };
 
