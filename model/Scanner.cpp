@@ -362,9 +362,74 @@ bool ReadReal(float* out, const char* line, int* pos)
     return true;
 }
 
+namespace {
+
+inline std::uint32_t DigitAt(const char* s, int i)
+{
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(s[i]) - '0');
+}
+
+inline bool IsDigitAt(const char* s, int i)
+{
+    return DigitAt(s, i) <= 9;
+}
+
+// The exact text printf's "%e" writes, [+-]D.DDDDDDe[+-]DD, from s on (no
+// spaces before it), with a byte after it that ends the number: the value
+// and the bytes taken, or 0 when the text is any other form (ReadHtkForm
+// then reads it the general way). The tests run left to right and stop at
+// the first that fails, so no byte past a NUL is looked at.
+inline int ReadPrintfForm(float* out, const char* s)
+{
+    int p = 0;
+    const bool negative = s[0] == '-';
+    if (negative || s[0] == '+')
+        p = 1;
+    const char* t = s + p;
+    if (!(IsDigitAt(t, 0) && t[1] == '.' && IsDigitAt(t, 2) && IsDigitAt(t, 3) && IsDigitAt(t, 4)
+          && IsDigitAt(t, 5) && IsDigitAt(t, 6) && IsDigitAt(t, 7) && (t[8] == 'e' || t[8] == 'E')
+          && (t[9] == '-' || t[9] == '+') && IsDigitAt(t, 10) && IsDigitAt(t, 11)))
+        return 0;
+    const char next = t[12];
+    if (IsDigit(next) || next == '.' || next == ',' || next == 'e' || next == 'E')
+        return 0;
+    const std::uint32_t mantissa = DigitAt(t, 0) * 1000000u + DigitAt(t, 2) * 100000u + DigitAt(t, 3) * 10000u
+                                   + DigitAt(t, 4) * 1000u + DigitAt(t, 5) * 100u + DigitAt(t, 6) * 10u
+                                   + DigitAt(t, 7);
+    const auto exp = static_cast<std::int32_t>(DigitAt(t, 10) * 10u + DigitAt(t, 11));
+    const std::int32_t exp10 = (t[9] == '-' ? -exp : exp) - 6;
+    if (exp10 >= -10 && exp10 <= 10) {
+        // The mantissa (below 10^7) and the power of ten are exact floats:
+        // one rounding, to the nearest float.
+        const auto m = static_cast<float>(mantissa);
+        const float v = exp10 >= 0 ? m * kFloatPowersOfTen[exp10] : m / kFloatPowersOfTen[-exp10];
+        *out = negative ? -v : v;
+    } else {
+        *out = NearestFloat(mantissa, exp10, negative);
+    }
+    return p + 12;
+}
+
+} // namespace
+
 int ReadRealVector(float* out, int count, const char* line, int* pos)
 {
     int n = 0;
+    // The usual case first: numbers as printf writes them, one space apart.
+    {
+        int p = *pos;
+        while (n < count) {
+            int q = p;
+            while (IsSpace(line[q]))
+                ++q;
+            const int len = ReadPrintfForm(&out[n], line + q);
+            if (len == 0)
+                break;
+            p = q + len;
+            ++n;
+        }
+        *pos = p;
+    }
     while (n < count) {
         if (ReadHtkForm(&out[n], line, pos) || ReadNonFinite(&out[n], line, pos)) {
             ++n;
