@@ -88,13 +88,39 @@ constexpr float kFloatPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f,
 // Whole numbers up to this are exact as floats.
 constexpr std::uint32_t kExactFloatInt = 1u << 24;
 
+// 10^-k as the nearest doubles.
+constexpr double kDoubleNegPowersOfTen[] = {1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9, 1e-10};
+
+// The float nearest to mantissa / 10^k (mantissa <= 2^24, 0 <= k <= 10)
+// without a division. The double product q = mantissa x 10^-k is within 3
+// units in its last place of the true quotient x (two roundings of 2^-53
+// each). A float rounds to the nearest one by where it stands between the
+// midpoints of adjacent floats; every such midpoint is a double, with bit 28
+// of its significand the lowest one set. When q is more than 16 units from
+// any midpoint, none lies between q and x, so both round to the same float:
+// q's. Otherwise the quotient is rounded the exact way, by one division of
+// two exact floats.
+inline float NearestFloatOverPowerOfTen(std::uint32_t mantissa, int k)
+{
+    const double q = static_cast<double>(mantissa) * kDoubleNegPowersOfTen[k];
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &q, sizeof bits);
+    constexpr std::uint64_t kLowMask = (std::uint64_t{1} << 29) - 1;
+    constexpr std::uint64_t kMidpoint = std::uint64_t{1} << 28;
+    const std::uint64_t low = bits & kLowMask;
+    const std::uint64_t distance = low > kMidpoint ? low - kMidpoint : kMidpoint - low;
+    if (distance > 16)
+        return static_cast<float>(q);
+    return static_cast<float>(mantissa) / kFloatPowersOfTen[k];
+}
+
 // The float nearest to mantissa x 10^exp10, with a fast path for the usual
 // case (a mantissa exact as a float, a power of ten exact as a float).
 float NearestFloat(std::uint32_t mantissa, std::int32_t exp10, bool negative)
 {
     if (mantissa <= kExactFloatInt && exp10 >= -10 && exp10 <= 10) {
-        const auto m = static_cast<float>(mantissa);
-        const float v = exp10 >= 0 ? m * kFloatPowersOfTen[exp10] : m / kFloatPowersOfTen[-exp10];
+        const float v = exp10 >= 0 ? static_cast<float>(mantissa) * kFloatPowersOfTen[exp10]
+                                   : NearestFloatOverPowerOfTen(mantissa, -exp10);
         return negative ? -v : v;
     }
     char digits[16];
@@ -401,8 +427,8 @@ inline int ReadPrintfForm(float* out, const char* s)
     if (exp10 >= -10 && exp10 <= 10) {
         // The mantissa (below 10^7) and the power of ten are exact floats:
         // one rounding, to the nearest float.
-        const auto m = static_cast<float>(mantissa);
-        const float v = exp10 >= 0 ? m * kFloatPowersOfTen[exp10] : m / kFloatPowersOfTen[-exp10];
+        const float v = exp10 >= 0 ? static_cast<float>(mantissa) * kFloatPowersOfTen[exp10]
+                                   : NearestFloatOverPowerOfTen(mantissa, -exp10);
         *out = negative ? -v : v;
     } else {
         *out = NearestFloat(mantissa, exp10, negative);
