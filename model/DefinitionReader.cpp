@@ -201,7 +201,7 @@ private:
     const std::uint64_t m_fileSize;
     std::uint64_t m_floatsLeft;
 
-    char m_line[kLineBufferSize] = {};
+    char m_line[kLineBufferSize + kScanPadding] = {}; // a line, and room for the scanner to read ahead
     int m_pos = 0;
     bool m_nextLine = true;
     Context m_context = Context::Top;
@@ -657,7 +657,7 @@ bool CDefinitionReader::OnVector(bool mean)
 // is no number, is damage.
 bool CDefinitionReader::ReadNumbers(float* out, int count, const char* what, int keywordLine, const char* row)
 {
-    int read = ReadRealVector(out, count, m_line, &m_pos);
+    int read = ReadRealVectorPadded(out, count, m_line, &m_pos);
     for (;;) {
         if (read > 0 && m_line[m_pos] == '\0' && m_in.LastWasCut()) {
             // The file ends right after the last number: its text may be cut.
@@ -691,10 +691,10 @@ bool CDefinitionReader::ReadNumbers(float* out, int count, const char* what, int
             ++p;
         float probe = 0.0f;
         int q = p;
-        if (m_line[p] == '\0' || ReadRealVector(&probe, 1, m_line, &q) == 0)
+        if (m_line[p] == '\0' || ReadRealVectorPadded(&probe, 1, m_line, &q) == 0)
             return Damaged(where + in + " has " + Num(read) + " of " + Num(count) + " numbers (line "
                            + Num(m_in.LineNumber()) + " holds " + Found(m_line, p) + ")");
-        read += ReadRealVector(out + read, count - read, m_line, &m_pos);
+        read += ReadRealVectorPadded(out + read, count - read, m_line, &m_pos);
     }
     CountNonFinite(out, count);
     return true;
