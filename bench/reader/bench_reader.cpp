@@ -226,6 +226,8 @@ void RegisterFile(const std::string& label, const std::string& path)
 // The console output, and the speeds kept for the ratios printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(OO_None) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
