@@ -374,25 +374,6 @@ bool ReadInt(std::int32_t* out, const char* line, int* pos)
     return true;
 }
 
-bool ReadReal(float* out, const char* line, int* pos)
-{
-    if (ReadHtkForm(out, line, pos) || ReadNonFinite(out, line, pos))
-        return true;
-    int p = *pos;
-    if (line[p] == '\0')
-        return false;
-    RealState s;
-    for (;; ++p) {
-        const RealStep step = RealByte(s, line[p]);
-        if (step == RealStep::Fail)
-            return false;
-        if (step == RealStep::End)
-            break;
-    }
-    *out = RealValue(s);
-    *pos = p;
-    return true;
-}
 
 namespace {
 
@@ -442,6 +423,33 @@ inline int ReadPrintfForm(float* out, const char* s)
 }
 
 } // namespace
+
+bool ReadReal(float* out, const char* line, int* pos)
+{
+    int q = *pos;
+    while (IsSpace(line[q]))
+        ++q;
+    if (const int len = ReadPrintfForm(out, line + q); len != 0) {
+        *pos = q + len;
+        return true;
+    }
+    if (ReadHtkForm(out, line, pos) || ReadNonFinite(out, line, pos))
+        return true;
+    int p = *pos;
+    if (line[p] == '\0')
+        return false;
+    RealState s;
+    for (;; ++p) {
+        const RealStep step = RealByte(s, line[p]);
+        if (step == RealStep::Fail)
+            return false;
+        if (step == RealStep::End)
+            break;
+    }
+    *out = RealValue(s);
+    *pos = p;
+    return true;
+}
 
 namespace {
 
