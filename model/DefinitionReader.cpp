@@ -24,6 +24,11 @@ namespace {
 
 constexpr int kLineBufferSize = 5120;
 
+// The line in hand before the first and after the last: empty, with the
+// bytes the scanner may read after its NUL.
+constexpr char kNoLine[kScanPadding + 1] = {};
+static_assert(CLineReader::kReadAhead >= kScanPadding, "the scanner reads ahead of a line's NUL");
+
 // Floats the reader may create beyond one per byte of the file: room for
 // every vector a file of this size could give in full, with a margin.
 constexpr std::uint64_t kFloatMargin = 4u * 1024u * 1024u;
@@ -180,6 +185,7 @@ private:
     bool OnVector(bool mean);
     bool ReadNumbers(float* out, int count, const char* what, int keywordLine, const char* row);
     void CountNonFinite(const float* values, int count);
+    bool NextLine();
     bool AtFileEnd();
     bool CheckLineBytes(bool lineHadNul);
     std::string MissingAtEnd();
@@ -201,7 +207,7 @@ private:
     const std::uint64_t m_fileSize;
     std::uint64_t m_floatsLeft;
 
-    char m_line[kLineBufferSize] = {};
+    const char* m_line = kNoLine;  // the line in hand, in the line reader's block
     int m_pos = 0;
     bool m_nextLine = true;
     Context m_context = Context::Top;
@@ -266,7 +272,7 @@ EReadResult CDefinitionReader::Run()
     try {
         for (;;) {
             if (m_nextLine) {
-                if (!m_in.Next(m_line, kLineBufferSize)) {
+                if (!NextLine()) {
                     AtFileEnd();
                     return m_result;
                 }
@@ -657,7 +663,7 @@ bool CDefinitionReader::OnVector(bool mean)
 // is no number, is damage.
 bool CDefinitionReader::ReadNumbers(float* out, int count, const char* what, int keywordLine, const char* row)
 {
-    int read = ReadRealVector(out, count, m_line, &m_pos);
+    int read = ReadRealVectorPadded(out, count, m_line, &m_pos);
     for (;;) {
         if (read > 0 && m_line[m_pos] == '\0' && m_in.LastWasCut()) {
             // The file ends right after the last number: its text may be cut.
@@ -681,7 +687,7 @@ bool CDefinitionReader::ReadNumbers(float* out, int count, const char* what, int
         const std::string shortText = where + " has " + Num(read) + " of " + Num(count) + " numbers";
         if (row != nullptr) // a matrix row is one line
             return Damaged(where + in + " has " + Num(read) + " of " + Num(count) + " numbers");
-        if (!m_in.Next(m_line, kLineBufferSize))
+        if (!NextLine())
             return Damaged("file ends inside " + Where() + ": " + shortText);
         m_pos = 0;
         if (!CheckLineBytes(m_in.LastHadNul()))
@@ -691,10 +697,10 @@ bool CDefinitionReader::ReadNumbers(float* out, int count, const char* what, int
             ++p;
         float probe = 0.0f;
         int q = p;
-        if (m_line[p] == '\0' || ReadRealVector(&probe, 1, m_line, &q) == 0)
+        if (m_line[p] == '\0' || ReadRealVectorPadded(&probe, 1, m_line, &q) == 0)
             return Damaged(where + in + " has " + Num(read) + " of " + Num(count) + " numbers (line "
                            + Num(m_in.LineNumber()) + " holds " + Found(m_line, p) + ")");
-        read += ReadRealVector(out + read, count - read, m_line, &m_pos);
+        read += ReadRealVectorPadded(out + read, count - read, m_line, &m_pos);
     }
     CountNonFinite(out, count);
     return true;
@@ -769,6 +775,15 @@ std::string CDefinitionReader::MissingAtEnd()
     if (model->m_transP.IsEmpty())
         return "no TRANSP";
     return "no <ENDHMM>";
+}
+
+// The next line into m_line, read in place; false (and an empty line) at
+// the end of the file.
+bool CDefinitionReader::NextLine()
+{
+    const char* line = m_in.NextInPlace(kLineBufferSize);
+    m_line = line != nullptr ? line : kNoLine;
+    return line != nullptr;
 }
 
 // At the end of the file: a model without its ENDHMM, or a shared state
@@ -852,7 +867,7 @@ bool CDefinitionReader::OnTransP()
     m_rowScratch.resize(static_cast<std::size_t>(n));
     const int keywordLine = m_in.LineNumber();
     for (int row = 0; row < n; ++row) {
-        if (!m_in.Next(m_line, kLineBufferSize)) {
+        if (!NextLine()) {
             Model()->m_transP.RemoveAll();
             return Damaged("file ends inside " + Where() + ": TRANSP at line " + Num(keywordLine) + " has " + Num(row)
                            + " of " + Num(n) + " rows");

@@ -29,7 +29,8 @@ CLineReader::CLineReader(const char* path)
 {
     if (path == nullptr)
         return;
-    m_block = std::make_unique<char[]>(kBlockSize);
+    // Room after the block for NextInPlace's NUL and read-ahead bytes.
+    m_block = std::make_unique<char[]>(kBlockSize + 1 + kReadAhead);
     m_file = std::fopen(path, "r");
     if (m_file != nullptr && IsFolder(path)) {
         // fopen takes a folder, whose reads then fail: it is no file to read.
@@ -93,34 +94,62 @@ void CLineReader::Refill()
     }
 }
 
-bool CLineReader::Next(char* line, int capacity)
+std::size_t CLineReader::NextPiece(std::size_t maxLen)
 {
-    if (m_file == nullptr || capacity < 2)
-        return false;
-    const auto maxLen = static_cast<std::size_t>(capacity - 1);
+    if (m_cut) {
+        m_block[m_cutAt] = m_cutByte;
+        m_cut = false;
+    }
     for (;;) {
         const std::size_t avail = m_end - m_begin;
         const char* start = m_block.get() + m_begin;
         const auto* nl = static_cast<const char*>(std::memchr(start, m_lineEnd, avail < maxLen ? avail : maxLen));
-        std::size_t len = 0;
         if (nl != nullptr)
-            len = static_cast<std::size_t>(nl - start) + 1;
-        else if (avail >= maxLen)
-            len = PieceLength(start, maxLen);
-        else if (!m_eof) {
+            return static_cast<std::size_t>(nl - start) + 1;
+        if (avail >= maxLen)
+            return PieceLength(start, maxLen);
+        if (!m_eof) {
             Refill();
             continue;
-        } else if (avail == 0)
-            return false;
-        else
-            len = avail;
-        std::memcpy(line, start, len);
-        line[len] = '\0';
-        m_lastHadNul = std::memchr(line, '\0', len) != nullptr;
-        m_begin += len;
-        if (m_atLineStart)
-            ++m_lineNumber;
-        m_atLineStart = line[len - 1] == m_lineEnd;
-        return true;
+        }
+        return avail;
     }
+}
+
+bool CLineReader::Next(char* line, int capacity)
+{
+    if (m_file == nullptr || capacity < 2)
+        return false;
+    const std::size_t len = NextPiece(static_cast<std::size_t>(capacity - 1));
+    if (len == 0)
+        return false;
+    const char* start = m_block.get() + m_begin;
+    std::memcpy(line, start, len);
+    line[len] = '\0';
+    m_lastHadNul = std::memchr(line, '\0', len) != nullptr;
+    m_begin += len;
+    if (m_atLineStart)
+        ++m_lineNumber;
+    m_atLineStart = line[len - 1] == m_lineEnd;
+    return true;
+}
+
+const char* CLineReader::NextInPlace(int capacity)
+{
+    if (m_file == nullptr || capacity < 2)
+        return nullptr;
+    const std::size_t len = NextPiece(static_cast<std::size_t>(capacity - 1));
+    if (len == 0)
+        return nullptr;
+    char* start = m_block.get() + m_begin;
+    m_lastHadNul = std::memchr(start, '\0', len) != nullptr;
+    m_cutAt = m_begin + len;
+    m_cutByte = m_block[m_cutAt];
+    m_cut = true;
+    start[len] = '\0';
+    m_begin += len;
+    if (m_atLineStart)
+        ++m_lineNumber;
+    m_atLineStart = start[len - 1] == m_lineEnd;
+    return start;
 }

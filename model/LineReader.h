@@ -3,7 +3,7 @@
 // its own for the caller, cut after a space where one is near so that no
 // number is cut in two. A file whose first line ends in a lone '\r' (CR-only
 // line ends) is read with '\r' as its line end. Reads the file in large blocks, so a line costs one
-// search and one copy. No Qt; standard C file input only.
+// search, and with NextInPlace no copy. No Qt; standard C file input only.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,13 @@ public:
     // Copies the next piece into line: up to capacity - 1 bytes, through the
     // first line end, then a NUL. False at the end of the file (line untouched).
     bool Next(char* line, int capacity);
+    // Next without the copy: the piece as it stands in the reader's block,
+    // NUL-terminated there, with kReadAhead bytes after the NUL that may be
+    // read (of any value). Valid until the next call; nullptr at the end of
+    // the file.
+    const char* NextInPlace(int capacity);
+    // Bytes after the NUL of a NextInPlace piece that may be read.
+    static constexpr std::size_t kReadAhead = 16;
     // 1-based number of the file line the last piece belongs to; 0 before any.
     int LineNumber() const { return m_lineNumber; }
     // True when the last piece holds a NUL byte before its end: no text file
@@ -38,6 +45,8 @@ public:
 
 private:
     void Refill();
+    // Where the next piece starts and how long it is (0 at the end of the file).
+    std::size_t NextPiece(std::size_t maxLen);
 
     std::FILE* m_file = nullptr;
     std::uint64_t m_fileSize = 0;
@@ -50,4 +59,7 @@ private:
     bool m_lastHadNul = false;
     char m_lineEnd = '\n';       // '\r' for a file with CR-only line ends
     bool m_lineEndKnown = false; // decided on the first block read
+    std::size_t m_cutAt = 0;     // where NextInPlace wrote its NUL, and the byte it replaced
+    char m_cutByte = '\0';
+    bool m_cut = false;
 };

@@ -1,5 +1,6 @@
 #include "model/Scanner.h"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -88,13 +89,44 @@ constexpr float kFloatPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f,
 // Whole numbers up to this are exact as floats.
 constexpr std::uint32_t kExactFloatInt = 1u << 24;
 
+// 10^-10 to 10^8 as the nearest doubles (from 10^0 on, exact).
+constexpr int kDoublePowersOfTenLow = -10;
+constexpr int kDoublePowersOfTenHigh = 8;
+constexpr double kDoublePowersOfTen[] = {1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1,
+                                         1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+
+// The float nearest to mantissa x 10^exp10 (mantissa <= 2^24, exp10 from
+// kDoublePowersOfTenLow to kDoublePowersOfTenHigh) without a division. From
+// 10^0 on, the double product q is exact (below 2^53), so rounding it to a
+// float is rounding the number once. Below 10^0, q is within 3 units in its
+// last place of the true value x (two roundings of 2^-53 each). A float
+// rounds to the nearest one by where it stands between the midpoints of
+// adjacent floats; every such midpoint is a double whose significand has bit
+// 28 as its lowest one set. When q is more than 16 units from any midpoint,
+// none lies between q and x, so both round to the same float: q's. Otherwise
+// the value is rounded the exact way, by one division of two exact floats.
+inline float NearestFloatScaled(std::uint32_t mantissa, std::int32_t exp10)
+{
+    const double q = static_cast<double>(mantissa) * kDoublePowersOfTen[exp10 - kDoublePowersOfTenLow];
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &q, sizeof bits);
+    constexpr std::uint64_t kLowMask = (std::uint64_t{1} << 29) - 1;
+    constexpr std::uint64_t kMidpoint = std::uint64_t{1} << 28;
+    const std::uint64_t low = bits & kLowMask;
+    const std::uint64_t distance = low > kMidpoint ? low - kMidpoint : kMidpoint - low;
+    if (distance > 16) [[likely]]
+        return static_cast<float>(q);
+    const auto m = static_cast<float>(mantissa);
+    return exp10 >= 0 ? m * kFloatPowersOfTen[exp10] : m / kFloatPowersOfTen[-exp10];
+}
+
 // The float nearest to mantissa x 10^exp10, with a fast path for the usual
 // case (a mantissa exact as a float, a power of ten exact as a float).
 float NearestFloat(std::uint32_t mantissa, std::int32_t exp10, bool negative)
 {
     if (mantissa <= kExactFloatInt && exp10 >= -10 && exp10 <= 10) {
-        const auto m = static_cast<float>(mantissa);
-        const float v = exp10 >= 0 ? m * kFloatPowersOfTen[exp10] : m / kFloatPowersOfTen[-exp10];
+        const float v = exp10 <= kDoublePowersOfTenHigh ? NearestFloatScaled(mantissa, exp10)
+                                                        : static_cast<float>(mantissa) * kFloatPowersOfTen[exp10];
         return negative ? -v : v;
     }
     char digits[16];
@@ -345,8 +377,65 @@ bool ReadInt(std::int32_t* out, const char* line, int* pos)
     return true;
 }
 
+
+namespace {
+
+inline std::uint32_t DigitAt(const char* s, int i)
+{
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(s[i]) - '0');
+}
+
+inline bool IsDigitAt(const char* s, int i)
+{
+    return DigitAt(s, i) <= 9;
+}
+
+// The exact text printf's "%e" writes, [+-]D.DDDDDDe[+-]DD, from s on (no
+// spaces before it), with a byte after it that ends the number: the value
+// and the bytes taken, or 0 when the text is any other form (ReadHtkForm
+// then reads it the general way). The tests run left to right and stop at
+// the first that fails, so no byte past a NUL is looked at.
+inline int ReadPrintfForm(float* out, const char* s)
+{
+    // Signs by arithmetic, not branches: they come in no order a processor
+    // could guess.
+    const bool negative = s[0] == '-';
+    const int p = static_cast<int>(negative) | static_cast<int>(s[0] == '+');
+    const char* t = s + p;
+    if (!(IsDigitAt(t, 0) && t[1] == '.' && IsDigitAt(t, 2) && IsDigitAt(t, 3) && IsDigitAt(t, 4)
+          && IsDigitAt(t, 5) && IsDigitAt(t, 6) && IsDigitAt(t, 7) && (t[8] == 'e' || t[8] == 'E')
+          && (t[9] == '-' || t[9] == '+') && IsDigitAt(t, 10) && IsDigitAt(t, 11)))
+        return 0;
+    const char next = t[12];
+    if (IsDigit(next) || next == '.' || next == ',' || next == 'e' || next == 'E')
+        return 0;
+    const std::uint32_t mantissa = DigitAt(t, 0) * 1000000u + DigitAt(t, 2) * 100000u + DigitAt(t, 3) * 10000u
+                                   + DigitAt(t, 4) * 1000u + DigitAt(t, 5) * 100u + DigitAt(t, 6) * 10u
+                                   + DigitAt(t, 7);
+    const auto exp = static_cast<std::int32_t>(DigitAt(t, 10) * 10u + DigitAt(t, 11));
+    const std::int32_t expNegative = t[9] == '-';
+    const std::int32_t exp10 = ((exp ^ -expNegative) + expNegative) - 6;
+    const float v = exp10 >= kDoublePowersOfTenLow && exp10 <= kDoublePowersOfTenHigh
+                        ? NearestFloatScaled(mantissa, exp10)
+                        : NearestFloat(mantissa, exp10, false);
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    bits |= static_cast<std::uint32_t>(negative) << 31;
+    std::memcpy(out, &bits, sizeof bits);
+    return p + 12;
+}
+
+} // namespace
+
 bool ReadReal(float* out, const char* line, int* pos)
 {
+    int q = *pos;
+    while (IsSpace(line[q]))
+        ++q;
+    if (const int len = ReadPrintfForm(out, line + q); len != 0) {
+        *pos = q + len;
+        return true;
+    }
     if (ReadHtkForm(out, line, pos) || ReadNonFinite(out, line, pos))
         return true;
     int p = *pos;
@@ -365,9 +454,92 @@ bool ReadReal(float* out, const char* line, int* pos)
     return true;
 }
 
-int ReadRealVector(float* out, int count, const char* line, int* pos)
+namespace {
+
+inline std::uint64_t Load8(const char* s)
+{
+    std::uint64_t w = 0;
+    std::memcpy(&w, s, sizeof w);
+    return w;
+}
+
+// True when each of the eight bytes of w is an ASCII digit.
+inline bool AllDigits(std::uint64_t w)
+{
+    return ((w & 0xF0F0F0F0F0F0F0F0u) | (((w + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) >> 4))
+           == 0x3333333333333333u;
+}
+
+// The eight ASCII digits of w, the first in the lowest byte, as a number.
+inline std::uint32_t EightDigits(std::uint64_t w)
+{
+    w -= 0x3030303030303030u;
+    w = w * 10 + (w >> 8);
+    w = (((w & 0x000000FF000000FFu) * (100 + (1000000ull << 32)))
+         + (((w >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32))))
+        >> 32;
+    return static_cast<std::uint32_t>(w);
+}
+
+// ReadPrintfForm on a line with kScanPadding bytes after its NUL that may be
+// read: the bytes are tested eight at a time. The form's twelve bytes hold
+// no NUL, so no byte past the NUL decides anything but a mismatch.
+inline int ReadPrintfFormPadded(float* out, const char* s)
+{
+    if constexpr (std::endian::native != std::endian::little) {
+        return ReadPrintfForm(out, s);
+    } else {
+        const bool negative = s[0] == '-';
+        const int p = static_cast<int>(negative) | static_cast<int>(s[0] == '+');
+        const char* t = s + p;
+        const std::uint64_t w1 = Load8(t);       // D.DDDDDD
+        const std::uint64_t w2 = Load8(t + 8);   // e+DD and the byte after
+        // The seven digits as eight, a '0' first: "0DDDDDDD".
+        const std::uint64_t digits = (w1 & ~std::uint64_t{0xFFFF}) | ((w1 & 0xFF) << 8) | '0';
+        const auto e = static_cast<char>(w2 & 0xFF);
+        const auto expSign = static_cast<char>((w2 >> 8) & 0xFF);
+        const auto expDigits = static_cast<std::uint32_t>((w2 >> 16) & 0xFFFF);
+        const auto next = static_cast<char>((w2 >> 32) & 0xFF);
+        if (!(static_cast<char>((w1 >> 8) & 0xFF) == '.' && AllDigits(digits) && (e == 'e' || e == 'E')
+              && (expSign == '-' || expSign == '+') && (expDigits & 0xF0F0u) == 0x3030u
+              && ((expDigits + 0x0606u) & 0xF0F0u) == 0x3030u))
+            return 0;
+        if (IsDigit(next) || next == '.' || next == ',' || next == 'e' || next == 'E')
+            return 0;
+        const std::uint32_t mantissa = EightDigits(digits);
+        const auto exp = static_cast<std::int32_t>((expDigits & 0x0F) * 10u + ((expDigits >> 8) & 0x0F));
+        const std::int32_t expNegative = expSign == '-';
+        const std::int32_t exp10 = ((exp ^ -expNegative) + expNegative) - 6;
+        const float v = exp10 >= kDoublePowersOfTenLow && exp10 <= kDoublePowersOfTenHigh
+                            ? NearestFloatScaled(mantissa, exp10)
+                            : NearestFloat(mantissa, exp10, false);
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        bits |= static_cast<std::uint32_t>(negative) << 31;
+        std::memcpy(out, &bits, sizeof bits);
+        return p + 12;
+    }
+}
+
+template <bool Padded>
+int ReadRealVectorImpl(float* out, int count, const char* line, int* pos)
 {
     int n = 0;
+    // The usual case first: numbers as printf writes them, one space apart.
+    {
+        int p = *pos;
+        while (n < count) {
+            int q = p;
+            while (IsSpace(line[q]))
+                ++q;
+            const int len = Padded ? ReadPrintfFormPadded(&out[n], line + q) : ReadPrintfForm(&out[n], line + q);
+            if (len == 0)
+                break;
+            p = q + len;
+            ++n;
+        }
+        *pos = p;
+    }
     while (n < count) {
         if (ReadHtkForm(&out[n], line, pos) || ReadNonFinite(&out[n], line, pos)) {
             ++n;
@@ -386,6 +558,18 @@ int ReadRealVector(float* out, int count, const char* line, int* pos)
         ++n;
     }
     return n;
+}
+
+} // namespace
+
+int ReadRealVector(float* out, int count, const char* line, int* pos)
+{
+    return ReadRealVectorImpl<false>(out, count, line, pos);
+}
+
+int ReadRealVectorPadded(float* out, int count, const char* line, int* pos)
+{
+    return ReadRealVectorImpl<true>(out, count, line, pos);
 }
 
 namespace {

@@ -41,6 +41,11 @@ bool ReadReal(float* out, const char* line, int* pos);
 // the end of the line or at a word that starts otherwise, with *pos before the
 // spaces ahead of it. Returns how many were read (0 for count <= 0).
 int ReadRealVector(float* out, int count, const char* line, int* pos);
+// Bytes after a line's NUL that ReadRealVectorPadded may read.
+constexpr int kScanPadding = 16;
+// ReadRealVector, the same numbers and position, on a line whose buffer holds
+// kScanPadding more bytes after its NUL (of any value): faster.
+int ReadRealVectorPadded(float* out, int count, const char* line, int* pos);
 // Keyword in angle brackets; its id with *pos on the closing '>', or KW_NONE
 // with *pos unchanged.
 int ReadTag(const char* line, int* pos);

@@ -8,7 +8,9 @@
 // float byte (mem_ratio: every state's floats counted, referring states
 // too; mem_per_distinct: the floats of each distinct storage counted once).
 // Throughput is per CPU second of the benchmark thread (one core), so that
-// other load on the machine does not count against the reader.
+// other load on the machine does not count against the reader. At the end
+// the run prints, per file, the reader's speed as a share of the getline
+// loop's, and the tied set's reader speed as a share of the untied one's.
 #include "analysis/HMMLook.h"
 #include "bench/HtkMonophoneSet.h"
 
@@ -16,8 +18,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <malloc.h>
 #include <set>
 #include <string>
@@ -196,6 +200,46 @@ void RegisterFile(const std::string& label, const std::string& path)
         ->Unit(benchmark::kMillisecond);
 }
 
+// The console output, and the speeds kept for the ratios printed at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_None) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const auto it = run.counters.find("bytes_per_second");
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred && it != run.counters.end())
+                m_speed[run.benchmark_name()] = it->second.value;
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\n");
+        for (const auto& [name, speed] : m_speed) {
+            if (name.rfind("LoadDefinitions/", 0) != 0)
+                continue;
+            const std::string label = name.substr(std::strlen("LoadDefinitions/"));
+            const auto lines = m_speed.find("IfstreamGetline/" + label);
+            if (lines != m_speed.end() && lines->second > 0.0)
+                std::printf("reader / getline %-28s %7.1f / %7.1f MB/s = %.3f\n", label.c_str(), speed / 1e6,
+                            lines->second / 1e6, speed / lines->second);
+        }
+        const auto tied = m_speed.find("LoadDefinitions/tied20000states120000refs");
+        const auto untied = m_speed.find("LoadDefinitions/untiedSameSize");
+        if (tied != m_speed.end() && untied != m_speed.end() && untied->second > 0.0)
+            std::printf("reader tied / untied                         %7.1f / %7.1f MB/s = %.3f\n",
+                        tied->second / 1e6, untied->second / 1e6, tied->second / untied->second);
+        std::fflush(stdout);
+    }
+
+private:
+    std::map<std::string, double> m_speed;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -223,7 +267,8 @@ int main(int argc, char** argv)
     RegisterFile("untiedSameSize", flat.string());
     if (const char* own = std::getenv("ZORVEL_BENCH_FILE"))
         RegisterFile("own", own);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

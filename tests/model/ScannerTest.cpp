@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -270,6 +271,60 @@ TEST(ReadRealVector, StopsAtCount)
     int pos = 0;
     EXPECT_EQ(ReadRealVector(out, 2, "1 2 3", &pos), 2);
     EXPECT_EQ(pos, 3);
+}
+
+// The padded reader gives the numbers, count and position of the plain one,
+// whatever bytes stand after the NUL; printf's "%e" form at every exponent,
+// both signs, and near-forms that the general loop must read.
+TEST(ReadRealVectorPadded, ReadsAsThePlainReaderWhateverFollowsTheNul)
+{
+    std::vector<std::string> lines;
+    std::mt19937 rng(26);
+    std::uniform_real_distribution<double> dist(1.0, 10.0);
+    for (int exp = -45; exp <= 39; ++exp) {
+        std::string line;
+        for (int k = 0; k < 40; ++k) {
+            char text[48];
+            const double x = dist(rng) * std::pow(10.0, exp) * (k % 2 == 0 ? 1.0 : -1.0);
+            std::snprintf(text, sizeof text, k % 5 == 0 ? " %E" : " %e", x);
+            line += text;
+        }
+        lines.push_back(line);
+    }
+    for (const char* near : {" 1.234567e+001", " 1.234567e+0", " 1.2345678e+00", " 1.234567e+00.5", " 1.234567e+00e",
+                             " 1.234567e+00,5", " +1.234567e-01 -0.000000e+00", " 1.234567e+00-2.000000e+00",
+                             " 1.234567e+00x", " 1.234567", " 1.23456e+00", " -1.234567e-01\n", " 1.234567e+0"}) {
+        lines.emplace_back(near);
+    }
+    for (const std::string& line : lines) {
+        for (const char fill : {'\0', '7', 'e', '.', '+'}) {
+            std::vector<char> padded(line.size() + 1 + kScanPadding, fill);
+            std::memcpy(padded.data(), line.c_str(), line.size() + 1);
+            float plain[64];
+            float fast[64];
+            int plainPos = 0;
+            int fastPos = 0;
+            const int nPlain = ReadRealVector(plain, 64, line.c_str(), &plainPos);
+            const int nFast = ReadRealVectorPadded(fast, 64, padded.data(), &fastPos);
+            ASSERT_EQ(nFast, nPlain) << line;
+            EXPECT_EQ(fastPos, plainPos) << line;
+            for (int i = 0; i < nPlain; ++i)
+                ASSERT_TRUE(SameBits(fast[i], plain[i])) << line << " number " << i;
+        }
+    }
+    // And the printf lines read as strtof reads them.
+    for (std::size_t l = 0; l + 13 < lines.size(); ++l) {
+        const char* p = lines[l].c_str();
+        float v[64];
+        int pos = 0;
+        const int n = ReadRealVector(v, 64, p, &pos);
+        char* end = const_cast<char*>(p);
+        for (int i = 0; i < n; ++i) {
+            const float want = std::strtof(end, &end);
+            ASSERT_TRUE(SameBits(v[i], want)) << lines[l] << " number " << i;
+        }
+        EXPECT_EQ(n, 40);
+    }
 }
 
 // ---- ReadTag ---------------------------------------------------------------
