@@ -270,6 +270,8 @@ void PageCommandsTest::linkedDocumentsFollowByName()
     QCOMPARE(second->m_backColor, first->m_backColor);
     QVERIFY(frame->OnCommand(ID_VIEW_SHOWMEANS));
     QVERIFY(!second->m_showMeans);
+    QVERIFY(frame->OnCommand(ID_VIEW_RANGEPERDIM));
+    QVERIFY(second->m_rangePerDimension);
 
     QVERIFY(frame->OnCommand(ID_WINDOW_LINKMODELS));
     QVERIFY(!frame->GetCommandAction(ID_WINDOW_LINKMODELS)->isChecked());
@@ -454,6 +456,40 @@ void PageCommandsTest::readoutAtKnownPixels()
                                                        - look.GetMeanIdx(0, 0, 0)});
     QVERIFY2(atFloor.endsWith(QStringLiteral(", variance at floor")), qPrintable(atFloor));
     look.m_modelSet.m_varFloor.RemoveAll();
+
+    // View > Range per Dimension: the item checks, every dimension takes its
+    // own range, the readout reads it and names it; unchecked, the group
+    // ranges come back as they were.
+    const CArray<float> grouped = look.m_ranges;
+    QVERIFY(!frame->GetCommandAction(ID_VIEW_RANGEPERDIM)->isChecked());
+    QVERIFY(frame->OnCommand(ID_VIEW_RANGEPERDIM));
+    QVERIFY(frame->GetCommandAction(ID_VIEW_RANGEPERDIM)->isChecked());
+    QVERIFY(view->m_rangePerDimension);
+    CHMMLook own;
+    own.m_modelSet = look.m_modelSet;
+    own.ComputeRanges();
+    for (int i = 0; i < own.m_ranges.GetSize(); ++i)
+        QCOMPARE(look.m_ranges[i], own.m_ranges[i]);
+    look.m_curModel = 2;
+    look.ComputeGrid();
+    QVERIFY(look.GetStateGrid(0, &G) != nullptr);
+    const CPageLayout dimLayout = MakePageLayout(look, *view, G, g_pSharedSurface->GetMemDC());
+    const int dim = 1;
+    const QString perDim = view->ReadoutAt(CPoint{static_cast<int>(dimLayout.ImageLeft(0, 0)) + 30 + 12,
+                                                  static_cast<int>(dimLayout.ImageTop(0)) + G - 1 - 40});
+    QVERIFY2(perDim.startsWith(QStringLiteral("State 2, dim 1")), qPrintable(perDim));
+    QVERIFY2(Near(ReadoutNumber(perDim, QStringLiteral("x =")),
+                  GridPointValue(own.m_ranges[2 * dim], own.m_ranges[2 * dim + 1], G, 40)),
+             qPrintable(perDim));
+    QVERIFY2(Near(ReadoutNumber(perDim, QStringLiteral("range")), own.m_ranges[2 * dim]), qPrintable(perDim));
+    QVERIFY2(Near(ReadoutNumber(perDim, QStringLiteral(" to")), own.m_ranges[2 * dim + 1]), qPrintable(perDim));
+    QVERIFY(frame->OnCommand(ID_VIEW_RANGEPERDIM));
+    QVERIFY(!frame->GetCommandAction(ID_VIEW_RANGEPERDIM)->isChecked());
+    for (int i = 0; i < grouped.GetSize(); ++i)
+        QCOMPARE(look.m_ranges[i], grouped[i]);
+    QVERIFY(!view->ReadoutAt(CPoint{static_cast<int>(dimLayout.ImageLeft(0, 0)) + 42,
+                                    static_cast<int>(dimLayout.ImageTop(0)) + 10})
+                 .contains(QStringLiteral("range")));
 
     // A real move over the page shows it in the status bar; leaving ends it.
     const CPageLayout layout = MakePageLayout(look, *view, look.m_gridSize, g_pSharedSurface->GetMemDC());
