@@ -465,11 +465,14 @@ void PageCommandsTest::readoutAtKnownPixels()
     QVERIFY(frame->OnCommand(ID_VIEW_RANGEPERDIM));
     QVERIFY(frame->GetCommandAction(ID_VIEW_RANGEPERDIM)->isChecked());
     QVERIFY(view->m_rangePerDimension);
-    CHMMLook own;
-    own.m_modelSet = look.m_modelSet;
-    own.ComputeRanges();
+    // Each dimension's range over the set, as ComputeRanges gives it anew.
+    struct {
+        CArray<float> m_ranges;
+    } own{look.m_ranges};
+    look.ComputeRanges();
     for (int i = 0; i < own.m_ranges.GetSize(); ++i)
         QCOMPARE(look.m_ranges[i], own.m_ranges[i]);
+    QVERIFY(own.m_ranges[0] != grouped[0] || own.m_ranges[3] != grouped[3]);
     look.m_curModel = 2;
     look.ComputeGrid();
     QVERIFY(look.GetStateGrid(0, &G) != nullptr);

@@ -265,7 +265,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UnequalRow{"equal_13", {13, 13, 13}}),
     UnequalRowName{});
 
-// A drawn 25-dimensional set (12 statics and 13 deltas): the separator line
+// A drawn 25-dimensional set (12 statics and 13 deltas, the absolute energy
+// suppressed): the separator line
 // of state s starts at the same x in both rows, the narrower row's padding
 // stays empty, and each state's label lies over its column.
 TEST(PageAnnotations, UnequalGroupsDrawInAlignedColumns)
@@ -274,7 +275,7 @@ TEST(PageAnnotations, UnequalGroupsDrawInAlignedColumns)
     CHMMModelSet& set = look.m_modelSet;
     constexpr int kSmall = 25;
     set.m_vecSize = kSmall;
-    set.m_parmKind = "MFCC_D";
+    set.m_parmKind = "MFCC_E_D_N_Z";
     CHMMModel& model = set.m_models[set.AddModel()];
     model.SetName("ax");
     model.SetNumStates(3);
@@ -307,7 +308,8 @@ TEST(PageAnnotations, UnequalGroupsDrawInAlignedColumns)
         const int top0 = static_cast<int>(a.ImageTop(0));
         EXPECT_EQ(Lit(*page.surface, padLeft, top0, padLeft + 30, top0 + kGrid + 1), 0) << st;
         EXPECT_GT(Lit(*page.surface, padLeft - 10, top0, padLeft, top0 + kGrid), 0) << st;
-        if (st > 0)
+        if (st > 0) {
             EXPECT_GT(Lit(*page.surface, left, 0, left + 200, 17), 20) << st;
+        }
     }
 }
