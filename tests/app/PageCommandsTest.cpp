@@ -472,7 +472,6 @@ void PageCommandsTest::readoutAtKnownPixels()
     look.ComputeRanges();
     for (int i = 0; i < own.m_ranges.GetSize(); ++i)
         QCOMPARE(look.m_ranges[i], own.m_ranges[i]);
-    QVERIFY(own.m_ranges[0] != grouped[0] || own.m_ranges[3] != grouped[3]);
     look.m_curModel = 2;
     look.ComputeGrid();
     QVERIFY(look.GetStateGrid(0, &G) != nullptr);

@@ -248,7 +248,8 @@ void WorkspaceTest::saveAndRestore()
     QCOMPARE(views.size(), std::size_t{3});
     QCOMPARE(views[1]->GetLook()->m_gridSize, 268);  // 256 stretched once
     QVERIFY(views[1]->m_inverted && !views[2]->m_showMeans);
-    QVERIFY(views[2]->m_rangePerDimension && !views[1]->m_rangePerDimension && !views[0]->m_rangePerDimension);
+    // hmm9's window follows the active window's options through Link Models.
+    QVERIFY(views[2]->m_rangePerDimension && !views[1]->m_rangePerDimension && views[0]->m_rangePerDimension);
     QCOMPARE(views[1]->m_selModel, 2);
     QVERIFY(app.GetMainFrame()->GetPageCommands()->IsLinked());
     QCOMPARE(app.GetMainFrame()->GetModelSelector()->currentText(), QStringLiteral("ae"));
