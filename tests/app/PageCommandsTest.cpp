@@ -476,10 +476,11 @@ void PageCommandsTest::readoutAtKnownPixels()
     look.ComputeGrid();
     QVERIFY(look.GetStateGrid(0, &G) != nullptr);
     const CPageLayout dimLayout = MakePageLayout(look, *view, G, g_pSharedSurface->GetMemDC());
-    const int dim = 1;
-    const QString perDim = view->ReadoutAt(CPoint{static_cast<int>(dimLayout.ImageLeft(0, 0)) + 30 + 12,
-                                                  static_cast<int>(dimLayout.ImageTop(0)) + G - 1 - 40});
-    QVERIFY2(perDim.startsWith(QStringLiteral("State 2, dim 1")), qPrintable(perDim));
+    const int dim = dimLayout.GroupFirst(1);
+    // (One dimension per group here: dimension 1 is the second group's.)
+    const QString perDim = view->ReadoutAt(CPoint{static_cast<int>(dimLayout.ImageLeft(0, 1)) + 12,
+                                                  static_cast<int>(dimLayout.ImageTop(1)) + G - 1 - 40});
+    QVERIFY2(perDim.startsWith(QStringLiteral("State 2, dim %1").arg(dim)), qPrintable(perDim));
     QVERIFY2(Near(ReadoutNumber(perDim, QStringLiteral("x =")),
                   GridPointValue(own.m_ranges[2 * dim], own.m_ranges[2 * dim + 1], G, 40)),
              qPrintable(perDim));
@@ -489,9 +490,9 @@ void PageCommandsTest::readoutAtKnownPixels()
     QVERIFY(!frame->GetCommandAction(ID_VIEW_RANGEPERDIM)->isChecked());
     for (int i = 0; i < grouped.GetSize(); ++i)
         QCOMPARE(look.m_ranges[i], grouped[i]);
-    QVERIFY(!view->ReadoutAt(CPoint{static_cast<int>(dimLayout.ImageLeft(0, 0)) + 42,
-                                    static_cast<int>(dimLayout.ImageTop(0)) + 10})
-                 .contains(QStringLiteral("range")));
+    const QString grouped1 = view->ReadoutAt(CPoint{static_cast<int>(dimLayout.ImageLeft(0, 1)) + 12,
+                                                    static_cast<int>(dimLayout.ImageTop(1)) + 10});
+    QVERIFY2(!grouped1.isEmpty() && !grouped1.contains(QStringLiteral("range")), qPrintable(grouped1));
 
     // A real move over the page shows it in the status bar; leaving ends it.
     const CPageLayout layout = MakePageLayout(look, *view, look.m_gridSize, g_pSharedSurface->GetMemDC());
