@@ -326,8 +326,9 @@ TEST_F(PageCli, RangePerDimension)
         // The last strip's ends in brackets, between them.
         EXPECT_GT(MarginDiffers(apartDim, reference, top + 6, top + 250), 20) << top;
         // On its own range each strip looks the same (its mean in the
-        // middle); on the group's they lie at opposite ends.
-        EXPECT_EQ(Rgb(apartDim, 49 + 45, top + 128), Rgb(apartDim, 49 + 15, top + 128)) << top;
+        // middle; only the first has a zero line there); on the group's they
+        // lie at opposite ends.
+        EXPECT_EQ(Rgb(apartDim, 49 + 45, top + 100), Rgb(apartDim, 49 + 15, top + 100)) << top;
         EXPECT_EQ(Rgb(apartDim, 49 + 45, top + 200), Rgb(apartDim, 49 + 15, top + 200)) << top;
         EXPECT_NE(Rgb(apartGroup, 49 + 45, top + 250), Rgb(apartGroup, 49 + 15, top + 250)) << top;
     }
