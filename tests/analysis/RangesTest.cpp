@@ -349,6 +349,7 @@ TEST(RangePerDimension, SwitchesBetweenOwnAndGroupRanges)
     early.SetRangePerDimension(true);
     early.PrepareAnalysis();
     CHMMLook page;
+    page.m_modelSet.m_vecSize = kVec;
     page.TakeRanges(early);
     page.SetRangePerDimension(false);
     for (int i = 0; i < 2 * kVec; ++i) {
