@@ -398,14 +398,41 @@ void CHMMLook::PrepareAnalysis()
 {
     ComputeRanges();
     m_groups = DimGroups(VecSizeOf(m_modelSet), m_modelSet.m_parmKind);
+    m_dimRanges = m_ranges;
+    if (!m_rangePerDimension)
+        UnifyGroupRanges();
+    m_computedModel = -1;  // the grids held may belong to a set read before
+    ComputeGrid();
+}
+
+void CHMMLook::UnifyGroupRanges()
+{
     for (const CDimGroup& group : m_groups) {
         UnifyRanges(group.m_first, group.m_unified);
         // Two terms of their own (energy and C0) share a range.
         if (group.m_count - group.m_unified > 1)
             UnifyRanges(group.m_first + group.m_unified, group.m_count - group.m_unified);
     }
-    m_computedModel = -1;  // the grids held may belong to a set read before
-    ComputeGrid();
+}
+
+void CHMMLook::SetRangePerDimension(bool perDimension)
+{
+    if (perDimension == m_rangePerDimension)
+        return;
+    m_rangePerDimension = perDimension;
+    if (m_dimRanges.IsEmpty())
+        return;  // not prepared yet: PrepareAnalysis takes the choice
+    m_ranges = m_dimRanges;
+    if (!m_rangePerDimension)
+        UnifyGroupRanges();
+}
+
+void CHMMLook::TakeRanges(const CHMMLook& source)
+{
+    m_ranges = source.m_ranges;
+    m_dimRanges = source.m_dimRanges;
+    m_groups = source.m_groups;
+    m_rangePerDimension = source.m_rangePerDimension;
 }
 
 int CHMMLook::ComputeRanges()

@@ -128,6 +128,16 @@ public:
     // take part. -1 (nothing changed) when the ranges were never computed or
     // first is negative.
     int UnifyRanges(int first, int count);
+    // Each dimension on its own range (true) or each group's dimensions on
+    // the group's unified one (false, the default). A change sets m_ranges
+    // from the dimensions' own ranges that PrepareAnalysis kept; the grids
+    // follow at the next ComputeGrid. Before the analysis is prepared only
+    // the choice is kept, for PrepareAnalysis.
+    void SetRangePerDimension(bool perDimension);
+    bool RangePerDimension() const { return m_rangePerDimension; }
+    // Takes source's ranges, both kinds, its groups and its choice between
+    // them (a look drawing one model of source's set).
+    void TakeRanges(const CHMMLook& source);
     // Grids and index tables of m_curModel at m_gridSize, which is first
     // capped at kMaxGridSize. -1 and nothing changed when there is no such
     // model. -1 also when m_gridSize is below 1, the ranges were never
@@ -187,6 +197,11 @@ private:
     // Makes the tables the grids held, computed from request.
     void TakeTables(CGridTables&& tables, CGridRequest&& request);
 
+    // The ranges of the groups, unified as PrepareAnalysis sets them.
+    void UnifyGroupRanges();
+
+    bool m_rangePerDimension = false;
+    CArray<float> m_dimRanges;             // 2V: every dimension's own range, kept by PrepareAnalysis
     std::int32_t m_computedGridSize = 0;   // G of the grids held
     std::int32_t m_computedModel = -1;     // model of the grids held; -1 for none
     CGridRequest m_computedFrom;           // what the grids held were computed from

@@ -211,7 +211,7 @@ void CMainFrame::CreateActions()
                 keys.append(QKeySequence(accel.key));
         action->setShortcuts(keys);
         action->setCheckable(id == ID_VIEW_TOOLBAR || id == ID_VIEW_STATUS_BAR
-                             || id == ID_VIEW_SHOWMEANS);
+                             || id == ID_VIEW_SHOWMEANS || id == ID_VIEW_RANGEPERDIM);
         connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
         addAction(action);  // the accelerators work whichever menu is shown
         m_actions[id] = action;
@@ -624,10 +624,13 @@ void CMainFrame::UpdateCommandUI()
             action->setEnabled(IsCommandEnabled(id));
     m_actions.at(ID_VIEW_TOOLBAR)->setChecked(m_toolBar != nullptr && m_toolBar->isVisibleTo(this));
     m_actions.at(ID_VIEW_STATUS_BAR)->setChecked(statusBar()->isVisibleTo(this));
-    if (auto* view = dynamic_cast<CZorvelView*>(m_activeView.data()))
+    if (auto* view = dynamic_cast<CZorvelView*>(m_activeView.data())) {
         view->OnUpdateViewShowMeans(m_actions.at(ID_VIEW_SHOWMEANS));
-    else
+        view->OnUpdateViewRangePerDimension(m_actions.at(ID_VIEW_RANGEPERDIM));
+    } else {
         m_actions.at(ID_VIEW_SHOWMEANS)->setChecked(false);
+        m_actions.at(ID_VIEW_RANGEPERDIM)->setChecked(false);
+    }
     if (m_pageCommands != nullptr)
         m_pageCommands->UpdateCommandUI();
 }
@@ -668,6 +671,7 @@ bool CMainFrame::OnViewCommand(int id)
     case ID_VIEW_CONDENCE: view->OnViewCondense(); break;
     case ID_VIEW_DEFAULTSCALE: view->OnViewDefaultScale(); break;
     case ID_VIEW_SHOWMEANS: view->OnViewShowMeans(); break;
+    case ID_VIEW_RANGEPERDIM: view->OnViewRangePerDimension(); break;
     case ID_FILE_PRINT:
     case ID_FILE_PRINT_DIRECT: view->OnFilePrint(); break;
     case ID_FILE_PRINT_PREVIEW: view->OnFilePrintPreview(); break;

@@ -347,6 +347,7 @@ CWorkspace CZorvelApp::CollectWorkspace() const
         }
         saved.m_invert = view->m_inverted;
         saved.m_showMeans = view->m_showMeans;
+        saved.m_rangePerDimension = view->m_rangePerDimension;
         saved.m_active = frame == active;
         workspace.m_windows.push_back(saved);
     }
@@ -406,6 +407,8 @@ CDocument* CZorvelApp::RestoreWorkspace(const QString& path, const CWorkspace& w
             view->OnEditInvertColors();
         if (view->m_showMeans != saved.m_showMeans)
             view->OnViewShowMeans();
+        if (saved.m_rangePerDimension && view->m_rangePerDimension != *saved.m_rangePerDimension)
+            view->OnViewRangePerDimension();
         frame->showNormal();
         frame->setGeometry(saved.m_geometry);
         if (saved.m_state == QStringLiteral("maximized"))

@@ -280,6 +280,7 @@ void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainte
     const int models = look.m_modelSet.m_models.GetSize();
     if (settings.m_selModel >= 0 && settings.m_selModel < models)
         look.m_curModel = settings.m_selModel;
+    look.SetRangePerDimension(settings.m_rangePerDimension);
     const int computed = look.ComputeGrid();
     const CHMMModel* model = PageModel(look, look.m_curModel);
     if (model != nullptr && computed != 0) {

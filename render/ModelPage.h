@@ -19,6 +19,9 @@ struct CPageSettings {
     COLORREF m_backColor = 0;
     bool m_inverted = false;
     bool m_showMeans = true;
+    // Every strip on its own dimension's range instead of its group's
+    // unified one (the look's ranges follow the page that draws).
+    bool m_rangePerDimension = false;
     // State numbers and component counts above the state columns, dimension
     // indices under each group: in the margins, which grow to hold them.
     bool m_annotations = false;

@@ -20,7 +20,7 @@ void DrawStateLabels(const CHMMModel& model, const CPageLayout& layout, CDC* dc,
         const long long left = layout.ImageLeft(st);
         if (left >= right)
             break;
-        const long long columnEnd = left + layout.ImageWidth(0) + kPageLegendWidth;
+        const long long columnEnd = left + layout.ColumnPitch();
         if (columnEnd <= seenLeft)
             continue;  // its label would stay inside its column, left of the seen part
         const long long x = std::max<long long>(left, titleRight + kLabelGap);

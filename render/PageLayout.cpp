@@ -27,10 +27,16 @@ int CPageLayout::GroupFirst(int group) const
     return group * m_dims;
 }
 
-long long CPageLayout::ImageLeft(int state, int group) const
+long long CPageLayout::ImageLeft(int state, int /*group*/) const
 {
-    const long long pitch = static_cast<long long>(m_dimWidth) * GroupDims(group) + kPageLegendWidth;
-    return m_labelWidth + static_cast<long long>(state) * pitch;
+    // Every group row keeps the widest group's pitch: state s starts at the
+    // same x in every row, a narrower group's image padded on its right.
+    return m_labelWidth + static_cast<long long>(state) * ColumnPitch();
+}
+
+long long CPageLayout::ColumnPitch() const
+{
+    return static_cast<long long>(m_dimWidth) * m_dims + kPageLegendWidth;
 }
 
 long long CPageLayout::ImageTop(int group) const
@@ -41,7 +47,7 @@ long long CPageLayout::ImageTop(int group) const
 
 long long CPageLayout::ImagesRight() const
 {
-    return m_labelWidth + static_cast<long long>(m_states) * (static_cast<long long>(m_dimWidth) * m_dims + kPageLegendWidth);
+    return m_labelWidth + static_cast<long long>(m_states) * ColumnPitch();
 }
 
 long long CPageLayout::ImagesBottom() const

@@ -32,7 +32,12 @@ struct CPageLayout {
     // Dimensions of group and its first dimension.
     int GroupDims(int group) const;
     int GroupFirst(int group) const;
-    // Left edge of state's image in group: W + state * (strip width * D_group + 10).
+    // Width of one state's column: strip width * D + 10, the same in every
+    // group row.
+    long long ColumnPitch() const;
+    // Left edge of state's image in group: W + state * ColumnPitch(), the
+    // same x in every group row (a narrower group is padded on its right,
+    // after its ramp band).
     long long ImageLeft(int state, int group = 0) const;
     // Top edge of group's images: title + group * (G + 5 + band).
     long long ImageTop(int group) const;

@@ -23,8 +23,7 @@ void UsePageModel(CHMMLook& page, const CHMMLook& source, int index)
     page.m_modelSet.m_vecSize = source.m_modelSet.m_vecSize;
     page.m_modelSet.m_parmKind = source.m_modelSet.m_parmKind;
     page.m_modelSet.m_varFloor = source.m_modelSet.m_varFloor;
-    page.m_ranges = source.m_ranges;
-    page.m_groups = source.m_groups;
+    page.TakeRanges(source);
     page.m_gridSize = source.m_gridSize;
     const bool exists = index >= 0 && index < source.m_modelSet.m_models.GetSize();
     page.m_modelSet.m_models.SetSize(exists ? 1 : 0);

@@ -134,6 +134,8 @@ bool CZorvelView::PrepareGrids(CHMMLook& look)
     // The model this view's page shows, as DrawModelPage picks it.
     if (m_selModel >= 0 && m_selModel < look.m_modelSet.m_models.GetSize())
         look.m_curModel = m_selModel;
+    // The ranges this view's page is drawn on.
+    look.SetRangePerDimension(m_rangePerDimension);
     CLookDocument* doc = GetLookDocument();
     if (doc == nullptr) {
         look.ComputeGrid();
@@ -434,6 +436,7 @@ void CZorvelView::TakeDisplayOptions(const CPageSettings& settings)
     m_backColor = settings.m_backColor;
     m_showMeans = settings.m_showMeans;
     m_annotations = settings.m_annotations;
+    m_rangePerDimension = settings.m_rangePerDimension;
     UpdateScrollSizes();
     MarkRedraw();
     Invalidate();
@@ -475,6 +478,22 @@ void CZorvelView::OnUpdateViewShowMeans(QAction* action) const
     action->setEnabled(true);
     action->setCheckable(true);
     action->setChecked(m_showMeans);
+}
+
+void CZorvelView::OnViewRangePerDimension()
+{
+    m_rangePerDimension = !m_rangePerDimension;
+    if (CHMMLook* look = GetLook())
+        PrepareGrids(*look);
+    RedrawDocument();
+    TellHost(EPageChange::Display);
+}
+
+void CZorvelView::OnUpdateViewRangePerDimension(QAction* action) const
+{
+    action->setEnabled(true);
+    action->setCheckable(true);
+    action->setChecked(m_rangePerDimension);
 }
 
 void CZorvelView::RedrawDocument()
@@ -539,6 +558,10 @@ QString CZorvelView::ReadoutAt(CPoint point)
         if (r.ticks > 1)
             text += QStringLiteral(" (and %1 more)").arg(r.ticks - 1);
     }
+    // On its own range a strip's ends are not its group's: they are named.
+    if (m_rangePerDimension && look->m_ranges.GetSize() >= 2 * (hit.dim + 1))
+        text += QStringLiteral("  |  range %1 to %2")
+                    .arg(Number(look->m_ranges[2 * hit.dim]), Number(look->m_ranges[2 * hit.dim + 1]));
     if (!r.nonFinite.empty())
         text += QStringLiteral("  |  not finite, left out: %1").arg(QString::fromStdString(r.nonFinite));
     return text;

@@ -119,6 +119,11 @@ public:
     void OnViewShowMeans();
     // The Show Means item: always enabled, checked while the means are shown.
     void OnUpdateViewShowMeans(QAction* action) const;
+    // View > Range per Dimension: toggles every strip between its own
+    // dimension's range and its group's unified one.
+    void OnViewRangePerDimension();
+    // The Range per Dimension item: always enabled, checked while it is on.
+    void OnUpdateViewRangePerDimension(QAction* action) const;
 
     // What the page shows at point of the client area: the state number as
     // in the file, the dimension, the grid point's value, the density there

@@ -300,3 +300,60 @@ TEST(PrepareAnalysis, ComputesGridsOfCurrentModel)
 }
 
 } // namespace
+
+// Range per dimension: each dimension keeps the range ComputeRanges gives it;
+// switching back restores the group ranges bit for bit, and the grids follow
+// the ranges. Chosen before the analysis is prepared, it holds from the start.
+TEST(RangePerDimension, SwitchesBetweenOwnAndGroupRanges)
+{
+    constexpr int kVec = 6;  // no kind: three groups of two
+    const auto set = [](CHMMLook& look) {
+        look.m_modelSet.m_vecSize = kVec;
+        MixSpec mix{1.0f, {0.0f, 10.0f, -3.0f, 300.0f, 1.0f, 2.0f}, {1.0f, 4.0f, 0.25f, 9.0f, 1.0f, 1.0f}};
+        AddTestModel(look.m_modelSet, {{mix}, {UniformMix(kVec, 0.5f, 1.0f)}});
+        look.m_gridSize = 16;
+    };
+    CHMMLook look;
+    set(look);
+    look.PrepareAnalysis();
+    const CArray<float> grouped = look.m_ranges;
+    int gridSize = 0;
+    const std::vector<float> groupedGrid(look.GetStateGrid(0, &gridSize), look.GetStateGrid(0, &gridSize) + kVec * 16);
+    CHMMLook own;
+    set(own);
+    own.ComputeRanges();
+    const CArray<float> perDim = own.m_ranges;
+    ASSERT_FALSE(look.RangePerDimension());
+    ASSERT_NE(grouped[2], perDim[2]);  // dimension 1 shares dimension 0's group
+
+    look.SetRangePerDimension(true);
+    EXPECT_TRUE(look.RangePerDimension());
+    ASSERT_EQ(look.m_ranges.GetSize(), 2 * kVec);
+    for (int i = 0; i < 2 * kVec; ++i)
+        EXPECT_EQ(look.m_ranges[i], perDim[i]) << i;
+    EXPECT_FALSE(look.GridsCurrent());
+    ASSERT_EQ(look.ComputeGrid(), 0);
+    EXPECT_NE(std::vector<float>(look.GetStateGrid(0, &gridSize), look.GetStateGrid(0, &gridSize) + kVec * 16),
+              groupedGrid);
+
+    look.SetRangePerDimension(false);
+    for (int i = 0; i < 2 * kVec; ++i)
+        EXPECT_EQ(look.m_ranges[i], grouped[i]) << i;
+    ASSERT_EQ(look.ComputeGrid(), 0);
+    EXPECT_EQ(std::vector<float>(look.GetStateGrid(0, &gridSize), look.GetStateGrid(0, &gridSize) + kVec * 16),
+              groupedGrid);
+
+    // Chosen first, then prepared; and taken over by a look of one model.
+    CHMMLook early;
+    set(early);
+    early.SetRangePerDimension(true);
+    early.PrepareAnalysis();
+    CHMMLook page;
+    page.m_modelSet.m_vecSize = kVec;
+    page.TakeRanges(early);
+    page.SetRangePerDimension(false);
+    for (int i = 0; i < 2 * kVec; ++i) {
+        EXPECT_EQ(early.m_ranges[i], perDim[i]) << i;
+        EXPECT_EQ(page.m_ranges[i], grouped[i]) << i;
+    }
+}

@@ -270,6 +270,8 @@ void PageCommandsTest::linkedDocumentsFollowByName()
     QCOMPARE(second->m_backColor, first->m_backColor);
     QVERIFY(frame->OnCommand(ID_VIEW_SHOWMEANS));
     QVERIFY(!second->m_showMeans);
+    QVERIFY(frame->OnCommand(ID_VIEW_RANGEPERDIM));
+    QVERIFY(second->m_rangePerDimension);
 
     QVERIFY(frame->OnCommand(ID_WINDOW_LINKMODELS));
     QVERIFY(!frame->GetCommandAction(ID_WINDOW_LINKMODELS)->isChecked());
@@ -454,6 +456,43 @@ void PageCommandsTest::readoutAtKnownPixels()
                                                        - look.GetMeanIdx(0, 0, 0)});
     QVERIFY2(atFloor.endsWith(QStringLiteral(", variance at floor")), qPrintable(atFloor));
     look.m_modelSet.m_varFloor.RemoveAll();
+
+    // View > Range per Dimension: the item checks, every dimension takes its
+    // own range, the readout reads it and names it; unchecked, the group
+    // ranges come back as they were.
+    const CArray<float> grouped = look.m_ranges;
+    QVERIFY(!frame->GetCommandAction(ID_VIEW_RANGEPERDIM)->isChecked());
+    QVERIFY(frame->OnCommand(ID_VIEW_RANGEPERDIM));
+    QVERIFY(frame->GetCommandAction(ID_VIEW_RANGEPERDIM)->isChecked());
+    QVERIFY(view->m_rangePerDimension);
+    // Each dimension's range over the set, as ComputeRanges gives it anew.
+    struct {
+        CArray<float> m_ranges;
+    } own{look.m_ranges};
+    look.ComputeRanges();
+    for (int i = 0; i < own.m_ranges.GetSize(); ++i)
+        QCOMPARE(look.m_ranges[i], own.m_ranges[i]);
+    look.m_curModel = 2;
+    look.ComputeGrid();
+    QVERIFY(look.GetStateGrid(0, &G) != nullptr);
+    const CPageLayout dimLayout = MakePageLayout(look, *view, G, g_pSharedSurface->GetMemDC());
+    const int dim = dimLayout.GroupFirst(1);
+    // (One dimension per group here: dimension 1 is the second group's.)
+    const QString perDim = view->ReadoutAt(CPoint{static_cast<int>(dimLayout.ImageLeft(0, 1)) + 12,
+                                                  static_cast<int>(dimLayout.ImageTop(1)) + G - 1 - 40});
+    QVERIFY2(perDim.startsWith(QStringLiteral("State 2, dim %1").arg(dim)), qPrintable(perDim));
+    QVERIFY2(Near(ReadoutNumber(perDim, QStringLiteral("x =")),
+                  GridPointValue(own.m_ranges[2 * dim], own.m_ranges[2 * dim + 1], G, 40)),
+             qPrintable(perDim));
+    QVERIFY2(Near(ReadoutNumber(perDim, QStringLiteral("range")), own.m_ranges[2 * dim]), qPrintable(perDim));
+    QVERIFY2(Near(ReadoutNumber(perDim, QStringLiteral(" to")), own.m_ranges[2 * dim + 1]), qPrintable(perDim));
+    QVERIFY(frame->OnCommand(ID_VIEW_RANGEPERDIM));
+    QVERIFY(!frame->GetCommandAction(ID_VIEW_RANGEPERDIM)->isChecked());
+    for (int i = 0; i < grouped.GetSize(); ++i)
+        QCOMPARE(look.m_ranges[i], grouped[i]);
+    const QString grouped1 = view->ReadoutAt(CPoint{static_cast<int>(dimLayout.ImageLeft(0, 1)) + 12,
+                                                    static_cast<int>(dimLayout.ImageTop(1)) + 10});
+    QVERIFY2(!grouped1.isEmpty() && !grouped1.contains(QStringLiteral("range")), qPrintable(grouped1));
 
     // A real move over the page shows it in the status bar; leaving ends it.
     const CPageLayout layout = MakePageLayout(look, *view, look.m_gridSize, g_pSharedSurface->GetMemDC());

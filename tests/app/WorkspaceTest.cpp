@@ -220,6 +220,7 @@ void WorkspaceTest::saveAndRestore()
         views[1]->OnViewStretch();
         views[2]->SelectModel(1);
         views[2]->OnViewShowMeans();
+        views[2]->OnViewRangePerDimension();  // its own ranges, though it shares views[1]'s document
         frame->MdiArea()->subWindowList(QMdiArea::CreationOrder)[0]->setGeometry(10, 20, 400, 300);
         frame->MdiArea()->setActiveSubWindow(frame->MdiArea()->subWindowList(QMdiArea::CreationOrder)[2]);
         // Linked: hmm9 follows the "ae" of the active window.
@@ -235,7 +236,8 @@ void WorkspaceTest::saveAndRestore()
     const QByteArray saved = ReadAll(target);
     QVERIFY2(saved.contains("document \"hmm9/hmmdefs\"\n") && saved.contains("document \"hmm3/hmmdefs\"\n")
                  && saved.contains("macros \"macros\"\n") && saved.contains("link-models on\n")
-                 && saved.contains("model \"aa\" 2\n") && saved.contains("grid 268\n"),
+                 && saved.contains("model \"aa\" 2\n") && saved.contains("grid 268\n")
+                 && saved.contains("range-per-dimension on\n") && saved.contains("range-per-dimension off\n"),
              saved.constData());
 
     CZorvelApp app;
@@ -246,6 +248,8 @@ void WorkspaceTest::saveAndRestore()
     QCOMPARE(views.size(), std::size_t{3});
     QCOMPARE(views[1]->GetLook()->m_gridSize, 268);  // 256 stretched once
     QVERIFY(views[1]->m_inverted && !views[2]->m_showMeans);
+    // hmm9's window follows the active window's options through Link Models.
+    QVERIFY(views[2]->m_rangePerDimension && !views[1]->m_rangePerDimension && views[0]->m_rangePerDimension);
     QCOMPARE(views[1]->m_selModel, 2);
     QVERIFY(app.GetMainFrame()->GetPageCommands()->IsLinked());
     QCOMPARE(app.GetMainFrame()->GetModelSelector()->currentText(), QStringLiteral("ae"));

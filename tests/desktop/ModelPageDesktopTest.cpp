@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -89,6 +90,7 @@ private Q_SLOTS:
     void stretchFromElevenGivesTwelve();
     void stretchStopsAtItsLimit();
     void scrollingRevealsTheLastState();
+    void rangePerDimensionFromTheViewMenu();
 };
 
 void ModelPageDesktopTest::keypadKeysScaleMainKeysDoNot_data()
@@ -205,6 +207,49 @@ void ModelPageDesktopTest::scrollingRevealsTheLastState()
     // Home and the wheel up come back to the top-left corner.
     QVERIFY(xinput::Key(QStringLiteral("Home")));
     QCOMPARE(view->GetScrollPosition().y, 0);
+}
+
+// View > Range per Dimension through the keyboard menu: the item checks, the
+// screen shows the page on the dimensions' own ranges (as the page drawn
+// off-screen with the option), and the second time the page as it was.
+void ModelPageDesktopTest::rangePerDimensionFromTheViewMenu()
+{
+    Viewer viewer;
+    QVERIFY(viewer.Start());
+    CZorvelView* view = viewer.view;
+    CMainFrame* frame = viewer.app.GetMainFrame();
+    QAction* item = frame->GetCommandAction(ID_VIEW_RANGEPERDIM);
+    frame->UpdateCommandUI();
+    QVERIFY(!item->isChecked());
+    const QImage grouped = WholePage(view);
+    QImage before;
+    QVERIFY(xinput::WaitFor([&] {
+        before = ScreenOfView(view);
+        return before == ScreenOfView(view);
+    }));
+
+    QVERIFY(xinput::Key(QStringList{QStringLiteral("alt+v"), QStringLiteral("a")}));
+    QVERIFY(xinput::WaitFor([&] { return view->m_rangePerDimension; }));
+    frame->UpdateCommandUI();
+    QVERIFY(item->isChecked());
+    QVERIFY(xinput::WaitFor([&] { return ScreenOfView(view) != before; }));
+    const QImage perDim = WholePage(view);
+    QVERIFY(perDim != grouped);
+    // The screen shows the top-left part of that page.
+    QVERIFY(xinput::WaitFor([&] {
+        const QImage screen = ScreenOfView(view);
+        const int w = std::min(screen.width(), perDim.width());
+        const int h = std::min(screen.height(), perDim.height());
+        return screen.copy(0, 0, w, h) == perDim.copy(0, 0, w, h);
+    }));
+
+    QVERIFY(xinput::Focus(frame));
+    QVERIFY(xinput::Key(QStringList{QStringLiteral("alt+v"), QStringLiteral("a")}));
+    QVERIFY(xinput::WaitFor([&] { return !view->m_rangePerDimension; }));
+    frame->UpdateCommandUI();
+    QVERIFY(!item->isChecked());
+    QVERIFY(xinput::WaitFor([&] { return ScreenOfView(view) == before; }));
+    QCOMPARE(WholePage(view), grouped);
 }
 
 QTEST_MAIN(ModelPageDesktopTest)

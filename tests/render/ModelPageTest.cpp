@@ -343,6 +343,8 @@ TEST_P(PageGroupsTest, EveryDimensionIsDrawnInItsGroup)
     CPageSettings settings;
     const Page page = Draw(look, settings);
     ASSERT_EQ(look.m_groups.GetSize(), static_cast<int>(c.counts.size()));
+    // Every group row keeps the widest group's column width.
+    const int widest = *std::max_element(c.counts.begin(), c.counts.end());
     int first = 0;
     for (int gi = 0; gi < look.m_groups.GetSize(); ++gi) {
         SCOPED_TRACE(gi);
@@ -351,7 +353,7 @@ TEST_P(PageGroupsTest, EveryDimensionIsDrawnInItsGroup)
         EXPECT_EQ(look.m_groups[gi].m_count, count);
         const int top = 17 + gi * 261;
         for (int st = 0; st < 2; ++st) {
-            const int left = page.width + st * (30 * count + 10);
+            const int left = page.width + st * (30 * widest + 10);
             // The separator runs under every strip of the group, the last included,
             // and the ramp band follows right after it.
             EXPECT_EQ(Rgb(*page.surface, left, top + 256), 0xccaa00u);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -199,4 +200,116 @@ TEST(PageAnnotations, StateLabelsCountFlooredDimensions)
     EXPECT_EQ(StateLabel(model, 0, false, 3), "state 2, 2 mixes, 3 floored");
     EXPECT_EQ(StateLabel(model, 2, true, 1), "4: 1, 1 fl");
     EXPECT_EQ(StateLabel(model, 1, false, 0), "state 3, 3 mixes");
+}
+
+// Groups of different sizes: every state starts at the same x in every group
+// row, the widest group setting the pitch; a narrower group's image ends
+// earlier, its ramp band right after its strips and then only padding,
+// where the hit test finds nothing.
+struct UnequalRow {
+    const char* name;
+    std::vector<int> dims;  // dimensions per group, first group first
+};
+
+class UnequalGroups : public testing::TestWithParam<UnequalRow> {};
+
+struct UnequalRowName {
+    std::string operator()(const testing::TestParamInfo<UnequalRow>& row) const { return row.param.name; }
+};
+
+TEST_P(UnequalGroups, StatesAlignAcrossGroupRows)
+{
+    const UnequalRow& row = GetParam();
+    CPageLayout layout;
+    layout.m_labelWidth = 49;
+    layout.m_gridSize = 64;
+    layout.m_states = 4;
+    layout.m_groups = static_cast<int>(row.dims.size());
+    int first = 0;
+    for (const int d : row.dims) {
+        layout.m_groupFirst.push_back(first);
+        layout.m_groupDims.push_back(d);
+        layout.m_dims = std::max(layout.m_dims, d);
+        first += d;
+    }
+    const long long pitch = 30LL * layout.m_dims + 10;
+    EXPECT_EQ(layout.ColumnPitch(), pitch);
+    EXPECT_EQ(layout.ImagesRight(), 49 + 4 * pitch);
+    for (int st = 0; st < layout.m_states; ++st) {
+        for (int gi = 0; gi < layout.m_groups; ++gi) {
+            const long long left = layout.ImageLeft(st, gi);
+            EXPECT_EQ(left, 49 + st * pitch) << "state " << st << ", group " << gi;
+            const int top = static_cast<int>(layout.ImageTop(gi));
+            const CPageHit firstStrip = HitTestPage(layout, CPoint{static_cast<int>(left), top});
+            EXPECT_EQ(firstStrip.state, st);
+            EXPECT_EQ(firstStrip.group, gi);
+            EXPECT_EQ(firstStrip.dim, layout.GroupFirst(gi));
+            const int width = layout.ImageWidth(gi);
+            const CPageHit lastStrip = HitTestPage(layout, CPoint{static_cast<int>(left) + width - 1, top + 63});
+            EXPECT_EQ(lastStrip.state, st);
+            EXPECT_EQ(lastStrip.dim, layout.GroupFirst(gi) + row.dims[static_cast<std::size_t>(gi)] - 1);
+            EXPECT_EQ(lastStrip.gridRow, 0);
+            // The ramp band and the padding up to the next state's column.
+            for (long long x = left + width; x < left + pitch; x += 7)
+                EXPECT_EQ(HitTestPage(layout, CPoint{static_cast<int>(x), top}).state, -1) << x;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, UnequalGroups,
+    testing::Values(UnequalRow{"statics_12_deltas_13", {12, 13}},
+                    UnequalRow{"energy_layout_13_12", {13, 12}},
+                    UnequalRow{"narrow_middle", {13, 5, 13}},
+                    UnequalRow{"all_different", {3, 20, 7}},
+                    UnequalRow{"equal_13", {13, 13, 13}}),
+    UnequalRowName{});
+
+// A drawn 25-dimensional set (12 statics and 13 deltas, the absolute energy
+// suppressed): the separator line
+// of state s starts at the same x in both rows, the narrower row's padding
+// stays empty, and each state's label lies over its column.
+TEST(PageAnnotations, UnequalGroupsDrawInAlignedColumns)
+{
+    CHMMLook look;
+    CHMMModelSet& set = look.m_modelSet;
+    constexpr int kSmall = 25;
+    set.m_vecSize = kSmall;
+    set.m_parmKind = "MFCC_E_D_N_Z";
+    CHMMModel& model = set.m_models[set.AddModel()];
+    model.SetName("ax");
+    model.SetNumStates(3);
+    for (int st = 0; st < 3; ++st) {
+        std::vector<float> mean(kSmall);
+        std::vector<float> var(kSmall, 0.5f);
+        for (int d = 0; d < kSmall; ++d)
+            mean[d] = 0.3f * static_cast<float>((d + st) % 4) - 0.5f;
+        CHMMState& state = model.m_states[st];
+        state.m_mixes[state.AddMix(kSmall, mean.data(), var.data())].m_weight = 1.0f;
+    }
+    look.m_gridSize = kGrid;
+    look.PrepareAnalysis();
+    ASSERT_EQ(look.m_groups.GetSize(), 2);
+    ASSERT_EQ(look.m_groups[0].m_count, 12);
+    ASSERT_EQ(look.m_groups[1].m_count, 13);
+
+    const Drawn page = Draw(look, true);
+    const CPageLayout& a = page.layout;
+    for (int st = 0; st < 3; ++st) {
+        const int left = static_cast<int>(a.ImageLeft(st));
+        for (int gi = 0; gi < 2; ++gi) {
+            const int top = static_cast<int>(a.ImageTop(gi));
+            EXPECT_EQ(left, a.ImageLeft(st, gi));
+            EXPECT_EQ(Rgb(*page.surface, left, top + kGrid), 0xccaa00u) << "group " << gi << ", state " << st;
+            EXPECT_NE(Rgb(*page.surface, left - 1, top + kGrid), 0xccaa00u) << "group " << gi << ", state " << st;
+        }
+        // Group 0 is 30 pixels narrower: its ramp band ends there, then padding.
+        const int padLeft = left + 12 * 30 + 10;
+        const int top0 = static_cast<int>(a.ImageTop(0));
+        EXPECT_EQ(Lit(*page.surface, padLeft, top0, padLeft + 30, top0 + kGrid + 1), 0) << st;
+        EXPECT_GT(Lit(*page.surface, padLeft - 10, top0, padLeft, top0 + kGrid), 0) << st;
+        if (st > 0) {
+            EXPECT_GT(Lit(*page.surface, left, 0, left + 200, 17), 20) << st;
+        }
+    }
 }

@@ -141,6 +141,7 @@ std::string CPageWriter::Write(const CHMMLook& source, int index, const CPageOpt
     CPageSettings settings;
     settings.m_showMeans = !options.noMeans;
     settings.m_annotations = !options.noAnnotations;
+    settings.m_rangePerDimension = options.rangePerDimension;
     if (options.invert) {
         settings.m_inverted = true;
         settings.m_textColor ^= 0xffffff;

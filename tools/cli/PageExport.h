@@ -16,6 +16,7 @@ struct CPageOptions {
     bool invert = false;
     bool noMeans = false;
     bool noAnnotations = false;  // the bare page: no state numbers or dimension indices
+    bool rangePerDimension = false;  // every strip on its own dimension's range
     int width = 0;  // 0: the whole page
     int height = 0;
     EPageFormat format = EPageFormat::Png;

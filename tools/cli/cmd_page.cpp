@@ -1,5 +1,5 @@
 // zorvel-cli page FILE [--model M | --all] [--grid G] [--invert] [--no-means]
-// [--no-annotations] [--size WxH] [--format png|bmp] [--jobs N] -o OUT: the model page drawn by
+// [--no-annotations] [--range dim|group] [--size WxH] [--format png|bmp] [--jobs N] -o OUT: the model page drawn by
 // the same code as the viewer's, on a 32-bit surface, written as PNG or BMP.
 #include "Commands.h"
 
@@ -31,13 +31,15 @@ namespace {
 
 const char kPageUsage[] =
     "Usage: zorvel-cli page FILE [--model M | --all] [--grid G] [--invert]\n"
-    "                       [--no-means] [--no-annotations] [--size WxH]\n"
-    "                       [--format png|bmp] [--jobs N] -o OUT\n"
+    "                       [--no-means] [--no-annotations] [--range dim|group]\n"
+    "                       [--size WxH] [--format png|bmp] [--jobs N] -o OUT\n"
     "Draws the page of model M (an index, or the first model of that name;\n"
     "default 0) as the viewer shows it, white text on black (--invert: the\n"
     "inverted colours; --no-means: no mean ticks), with state numbers and\n"
     "component counts above the states and dimension indices under each group\n"
     "(--no-annotations: the bare page) at G grid points (default 256),\n"
+    "each strip on its group's range (--range group, the default) or on its\n"
+    "own dimension's range (--range dim),\n"
     "on a surface that holds the whole page unless --size is given, and writes\n"
     "it to OUT in the --format given, else as BMP when OUT ends in .bmp and as\n"
     "PNG otherwise. With --all, OUT is a folder and one file per model is\n"
@@ -61,6 +63,7 @@ struct PageArgs {
     bool invert = false;
     bool noMeans = false;
     bool noAnnotations = false;
+    bool rangePerDimension = false;     // --range dim
     std::optional<EPageFormat> format;  // none: from OUT
     int jobs = 0;                       // 0: one per core
     int gridSize = 256;
@@ -114,6 +117,13 @@ int ParseArgs(int argc, char** argv, PageArgs* args)
                 args->format = EPageFormat::Bmp;
             else
                 return UsageError("page", "--format needs png or bmp");
+        } else if (const char* r = OptionValue(argc, argv, &i, "--range")) {
+            if (std::strcmp(r, "dim") == 0)
+                args->rangePerDimension = true;
+            else if (std::strcmp(r, "group") == 0)
+                args->rangePerDimension = false;
+            else
+                return UsageError("page", "--range needs dim or group");
         } else if (const char* j = OptionValue(argc, argv, &i, "--jobs")) {
             if (!ParseInt(j, &args->jobs) || args->jobs < 1 || args->jobs > kMaxJobs)
                 return UsageError("page", "--jobs needs a whole number from 1 to 256");
@@ -161,6 +171,7 @@ CPageOptions PageOptions(const PageArgs& args)
     options.invert = args.invert;
     options.noMeans = args.noMeans;
     options.noAnnotations = args.noAnnotations;
+    options.rangePerDimension = args.rangePerDimension;
     options.width = args.width;
     options.height = args.height;
     options.format =

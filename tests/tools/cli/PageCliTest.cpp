@@ -259,3 +259,79 @@ TEST_F(PageCli, ReplacesAnEarlierExport)
     ASSERT_EQ(Page("'" + kExample + "' --grid 16 -o '" + bmp.string() + "'"), 0) << Err();
     ASSERT_EQ(Page("'" + kExample + "' --grid 16 --invert -o '" + bmp.string() + "'"), 0) << Err();
 }
+
+namespace {
+
+// A one-state set of six dimensions without a kind (three groups of two)
+// with the given means, every variance 1: a dimension's own range is its
+// mean +- 3.
+std::string SixDimensions(const std::string& means)
+{
+    return "~o\n<STREAMINFO> 1 6\n<VECSIZE> 6<NULLD><USER><DIAGC>\n~h \"m\"\n<BEGINHMM>\n<NUMSTATES> 3\n"
+           "<STATE> 2\n<MEAN> 6\n " + means + "\n<VARIANCE> 6\n 1 1 1 1 1 1\n"
+           "<TRANSP> 3\n 0 1 0\n 0 0.5 0.5\n 0 0 0\n<ENDHMM>\n";
+}
+
+// Pixels of rows [y0, y1) of the left margin (the range labels) that differ.
+int MarginDiffers(const QImage& a, const QImage& b, int y0, int y1)
+{
+    int differing = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < 49; ++x)
+            differing += (a.pixel(x, y) & 0xffffff) != (b.pixel(x, y) & 0xffffff) ? 1 : 0;
+    return differing;
+}
+
+}  // namespace
+
+// --range group is the default, bit for bit; --range dim draws every strip on
+// its own range and the labels follow: a group whose strips lie apart
+// (dimension 0 on [-3, 3], dimension 1 on [97, 103]) is labelled with its
+// first strip's ends as a set whose strips all lie on [-3, 3] is, its last
+// strip's ends added in brackets.
+TEST_F(PageCli, RangePerDimension)
+{
+    const std::string example = "'" + kExample + "' --grid 64 -o '";
+    ASSERT_EQ(Page(example + (m_dir / "default.png").string() + "'"), 0) << Err();
+    ASSERT_EQ(Page(example + (m_dir / "group.png").string() + "' --range group"), 0) << Err();
+    ASSERT_EQ(Page(example + (m_dir / "dim.png").string() + "' --range dim"), 0) << Err();
+    const QImage byDefault = Load(m_dir / "default.png");
+    EXPECT_EQ(Load(m_dir / "group.png"), byDefault);
+    const QImage perDim = Load(m_dir / "dim.png");
+    ASSERT_EQ(perDim.size(), byDefault.size());
+    int changed = 0;
+    for (int y = 17; y < 17 + 64; ++y)
+        for (int x = 49; x < 49 + 390; ++x)
+            changed += Rgb(perDim, x, y) != Rgb(byDefault, x, y) ? 1 : 0;
+    EXPECT_GT(changed, 1000);
+
+    const std::string apart = Fixture(SixDimensions("0 100 0 100 0 100"));
+    ASSERT_EQ(Page("'" + apart + "' --no-annotations --range dim -o '" + (m_dir / "apart-dim.png").string() + "'"), 0)
+        << Err();
+    ASSERT_EQ(Page("'" + apart + "' --no-annotations -o '" + (m_dir / "apart-group.png").string() + "'"), 0);
+    const std::string together = Fixture(SixDimensions("0 0 0 0 0 0"));
+    ASSERT_EQ(Page("'" + together + "' --no-annotations -o '" + (m_dir / "together.png").string() + "'"), 0)
+        << Err();
+    const QImage apartDim = Load(m_dir / "apart-dim.png");
+    const QImage apartGroup = Load(m_dir / "apart-group.png");
+    const QImage reference = Load(m_dir / "together.png");
+    ASSERT_EQ(apartDim.size(), reference.size());
+    for (const int top : {17, 278, 539}) {
+        // The high end ("3.00") on the group's first rows, the low end
+        // ("-3.00") on its last ones.
+        EXPECT_EQ(MarginDiffers(apartDim, reference, top, top + 6), 0) << top;
+        EXPECT_EQ(MarginDiffers(apartDim, reference, top + 250, top + 256), 0) << top;
+        // On the group's range the high end is 103.00.
+        EXPECT_GT(MarginDiffers(apartGroup, reference, top, top + 6), 0) << top;
+        // The last strip's ends in brackets, between them.
+        EXPECT_GT(MarginDiffers(apartDim, reference, top + 6, top + 250), 20) << top;
+        // On its own range each strip looks the same (its mean in the
+        // middle; only the first has a zero line there); on the group's they
+        // lie at opposite ends.
+        EXPECT_EQ(Rgb(apartDim, 49 + 45, top + 100), Rgb(apartDim, 49 + 15, top + 100)) << top;
+        EXPECT_EQ(Rgb(apartDim, 49 + 45, top + 200), Rgb(apartDim, 49 + 15, top + 200)) << top;
+        EXPECT_NE(Rgb(apartGroup, 49 + 45, top + 250), Rgb(apartGroup, 49 + 15, top + 250)) << top;
+    }
+    EXPECT_EQ(Page("'" + together + "' --range both -o '" + (m_dir / "x.png").string() + "'"), 2);
+    EXPECT_NE(Err().find("--range needs dim or group"), std::string::npos) << Err();
+}
