@@ -34,7 +34,7 @@ const ContentCase kContents[] = {
     {"HTK binary with options", std::string("~o\n:\x06\x00\x27", 7), EModelContent::HtkText},
     {"Kaldi text", "<TransitionModel>\n<Topology>\n", EModelContent::Kaldi},
     {"Kaldi binary", std::string("\0B<TransitionModel> <Topology> ", 31), EModelContent::Kaldi},
-    {"PNG", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR~h x", 22), EModelContent::None},
+    {"PNG", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR~h x", 20), EModelContent::None},
     {"BMP", std::string("BM\x36\x00\x00\x00\x00\x00", 8), EModelContent::None},
     {"PDF", "%PDF-1.4\n%\xe2\xe3\n1 0 obj\n<<\n", EModelContent::None},
     {"macro only after a NUL", std::string("junk\0\n~h \"aa\"\n", 14), EModelContent::None},
