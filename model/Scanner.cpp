@@ -134,6 +134,21 @@ float NearestFloat(std::uint32_t mantissa, std::int32_t exp10, bool negative)
     return NearestFloat(digits, static_cast<int>(res.ptr - digits), exp10, negative);
 }
 
+// Stores the float nearest to d.dddddd e(+/-)exp, the number printf's %e
+// writes with 7 significant digits (mantissa holds its 7 digits), with the
+// sign bit of negative: -0 stays -0.
+void StoreHtkReal(float* out, std::uint32_t mantissa, std::int32_t exp, bool expNegative, bool negative)
+{
+    const std::int32_t exp10 = (expNegative ? -exp : exp) - 6;
+    const float v = exp10 >= kDoublePowersOfTenLow && exp10 <= kDoublePowersOfTenHigh
+                        ? NearestFloatScaled(mantissa, exp10)
+                        : NearestFloat(mantissa, exp10, false);
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    bits |= static_cast<std::uint32_t>(negative) << 31;
+    std::memcpy(out, &bits, sizeof bits);
+}
+
 // The number being read by ReadReal, one byte at a time: its significant
 // digits as text, and the power of ten they stand at.
 struct RealState {
@@ -413,15 +428,7 @@ inline int ReadPrintfForm(float* out, const char* s)
                                    + DigitAt(t, 4) * 1000u + DigitAt(t, 5) * 100u + DigitAt(t, 6) * 10u
                                    + DigitAt(t, 7);
     const auto exp = static_cast<std::int32_t>(DigitAt(t, 10) * 10u + DigitAt(t, 11));
-    const std::int32_t expNegative = t[9] == '-';
-    const std::int32_t exp10 = ((exp ^ -expNegative) + expNegative) - 6;
-    const float v = exp10 >= kDoublePowersOfTenLow && exp10 <= kDoublePowersOfTenHigh
-                        ? NearestFloatScaled(mantissa, exp10)
-                        : NearestFloat(mantissa, exp10, false);
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &v, sizeof bits);
-    bits |= static_cast<std::uint32_t>(negative) << 31;
-    std::memcpy(out, &bits, sizeof bits);
+    StoreHtkReal(out, mantissa, exp, t[9] == '-', negative);
     return p + 12;
 }
 
@@ -508,15 +515,7 @@ inline int ReadPrintfFormPadded(float* out, const char* s)
             return 0;
         const std::uint32_t mantissa = EightDigits(digits);
         const auto exp = static_cast<std::int32_t>((expDigits & 0x0F) * 10u + ((expDigits >> 8) & 0x0F));
-        const std::int32_t expNegative = expSign == '-';
-        const std::int32_t exp10 = ((exp ^ -expNegative) + expNegative) - 6;
-        const float v = exp10 >= kDoublePowersOfTenLow && exp10 <= kDoublePowersOfTenHigh
-                            ? NearestFloatScaled(mantissa, exp10)
-                            : NearestFloat(mantissa, exp10, false);
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &v, sizeof bits);
-        bits |= static_cast<std::uint32_t>(negative) << 31;
-        std::memcpy(out, &bits, sizeof bits);
+        StoreHtkReal(out, mantissa, exp, expSign == '-', negative);
         return p + 12;
     }
 }
