@@ -69,11 +69,7 @@ QLineEdit* NameEdit(QFileDialog* dialog)
 // Types text into the dialog's file name field in place of what it holds.
 bool TypeName(QFileDialog* dialog, const QString& text)
 {
-    QLineEdit* edit = NameEdit(dialog);
-    if (edit == nullptr || !xinput::Focus(dialog))
-        return false;
-    edit->setFocus();
-    return xinput::Key(QStringLiteral("ctrl+a")) && xinput::Type(text);
+    return desktop::TypeFileName(dialog, text);
 }
 
 

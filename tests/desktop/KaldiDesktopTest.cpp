@@ -60,10 +60,7 @@ void KaldiDesktopTest::dialogOpensByContentAndF5Reloads()
     Copy(QStringLiteral("data/lang/phones.txt"), dir.path());
     const QString model = Copy(QStringLiteral("exp/mono/final.mdl"), dir.path());
     desktop::WhenModal<QFileDialog>([&](QFileDialog* dialog) {
-        QLineEdit* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        QVERIFY(edit != nullptr && xinput::Focus(dialog));
-        edit->setFocus();
-        QVERIFY(xinput::Key(QStringLiteral("ctrl+a")) && xinput::Type(model));
+        QVERIFY(desktop::TypeFileName(dialog, model));
         QVERIFY(xinput::Key(QStringLiteral("Return")));
     });
     CZorvelApp app;

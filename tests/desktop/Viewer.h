@@ -10,6 +10,8 @@
 #include "views/ZorvelView.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QString>
 #include <QTest>
 
@@ -51,6 +53,16 @@ void WhenModal(std::function<void(T*)> action, int triesLeft = 300)
         else if (triesLeft > 0)
             WhenModal<T>(std::move(action), triesLeft - 1);
     });
+}
+
+// Types text into a file dialog's name field in place of what it holds.
+inline bool TypeFileName(QFileDialog* dialog, const QString& text)
+{
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (edit == nullptr || !xinput::Focus(dialog))
+        return false;
+    edit->setFocus();
+    return xinput::Key(QStringLiteral("ctrl+a")) && xinput::Type(text);
 }
 
 }  // namespace desktop

@@ -114,12 +114,7 @@ void WorkspaceDesktopTest::saveCloseAndOpenAgain()
         // File, then Save: the dialog proposes hmm3.zvl; passes.zvl is typed.
         bool typed = false;
         desktop::WhenModal<QFileDialog>([&](QFileDialog* dialog) {
-            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            QVERIFY(edit != nullptr);
-            QVERIFY(xinput::Focus(dialog));
-            edit->setFocus();
-            QVERIFY(xinput::Key(QStringLiteral("ctrl+a")));
-            QVERIFY(xinput::Type(workspace));
+            QVERIFY(desktop::TypeFileName(dialog, workspace));
             QVERIFY(xinput::Key(QStringLiteral("Return")));
             typed = true;
         });
