@@ -556,7 +556,7 @@ QString CZorvelView::AnnotationReadout(CHMMLook& look, int gridSize, CPoint poin
         if (!duration.known)
             return {};
         const QString frames = std::isinf(duration.frames) ? QStringLiteral("infinite (never leaves)")
-                                                           : QString::number(duration.frames, 'f', 2) + " frames";
+                                                           : QString::number(duration.frames, 'f', 2) + QStringLiteral(" frames");
         return QStringLiteral("State %1: expected duration %2, a(%3,%3) = %4")
             .arg(StateName(model, hit.state), frames)
             .arg(hit.state + 2)

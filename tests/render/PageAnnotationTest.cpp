@@ -86,10 +86,14 @@ TEST(PageAnnotations, ImagesAsOnTheBarePageAndLabelsInTheMargins)
     const CPageLayout& a = annotated.layout;
     ASSERT_EQ(bare.layout.m_bandHeight, 0);
     ASSERT_GT(a.m_bandHeight, 8);
+    // The title row grows by the row of weight bars (the model has no
+    // transition matrix to draw).
+    ASSERT_EQ(bare.layout.m_titleHeight, 17);
+    const int title = a.m_titleHeight;
+    ASSERT_GT(title, 17 + 8);
     EXPECT_EQ(annotated.surface->GetWidth(), bare.surface->GetWidth());
-    EXPECT_EQ(annotated.surface->GetHeight(), bare.surface->GetHeight() + 3 * a.m_bandHeight - 1);
-    EXPECT_EQ(a.ImageTop(0), 17);
-    EXPECT_EQ(a.ImageTop(2), 17 + 2 * (kGrid + 5 + a.m_bandHeight));
+    EXPECT_EQ(annotated.surface->GetHeight(), bare.surface->GetHeight() + 3 * a.m_bandHeight - 1 + title - 17);
+    EXPECT_EQ(a.ImageTop(2), title + 2 * (kGrid + 5 + a.m_bandHeight));
 
     // Every image with its ramp band and separator line, pixel for pixel.
     for (int gi = 0; gi < 3; ++gi) {

@@ -99,13 +99,19 @@ TEST_F(PageCli, AnnotationsByDefaultOnlyInTheMargins)
     const QImage annotated = Load(m_dir / "a.png");
     const QImage bare = Load(m_dir / "b.png");
     ASSERT_EQ(annotated.width(), bare.width());
-    const int band = (annotated.height() - bare.height() + 1) / 3;  // one band under each group
+    // The title row grows to hold the weight bars and the transition grid:
+    // the first separator line tells where the images start.
+    int top = 0;
+    while (top < annotated.height() - 64 && Rgb(annotated, 49, top + 64) != 0xccaa00u)
+        ++top;
+    ASSERT_GT(top, 17);
+    const int band = (annotated.height() - bare.height() - (top - 17) + 1) / 3;  // one band under each group
     ASSERT_GT(band, 8);
     for (int gi = 0; gi < 3; ++gi) {
         int differing = 0;
         for (int y = 0; y <= 64; ++y)
             for (int x = 49; x < 49 + 3 * 400; ++x)
-                differing += Rgb(annotated, x, 17 + gi * (69 + band) + y) != Rgb(bare, x, 17 + gi * 69 + y);
+                differing += Rgb(annotated, x, top + gi * (69 + band) + y) != Rgb(bare, x, 17 + gi * 69 + y);
         EXPECT_EQ(differing, 0) << "group " << gi;
     }
     // State labels in the title row above the second and third states.
