@@ -306,7 +306,7 @@ void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainte
             DrawPageAnnotations(*model, layout, dc, dc->GetTextExtent(PageTitle(model)).cx,
                                 placement.m_scroll.x,
                                 placement.m_scroll.x + static_cast<long long>(SurfaceWidth(surface)),
-                                &look.m_modelSet);
+                                &look.m_modelSet, settings.m_backColor);
             dc->Flush();
         }
         for (int gi = 0; gi < groups.GetSize(); ++gi) {
@@ -337,7 +337,25 @@ CSize ModelPageExtent(const CHMMLook& look, const CPageSettings& settings, CDC* 
     const CPageLayout layout = MakePageLayout(look, settings, LookGridSize(look), dc);
     if (model == nullptr || layout.m_dims < 1)
         return extent;
-    extent.cx = static_cast<int>(std::clamp<long long>(layout.ImagesRight(), extent.cx, 0x7fffffff));
+    long long right = layout.ImagesRight();
+    if (settings.m_annotations) {
+        // The transition grid beside the title may reach past the images.
+        const CTransitionGridPlace grid = PlaceTransitionGrid(*model, title.cx);
+        right = std::max(right, grid.left + grid.Side());
+    }
+    extent.cx = static_cast<int>(std::clamp<long long>(right, extent.cx, 0x7fffffff));
     extent.cy = static_cast<int>(std::clamp<long long>(layout.ImagesBottom(), extent.cy, 0x7fffffff));
     return extent;
+}
+
+CAnnotationHit HitTestPageAnnotations(const CHMMLook& look, const CPageSettings& settings, int gridSize, CDC* dc,
+                                      CPoint point, CPoint scroll)
+{
+    const CHMMModel* model = PageModel(look, settings.m_selModel);
+    if (!settings.m_annotations || model == nullptr || dc == nullptr)
+        return {};
+    const CPageLayout layout = MakePageLayout(look, settings, gridSize, dc);
+    return HitTestAnnotations(*model, layout, dc, dc->GetTextExtent(PageTitle(model)).cx,
+                              static_cast<long long>(point.x) + scroll.x, static_cast<long long>(point.y) + scroll.y,
+                              &look.m_modelSet);
 }

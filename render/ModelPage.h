@@ -5,6 +5,7 @@
 
 #include "analysis/HMMLook.h"
 #include "platform/gdi/Gdi.h"
+#include "render/PageAnnotations.h"
 #include "render/PageLayout.h"
 
 class CDIBSurface;
@@ -22,8 +23,9 @@ struct CPageSettings {
     // Every strip on its own dimension's range instead of its group's
     // unified one (the look's ranges follow the page that draws).
     bool m_rangePerDimension = false;
-    // State numbers and component counts above the state columns, dimension
-    // indices under each group: in the margins, which grow to hold them.
+    // State numbers, component counts, durations and weight bars above the
+    // state columns, the transition grid beside the title, dimension indices
+    // under each group: in the margins, which grow to hold them.
     bool m_annotations = false;
     // Rows above the first group's images, where the title is written.
     int m_titleHeight = kPageTitleHeight;
@@ -75,3 +77,10 @@ int PageModelIndex(const CHMMLook& look, int selModel);
 // as possible); before that m_groupCount groups of V / m_groupCount
 // dimensions.
 CArray<CDimGroup> PageGroups(const CHMMLook& look, const CPageSettings& settings);
+
+// The annotation of the page that settings give at gridSize under point of
+// a window showing the page scrolled to scroll, measured with dc's font:
+// a weight bar, a transition cell or a state's duration; nothing on a page
+// without annotations.
+CAnnotationHit HitTestPageAnnotations(const CHMMLook& look, const CPageSettings& settings, int gridSize, CDC* dc,
+                                      CPoint point, CPoint scroll = CPoint{});

@@ -73,6 +73,10 @@ CPageLayout MakePageLayout(const CHMMLook& look, const CPageSettings& settings, 
     if (index >= 0)
         layout.m_states = look.m_modelSet.m_models[index].m_states.GetSize();
     layout.m_bandHeight = settings.m_annotations && dc != nullptr ? AnnotationBandHeight(dc) : 0;
+    // The weight bars and the transition grid need rows of their own above
+    // the images.
+    if (settings.m_annotations && dc != nullptr && index >= 0)
+        layout.m_titleHeight = AnnotatedTitleHeight(&look.m_modelSet.m_models[index], dc, settings.m_titleHeight);
     return layout;
 }
 

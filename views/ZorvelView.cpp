@@ -2,6 +2,7 @@
 
 #include "analysis/HMMLook.h"
 #include "analysis/Readout.h"
+#include "analysis/Transitions.h"
 #include "render/DIB.h"
 #include "render/PageLayout.h"
 #include "views/LookDocument.h"
@@ -513,7 +514,59 @@ QString Number(float value)
     return QString::number(static_cast<double>(value), 'g', 5);
 }
 
+// A state as the readout names it: its number in the file, or a Kaldi
+// model's HMM state and pdf ("1:pdf 17").
+QString StateName(const CHMMModel& model, int index)
+{
+    const CHMMState* state = model.GetState(index);
+    return state != nullptr && state->m_pdf >= 0 ? QStringLiteral("%1:pdf %2").arg(state->m_hmmState).arg(state->m_pdf)
+                                                 : QString::number(index + 2);
+}
+
 }  // namespace
+
+QString CZorvelView::AnnotationReadout(CHMMLook& look, int gridSize, CPoint point)
+{
+    const int index = PageModelIndex(look, m_selModel);
+    if (index < 0)
+        return {};
+    const CAnnotationHit hit =
+        HitTestPageAnnotations(look, *this, gridSize, g_pSharedSurface->GetMemDC(), point, PageScrollOffset());
+    const CHMMModel& model = look.m_modelSet.m_models[index];
+    switch (hit.kind) {
+    case CAnnotationHit::EKind::WeightBar: {
+        const CMix* mix = model.GetState(hit.state) != nullptr ? model.GetState(hit.state)->GetMix(hit.component)
+                                                               : nullptr;
+        if (mix == nullptr)
+            return {};
+        return QStringLiteral("State %1, component %2: weight %3")
+            .arg(StateName(model, hit.state))
+            .arg(hit.component + 1)
+            .arg(Number(mix->m_weight));
+    }
+    case CAnnotationHit::EKind::TransitionCell:
+        if (hit.from >= model.m_transP.GetSize() || hit.to >= model.m_transP[hit.from].GetSize())
+            return {};
+        return QStringLiteral("Transition a(%1,%2) = %3")
+            .arg(hit.from + 1)
+            .arg(hit.to + 1)
+            .arg(Number(model.m_transP[hit.from][hit.to]));
+    case CAnnotationHit::EKind::Duration: {
+        const CStateDuration duration = ExpectedDuration(model, hit.state);
+        if (!duration.known)
+            return {};
+        const QString frames = std::isinf(duration.frames) ? QStringLiteral("infinite (never leaves)")
+                                                           : QString::number(duration.frames, 'f', 2) + QStringLiteral(" frames");
+        return QStringLiteral("State %1: expected duration %2, a(%3,%3) = %4")
+            .arg(StateName(model, hit.state), frames)
+            .arg(hit.state + 2)
+            .arg(Number(duration.selfLoop));
+    }
+    case CAnnotationHit::EKind::None:
+        break;
+    }
+    return {};
+}
 
 QString CZorvelView::ReadoutAt(CPoint point)
 {
@@ -530,7 +583,7 @@ QString CZorvelView::ReadoutAt(CPoint point)
     const CPageLayout layout = MakePageLayout(*look, *this, gridSize, g_pSharedSurface->GetMemDC());
     const CPageHit hit = HitTestPage(layout, point, PageScrollOffset());
     if (hit.state < 0)
-        return {};
+        return AnnotationReadout(*look, gridSize, point);
     const CGridReadout r = ReadGridPoint(*look, hit.state, hit.dim, hit.gridRow);
     if (!r.valid)
         return {};

@@ -128,7 +128,11 @@ public:
     // What the page shows at point of the client area: the state number as
     // in the file, the dimension, the grid point's value, the density there
     // and the strongest component's share; over a mean tick also that
-    // component's number, weight, mean and variance. Empty off the images.
+    // component's number, weight, mean and variance. Over a weight bar its
+    // component (numbered as in the file) and weight, over a cell of the
+    // transition grid its probability ("Transition a(2,3) = 0.3914", states
+    // numbered as in the file, the entry state 1), over a state's duration
+    // the duration and the self-loop. Empty elsewhere.
     QString ReadoutAt(CPoint point);
     // The readout under the mouse now, as the status bar shows it.
     const QString& GetReadout() const { return m_readout; }
@@ -153,6 +157,8 @@ private:
     // Makes this view's model the look's current one and readies its grids
     // (CGridWorker::Prepare): false while they are being computed.
     bool PrepareGrids(CHMMLook& look);
+    // The readout over the annotations at point, on a page of gridSize points.
+    QString AnnotationReadout(CHMMLook& look, int gridSize, CPoint point);
     // Shows text in the main window's status bar (empty: its idle text).
     void ShowReadout(const QString& text);
     // The grid size that Stretch and Condense scale (see ScaleGrid).

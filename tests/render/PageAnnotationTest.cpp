@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,10 +87,14 @@ TEST(PageAnnotations, ImagesAsOnTheBarePageAndLabelsInTheMargins)
     const CPageLayout& a = annotated.layout;
     ASSERT_EQ(bare.layout.m_bandHeight, 0);
     ASSERT_GT(a.m_bandHeight, 8);
+    // The title row grows by the row of weight bars (the model has no
+    // transition matrix to draw).
+    ASSERT_EQ(bare.layout.m_titleHeight, 17);
+    const int title = a.m_titleHeight;
+    ASSERT_GT(title, 17 + 8);
     EXPECT_EQ(annotated.surface->GetWidth(), bare.surface->GetWidth());
-    EXPECT_EQ(annotated.surface->GetHeight(), bare.surface->GetHeight() + 3 * a.m_bandHeight - 1);
-    EXPECT_EQ(a.ImageTop(0), 17);
-    EXPECT_EQ(a.ImageTop(2), 17 + 2 * (kGrid + 5 + a.m_bandHeight));
+    EXPECT_EQ(annotated.surface->GetHeight(), bare.surface->GetHeight() + 3 * a.m_bandHeight - 1 + title - 17);
+    EXPECT_EQ(a.ImageTop(2), title + 2 * (kGrid + 5 + a.m_bandHeight));
 
     // Every image with its ramp band and separator line, pixel for pixel.
     for (int gi = 0; gi < 3; ++gi) {
@@ -313,3 +318,264 @@ TEST(PageAnnotations, UnequalGroupsDrawInAlignedColumns)
         }
     }
 }
+
+// ---- weight bars, durations and the transition grid ------------------------
+
+namespace {
+
+// A model "ww" of vecSize dimensions: state 2 with weights 0.2, 0.7, 0.1 in
+// file order, state 3 with one component, state 4 with two of 0.5; a 5 x 5
+// matrix with a_12 = 1, a_22 = 0.5, a_23 = 0.5, a_33 = 0.75, a_34 = 0.25,
+// a_44 = 0, a_45 = 1 and a_21 no number.
+void MakeWeightedLook(CHMMLook& look, int vecSize)
+{
+    CHMMModelSet& set = look.m_modelSet;
+    set.m_vecSize = vecSize;
+    CHMMModel& model = set.m_models[set.AddModel()];
+    model.SetName("ww");
+    model.SetNumStates(3);
+    const std::vector<std::vector<float>> weights = {{0.2f, 0.7f, 0.1f}, {1.0f}, {0.5f, 0.5f}};
+    for (int st = 0; st < 3; ++st) {
+        CHMMState& state = model.m_states[st];
+        for (std::size_t k = 0; k < weights[static_cast<std::size_t>(st)].size(); ++k) {
+            std::vector<float> mean(static_cast<std::size_t>(vecSize), 0.3f * static_cast<float>(k) - 0.2f);
+            std::vector<float> var(static_cast<std::size_t>(vecSize), 0.4f);
+            state.m_mixes[state.AddMix(vecSize, mean.data(), var.data())].m_weight =
+                weights[static_cast<std::size_t>(st)][k];
+        }
+    }
+    model.SetTransPSize(5);
+    model.m_transP[0][1] = 1.0f;
+    model.m_transP[1][1] = 0.5f;
+    model.m_transP[1][2] = 0.5f;
+    model.m_transP[1][0] = std::nanf("");
+    model.m_transP[2][2] = 0.75f;
+    model.m_transP[2][3] = 0.25f;
+    model.m_transP[3][4] = 1.0f;
+    look.m_gridSize = kGrid;
+    look.PrepareAnalysis();
+}
+
+Drawn DrawWith(CHMMLook& look, const CPageSettings& settings)
+{
+    Drawn page;
+    CDIBSurface probe;
+    EXPECT_TRUE(probe.Create(1, 1, nullptr, 32));
+    const CSize extent = ModelPageExtent(look, settings, probe.GetMemDC());
+    EXPECT_TRUE(page.surface->Create(extent.cx, extent.cy, nullptr, 32));
+    CHmmProbPainter painter;
+    DrawPage(look, settings, painter, page.surface.get(), page.surface->GetMemDC(), CRect{0, 0, extent.cx, extent.cy});
+    page.layout = MakePageLayout(look, settings, kGrid, page.surface->GetMemDC());
+    return page;
+}
+
+CPageSettings Annotated(bool inverted)
+{
+    CPageSettings settings;
+    settings.m_annotations = true;
+    if (inverted) {
+        settings.m_inverted = true;
+        settings.m_textColor = 0;
+        settings.m_backColor = 0xffffff;
+    }
+    return settings;
+}
+
+// The top-left corner of the transition grid's frame: the first pixel of the
+// frame's colour in the rows above the images; (-1, -1) for none.
+CPoint GridCorner(const Drawn& page)
+{
+    for (int y = 0; y < page.layout.m_titleHeight; ++y)
+        for (int x = 0; x < page.surface->GetWidth(); ++x)
+            if (Rgb(*page.surface, x, y) == 0xccaa00u)
+                return CPoint{x, y};
+    return CPoint{-1, -1};
+}
+
+// The bars standing on row bottom from x on, left to right: the height of
+// each run of lit columns (its tallest column), up to the first run that
+// does not reach down to bottom (the count's digits stand higher).
+std::vector<int> BarHeights(const CDIB& dib, int x, int bottom, int top, int x1, COLORREF back)
+{
+    std::vector<int> bars;
+    bool inBar = false;
+    for (; x < x1; ++x) {
+        int h = 0;
+        while (bottom - h >= top && Rgb(dib, x, bottom - h) != back)
+            ++h;
+        if (h == 0) {
+            inBar = false;
+            continue;
+        }
+        if (!inBar)
+            bars.push_back(0);
+        inBar = true;
+        bars.back() = std::max(bars.back(), h);
+    }
+    return bars;
+}
+
+}  // namespace
+
+// Bars largest weight first, in proportion to the weights (a single
+// component's bar is the full height), all standing on one row two rows
+// above the images; the hit test names each bar's component as in the file.
+TEST(PageAnnotations, WeightBarsSortedInProportion)
+{
+    CHMMLook look;
+    MakeWeightedLook(look, kDims);
+    const CHMMModel& model = look.m_modelSet.m_models[0];
+    for (const bool inverted : {false, true}) {
+        const Drawn page = DrawWith(look, Annotated(inverted));
+        const CPageLayout& a = page.layout;
+        const COLORREF back = inverted ? 0xffffffu : 0u;
+        const int imageTop = static_cast<int>(a.ImageTop(0));
+        const int bottom = imageTop - 3;
+        const CPoint corner = GridCorner(page);
+        ASSERT_GE(corner.x, 0);
+        // State 2's bars start right of the grid, the others at their column.
+        const int lefts[3] = {corner.x + 5 * 6 + 2, static_cast<int>(a.ImageLeft(1)), static_cast<int>(a.ImageLeft(2))};
+        std::vector<std::vector<int>> bars;
+        for (int st = 0; st < 3; ++st) {
+            // The two rows over the images stay empty.
+            for (int x = static_cast<int>(a.ImageLeft(st)); x < a.ImageLeft(st) + a.ColumnPitch(); ++x) {
+                ASSERT_EQ(Rgb(*page.surface, x, imageTop - 1), back) << x;
+                ASSERT_EQ(Rgb(*page.surface, x, imageTop - 2), back) << x;
+            }
+            std::vector<int> heights = BarHeights(*page.surface, lefts[st], bottom, 17, lefts[st] + 60, back);
+            bars.push_back(heights);
+        }
+        ASSERT_GE(bars[1].size(), 1u);
+        const int full = bars[1][0];
+        ASSERT_GE(full, 8);
+        const auto scaled = [full](double w) { return static_cast<int>(std::lround(w * full)); };
+        ASSERT_GE(bars[0].size(), 3u);
+        EXPECT_EQ(bars[0][0], scaled(0.7)) << inverted;
+        EXPECT_EQ(bars[0][1], scaled(0.2)) << inverted;
+        EXPECT_EQ(bars[0][2], scaled(0.1)) << inverted;
+        ASSERT_GE(bars[2].size(), 2u);
+        EXPECT_EQ(bars[2][0], scaled(0.5));
+        EXPECT_EQ(bars[2][1], scaled(0.5));
+
+        // The hit test over each of state 2's bars: 0.7 is component 2 in
+        // the file, 0.2 component 1, 0.1 component 3.
+        CDC* dc = page.surface->GetMemDC();
+        const int expected[3] = {1, 0, 2};
+        int x = lefts[0];
+        for (int bar = 0; bar < 3; ++bar) {
+            while (Rgb(*page.surface, x, bottom) == back)
+                ++x;
+            const CAnnotationHit hit = HitTestAnnotations(model, a, dc, corner.x, x, bottom, &look.m_modelSet);
+            EXPECT_EQ(hit.kind, CAnnotationHit::EKind::WeightBar) << bar;
+            EXPECT_EQ(hit.state, 0);
+            EXPECT_EQ(hit.component, expected[bar]) << bar;
+            while (Rgb(*page.surface, x, bottom) != back)
+                ++x;
+        }
+    }
+}
+
+// Each cell shaded from the background (0) to the text colour (1), a value
+// that is no number red; a(2,2) = 0.5 mid-grey at row 2, column 2, and its
+// state's label says 2.0 frames.
+TEST(PageAnnotations, TransitionGridShadesEachCell)
+{
+    CHMMLook look;
+    MakeWeightedLook(look, kDims);
+    const CHMMModel& model = look.m_modelSet.m_models[0];
+    EXPECT_EQ(StateLabel(model, 0, false, 0, true), "state 2, 3 mixes, 2.0 fr");
+    EXPECT_EQ(StateLabel(model, 1, false, 0, true), "state 3, 1 mix, 4.0 fr");
+    EXPECT_EQ(StateLabel(model, 2, true, 2, true), "4: 2, 2 fl, 1.0 fr");
+    struct Cell {
+        int row, column;
+        std::uint32_t shown, inverted;  // the pixel at the cell's centre
+    };
+    const Cell cells[] = {
+        {0, 0, 0x000000u, 0xffffffu}, {0, 1, 0xffffffu, 0x000000u}, {1, 1, 0x808080u, 0x808080u},
+        {2, 2, 0xbfbfbfu, 0x404040u}, {2, 3, 0x404040u, 0xbfbfbfu}, {1, 0, 0xff2020u, 0xff2020u},
+        {4, 4, 0x000000u, 0xffffffu}, {3, 4, 0xffffffu, 0x000000u},
+    };
+    for (const bool inverted : {false, true}) {
+        const Drawn page = DrawWith(look, Annotated(inverted));
+        const CPoint corner = GridCorner(page);
+        ASSERT_GE(corner.x, 0);
+        // A frame of 5 cells of 6 pixels, right of the title, clear of the images.
+        EXPECT_EQ(Rgb(*page.surface, corner.x + 31, corner.y + 31), 0xccaa00u);
+        EXPECT_LT(corner.y + 32, page.layout.ImageTop(0));
+        CDC* dc = page.surface->GetMemDC();
+        for (const Cell& cell : cells) {
+            const int x = corner.x + 1 + 6 * cell.column + 3;
+            const int y = corner.y + 1 + 6 * cell.row + 3;
+            EXPECT_EQ(Rgb(*page.surface, x, y), inverted ? cell.inverted : cell.shown)
+                << "a(" << cell.row + 1 << "," << cell.column + 1 << ") inverted " << inverted;
+            const CAnnotationHit hit = HitTestAnnotations(model, page.layout, dc, corner.x, x, y, &look.m_modelSet);
+            EXPECT_EQ(hit.kind, CAnnotationHit::EKind::TransitionCell);
+            EXPECT_EQ(hit.from, cell.row);
+            EXPECT_EQ(hit.to, cell.column);
+        }
+        // The duration's part of state 2's label, right after the grid.
+        const std::string label = StateLabel(model, 0, false, 0, true);
+        const int labelLeft = corner.x + 32 + 6;
+        const int end = labelLeft + dc->GetTextExtent(label).cx;
+        const CAnnotationHit duration = HitTestAnnotations(model, page.layout, dc, corner.x, end - 2, 6, &look.m_modelSet);
+        EXPECT_EQ(duration.kind, CAnnotationHit::EKind::Duration);
+        EXPECT_EQ(duration.state, 0);
+        EXPECT_EQ(HitTestAnnotations(model, page.layout, dc, corner.x, labelLeft + 2, 6, &look.m_modelSet).kind,
+                  CAnnotationHit::EKind::None);
+    }
+}
+
+// However narrow the columns, the annotations keep inside them and off the
+// images: the images are those of the bare page, each label, bar row and
+// count ends inside its column, and what does not fit is left out.
+struct NarrowRow {
+    const char* name;
+    int vecSize;  // three groups of vecSize / 3 strips of 30 pixels
+    bool labels;  // some form of every label fits
+};
+
+class NarrowColumns : public testing::TestWithParam<NarrowRow> {};
+
+struct NarrowRowName {
+    std::string operator()(const testing::TestParamInfo<NarrowRow>& row) const { return row.param.name; }
+};
+
+TEST_P(NarrowColumns, AnnotationsStayInTheirColumns)
+{
+    const NarrowRow& row = GetParam();
+    CHMMLook look;
+    MakeWeightedLook(look, row.vecSize);
+    const CHMMModel& model = look.m_modelSet.m_models[0];
+    const Drawn bare = DrawWith(look, CPageSettings{});
+    const Drawn page = DrawWith(look, Annotated(false));
+    const CPageLayout& a = page.layout;
+    CDC* dc = page.surface->GetMemDC();
+    const CPoint corner = GridCorner(page);
+    ASSERT_GE(corner.x, 0);
+    const std::vector<CStateAnnotationPlace> places =
+        PlaceStateAnnotations(model, a, dc, corner.x, 0, a.ImagesRight(), &look.m_modelSet);
+    for (const CStateAnnotationPlace& place : places) {
+        const long long columnEnd = a.ImageLeft(place.state) + a.ColumnPitch();
+        EXPECT_GE(place.x, a.ImageLeft(place.state));
+        EXPECT_LE(place.x + dc->GetTextExtent(place.label).cx, columnEnd) << place.label;
+        EXPECT_LE(place.x + static_cast<long long>(place.components.size()) * place.barPitch, columnEnd);
+        if (!place.count.empty()) {
+            EXPECT_LE(place.countLeft + dc->GetTextExtent(place.count).cx, columnEnd);
+        }
+        EXPECT_EQ(!place.label.empty(), row.labels) << place.state;
+        EXPECT_LE(place.barsBottom, a.ImageTop(0) - 2);
+    }
+    for (int gi = 0; gi < 3; ++gi) {
+        int differing = 0;
+        for (int y = 0; y <= kGrid; ++y)
+            for (int x = static_cast<int>(a.ImageLeft(0)); x < a.ImagesRight(); ++x)
+                differing += Rgb(*page.surface, x, static_cast<int>(a.ImageTop(gi)) + y)
+                    != Rgb(*bare.surface, x, static_cast<int>(bare.layout.ImageTop(gi)) + y);
+        EXPECT_EQ(differing, 0) << "group " << gi;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, NarrowColumns,
+                         testing::Values(NarrowRow{"one_strip", 3, false}, NarrowRow{"two_strips", 6, true},
+                                         NarrowRow{"thirteen_strips", kDims, true}),
+                         NarrowRowName{});

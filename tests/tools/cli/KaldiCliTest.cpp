@@ -1,11 +1,14 @@
 // zorvel-cli on Kaldi GMM models: every command reads them by content, dump
 // adds the phone and pdf fields, --phones names the phones, a stop names its
-// byte offset or line, and a model is found by one of its pdf ids.
+// byte offset or line, a model is found by one of its pdf ids, and the
+// page's transition grid shows the transition model's probabilities.
 #include "RunCli.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QString>
 
 #include <gtest/gtest.h>
 
@@ -155,4 +158,48 @@ TEST_F(KaldiCliTest, PagesAndGridsFindAModelByPdf)
     EXPECT_EQ(all.status, 0) << all.err;
     EXPECT_TRUE(fs::exists(m_dir / "all" / "001_a_B.png"));
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "all"), fs::directory_iterator()), 13);
+}
+
+// The grid beside the title holds the probabilities of the transition model
+// (the matrix dump gives), each cell grey in proportion on the black page;
+// a phone with two pdfs under one HMM state gets no grid, since a transition
+// into that state goes to neither pdf's column in particular.
+TEST_F(KaldiCliTest, TransitionGridOfTheTransitionModel)
+{
+    struct Row {
+        const char* model;
+        bool grid;
+    };
+    for (const Row row : {Row{"sil", true}, Row{"a_B", false}}) {
+        const fs::path out = m_dir / (std::string(row.model) + ".png");
+        const CliRun page = RunCli("page '" + kTri + "' --model " + row.model + " --grid 64 -o '" + out.string() + "'", m_dir);
+        ASSERT_EQ(page.status, 0) << page.err;
+        const QImage image(QString::fromStdString(out.string()));
+        ASSERT_FALSE(image.isNull());
+        // The frame's top-left corner: the first pixel of its colour in the
+        // rows above the images.
+        int cx = -1;
+        int cy = -1;
+        for (int y = 0; y < 30 && cx < 0; ++y)
+            for (int x = 0; x < image.width() && cx < 0; ++x)
+                if ((image.pixel(x, y) & 0xffffff) == 0xccaa00u) {
+                    cx = x;
+                    cy = y;
+                }
+        EXPECT_EQ(cx >= 0, row.grid) << row.model;
+        if (!row.grid || cx < 0)
+            continue;
+        const QJsonArray models = Dump("'" + kTri + "'")[QStringLiteral("models")].toArray();
+        QJsonArray transP;
+        for (const QJsonValue m : models)
+            if (m.toObject()[QStringLiteral("name")].toString() == QString::fromUtf8(row.model))
+                transP = m.toObject()[QStringLiteral("transP")].toArray();
+        ASSERT_EQ(transP.size(), 5);
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 5; ++j) {
+                const double p = transP[i].toArray()[j].toDouble();
+                const int grey = qRed(image.pixel(cx + 1 + 6 * j + 3, cy + 1 + 6 * i + 3));
+                EXPECT_NEAR(grey, 255.0 * p, 0.51) << "a(" << i + 1 << "," << j + 1 << ") = " << p;
+            }
+    }
 }

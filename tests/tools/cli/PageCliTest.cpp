@@ -99,13 +99,19 @@ TEST_F(PageCli, AnnotationsByDefaultOnlyInTheMargins)
     const QImage annotated = Load(m_dir / "a.png");
     const QImage bare = Load(m_dir / "b.png");
     ASSERT_EQ(annotated.width(), bare.width());
-    const int band = (annotated.height() - bare.height() + 1) / 3;  // one band under each group
+    // The title row grows to hold the weight bars and the transition grid:
+    // the first separator line tells where the images start.
+    int top = 0;
+    while (top < annotated.height() - 64 && Rgb(annotated, 49, top + 64) != 0xccaa00u)
+        ++top;
+    ASSERT_GT(top, 17);
+    const int band = (annotated.height() - bare.height() - (top - 17) + 1) / 3;  // one band under each group
     ASSERT_GT(band, 8);
     for (int gi = 0; gi < 3; ++gi) {
         int differing = 0;
         for (int y = 0; y <= 64; ++y)
             for (int x = 49; x < 49 + 3 * 400; ++x)
-                differing += Rgb(annotated, x, 17 + gi * (69 + band) + y) != Rgb(bare, x, 17 + gi * 69 + y);
+                differing += Rgb(annotated, x, top + gi * (69 + band) + y) != Rgb(bare, x, 17 + gi * 69 + y);
         EXPECT_EQ(differing, 0) << "group " << gi;
     }
     // State labels in the title row above the second and third states.
@@ -115,6 +121,47 @@ TEST_F(PageCli, AnnotationsByDefaultOnlyInTheMargins)
             for (int x = left; x < left + 150; ++x)
                 lit += Rgb(annotated, x, y) != 0 ? 1 : 0;
         EXPECT_GT(lit, 20) << left;
+    }
+}
+
+// The page's pixels as 0xRRGGBB words, row by row, hashed.
+std::string PixelHash(const QImage& image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb p = rgb.pixel(x, y) & 0xffffff;
+            const char bytes[3] = {static_cast<char>(qRed(p)), static_cast<char>(qGreen(p)), static_cast<char>(qBlue(p))};
+            hash.addData(QByteArrayView(bytes, 3));
+        }
+    return hash.result().toHex().toStdString();
+}
+
+// The bare page stays what it was before the weights, durations and the
+// transition grid joined the annotations: these hashes are of the pages as
+// they were drawn then.
+TEST_F(PageCli, BarePageUnchangedByTheAnnotations)
+{
+    struct Row {
+        const char* file;
+        const char* options;
+        const char* hash;
+    };
+    const Row rows[] = {
+        {"examples/hmmdefs", "--grid 64", "d807e2171dfc0253c43622c6d9d75786250a28aa7facf17951885cc0424cdf8d"},
+        {"examples/hmmdefs", "--model ae --invert --grid 100",
+         "89795dbfddc6a15e6fa6176b836c0f01a46294685b146052f6945c7c17061c92"},
+        {"examples/kaldi/exp/tri1/final.mdl", "--grid 64",
+         "cb7cdeee670cc41b51869e295b339025e3e172f1b447d46eb2c6b29df5422284"},
+    };
+    for (const Row& row : rows) {
+        const fs::path out = m_dir / "bare.png";
+        ASSERT_EQ(Page("'" + std::string(ZORVEL_SOURCE_DIR) + "/" + row.file + "' " + row.options
+                       + " --no-annotations -o '" + out.string() + "'"),
+                  0)
+            << Err();
+        EXPECT_EQ(PixelHash(Load(out)), row.hash) << row.file << " " << row.options;
     }
 }
 
