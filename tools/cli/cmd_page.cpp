@@ -36,7 +36,7 @@ const char kPageUsage[] =
     "Usage: zorvel-cli page FILE [--model M | --all] [--grid G] [--invert]\n"
     "                       [--no-means] [--no-annotations] [--range dim|group]\n"
     "                       [--size WxH] [--format png|bmp] [--jobs N]\n"
-    "                       [--diff OTHER] -o OUT\n"
+    "                       [[-H MACROS]... --diff OTHER] -o OUT\n"
     "Draws the page of model M (an index, or the first model of that name;\n"
     "default 0) as the viewer shows it, white text on black (--invert: the\n"
     "inverted colours; --no-means: no mean ticks), with state numbers and\n"
@@ -131,8 +131,8 @@ int ParseArgs(int argc, char** argv, PageArgs* args)
                 return UsageError("page", "--phones needs a phones.txt file");
             args->phones = p;
         } else if (const char* d = OptionValue(argc, argv, &i, "--diff")) {
-            if (*d == '\0')
-                return UsageError("page", "--diff needs a definition file");
+            if (*d == '\0' || std::strcmp(d, "-H") == 0)
+                return UsageError("page", "--diff needs a definition file (its -H go before --diff)");
             if (args->diff != nullptr)
                 return UsageError("page", "--diff is given twice");
             args->macros[1].swap(pending);

@@ -111,6 +111,7 @@ TEST_F(PageDiffCliTest, UsageErrors)
     } rows[] = {
         {"page " + kHmm9 + " --diff " + kHmm3 + " -H " + kSplit + "macros -o " + Out("x.png"), "-H after --diff"},
         {"page " + kHmm9 + " --diff " + kHmm3 + " --diff " + kHmm3 + " -o " + Out("x.png"), "--diff is given twice"},
+        {"page " + kHmm9 + " --diff -H " + kSplit + "macros " + kHmm3 + " -o " + Out("x.png"), "-H go before --diff"},
         {"page " + kHmm9 + " --diff " + kHmm3 + " -o " + kHmm3, "hmm3/hmmdefs"},
     };
     for (const auto& row : rows) {
