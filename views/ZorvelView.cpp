@@ -243,14 +243,15 @@ CPageSettings PrintSettings(const CPageSettings& view, const QFont& font)
 }
 
 // The page's extent with font, measured as a surface measures it.
-CSize PrintExtent(const CHMMLook& look, const CPageSettings& settings, const QFont& font)
+CSize PrintExtent(const CHMMLook& look, const CPageSettings& settings, const QFont& font,
+                  const CDifferencePage* difference)
 {
     CDIBSurface probe;
     if (!probe.Create(1, 1, nullptr, 32))
         return CSize{};
     CDC* dc = probe.GetMemDC();
     dc->SelectFont(font);
-    return ModelPageExtent(look, settings, dc);
+    return ModelPageExtent(look, settings, dc, difference);
 }
 
 // Scale that fits extent into area, keeping its proportions; 0 for none.
@@ -266,14 +267,15 @@ double FitScale(const CRect& area, CSize extent)
 // its text would print below kPrintTextPoints. The range labels stand four
 // to an image's height, so the font grows to a quarter of the grid at most:
 // a very wide page keeps its layout and prints smaller text.
-QFont PrintFont(const CHMMLook& look, const CPageSettings& view, const CRect& area, double dpi)
+QFont PrintFont(const CHMMLook& look, const CPageSettings& view, const CRect& area, double dpi,
+                const CDifferencePage* difference)
 {
     const int screenPx = CDC::DefaultFont().pixelSize();
     const int largest = std::max(screenPx, std::clamp(look.m_gridSize, 1, kMaxGridSize) / 4);
     int px = screenPx;
     for (int round = 0; round < 4; ++round) {
         const QFont font = PageFont(px);
-        const double scale = FitScale(area, PrintExtent(look, PrintSettings(view, font), font));
+        const double scale = FitScale(area, PrintExtent(look, PrintSettings(view, font), font, difference));
         if (scale <= 0)
             break;
         const double wanted = std::ceil(kPrintTextPoints / 72.0 * dpi / scale);
@@ -294,9 +296,12 @@ void CZorvelView::OnPrint(CDC* dc, CPrintInfo* info)
     if (!look || !target)
         return;
     const CRect& area = info->m_rectDraw;
-    const QFont font = PrintFont(*look, *this, area, dc->GetDevice()->logicalDpiY());
+    // A difference page prints as it is shown.
+    CDifferencePage difference;
+    const CDifferencePage* shown = MakeDifferencePage(&difference) ? &difference : nullptr;
+    const QFont font = PrintFont(*look, *this, area, dc->GetDevice()->logicalDpiY(), shown);
     const CPageSettings settings = PrintSettings(*this, font);
-    CSize extent = PrintExtent(*look, settings, font);
+    CSize extent = PrintExtent(*look, settings, font, shown);
     extent.cx = std::clamp(extent.cx, 1, kMaxPrintExtent);
     extent.cy = std::clamp(extent.cy, 1, kMaxPrintExtent);
     const double scale = FitScale(area, extent);
@@ -321,7 +326,7 @@ void CZorvelView::OnPrint(CDC* dc, CPrintInfo* info)
     dc->FillSolidRect(CRect{0, 0, extent.cx, extent.cy}, settings.m_backColor);
     const QFont kept = dc->SelectFont(font);
     dc->SetBkMode(TRANSPARENT);
-    DrawModelPage(*look, settings, m_painter, &page, dc);
+    DrawModelPage(*look, settings, m_painter, &page, dc, {}, shown);
     dc->SelectFont(kept);
     target->restore();
 }
