@@ -72,6 +72,7 @@ constexpr MenuItemDef kDocView[] = {
     kSeparator,
     {"Show &Means\tCtrl+M", ID_VIEW_SHOWMEANS},
     {"R&ange per Dimension", ID_VIEW_RANGEPERDIM},
+    {"Di&fference", ID_VIEW_DIFFERENCE},
     kSeparator,
     {"&Next Model\tCtrl+PgDn", ID_VIEW_NEXTMODEL},
     {"Pre&vious Model\tCtrl+PgUp", ID_VIEW_PREVMODEL},
@@ -130,7 +131,7 @@ constexpr int kToolBar[] = {
 constexpr std::array kUnhandled{ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_PASTE};
 constexpr std::array kViewCommands{
     ID_EDIT_INVERTCOLORS, ID_VIEW_STRETCH, ID_VIEW_CONDENCE, ID_VIEW_DEFAULTSCALE,
-    ID_VIEW_SHOWMEANS, ID_VIEW_RANGEPERDIM, ID_FILE_PRINT, ID_FILE_PRINT_DIRECT, ID_FILE_PRINT_PREVIEW};
+    ID_VIEW_SHOWMEANS, ID_VIEW_RANGEPERDIM, ID_VIEW_DIFFERENCE, ID_FILE_PRINT, ID_FILE_PRINT_DIRECT, ID_FILE_PRINT_PREVIEW};
 constexpr std::array kDocumentCommands{ID_FILE_CLOSE, ID_FILE_SAVE, ID_FILE_SAVE_AS};
 
 template <typename Table>

@@ -38,6 +38,7 @@
 #include <QMimeData>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -211,7 +212,8 @@ void CMainFrame::CreateActions()
                 keys.append(QKeySequence(accel.key));
         action->setShortcuts(keys);
         action->setCheckable(id == ID_VIEW_TOOLBAR || id == ID_VIEW_STATUS_BAR
-                             || id == ID_VIEW_SHOWMEANS || id == ID_VIEW_RANGEPERDIM);
+                             || id == ID_VIEW_SHOWMEANS || id == ID_VIEW_RANGEPERDIM
+                             || id == ID_VIEW_DIFFERENCE);
         connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
         addAction(action);  // the accelerators work whichever menu is shown
         m_actions[id] = action;
@@ -474,6 +476,10 @@ void CMainFrame::OnViewDestroyed(CView* view)
     }
     if (m_selectorView != nullptr && static_cast<CView*>(m_selectorView) == view)
         RefillModelSelector(nullptr);
+    // A page drawn as a difference from the closing document goes back to
+    // its ordinary images once the window is gone.
+    if (m_pageCommands != nullptr)
+        QTimer::singleShot(0, m_pageCommands, [commands = m_pageCommands] { commands->RedrawDifferences(); });
     if (m_mdiArea->subWindowList().size() <= 1) {
         ShowMenu(false);
         UpdateCommandUI();
@@ -511,6 +517,11 @@ void CMainFrame::OnPageChanged(CZorvelView* view, EPageChange change)
 {
     if (m_pageCommands != nullptr)
         m_pageCommands->OnPageChanged(view, change);
+}
+
+CDifferenceBase CMainFrame::DifferenceBase(const CZorvelView* view) const
+{
+    return m_pageCommands != nullptr ? m_pageCommands->DifferenceBase(view) : CDifferenceBase{};
 }
 
 void CMainFrame::RefillModelSelector(CZorvelView* view)
@@ -608,6 +619,8 @@ bool CMainFrame::IsCommandEnabled(int id) const
             return view->CanStretch();
         if (view != nullptr && id == ID_VIEW_CONDENCE)
             return view->CanCondense();
+        if (view != nullptr && id == ID_VIEW_DIFFERENCE)
+            return view->DifferenceAvailable();
         return view != nullptr;
     }
     if (IsDocumentCommand(id) || (id >= ID_WINDOW_NEW && id <= ID_WINDOW_TILE_HORZ))
@@ -627,9 +640,11 @@ void CMainFrame::UpdateCommandUI()
     if (auto* view = dynamic_cast<CZorvelView*>(m_activeView.data())) {
         view->OnUpdateViewShowMeans(m_actions.at(ID_VIEW_SHOWMEANS));
         view->OnUpdateViewRangePerDimension(m_actions.at(ID_VIEW_RANGEPERDIM));
+        view->OnUpdateViewDifference(m_actions.at(ID_VIEW_DIFFERENCE));
     } else {
         m_actions.at(ID_VIEW_SHOWMEANS)->setChecked(false);
         m_actions.at(ID_VIEW_RANGEPERDIM)->setChecked(false);
+        m_actions.at(ID_VIEW_DIFFERENCE)->setChecked(false);
     }
     if (m_pageCommands != nullptr)
         m_pageCommands->UpdateCommandUI();
@@ -672,6 +687,7 @@ bool CMainFrame::OnViewCommand(int id)
     case ID_VIEW_DEFAULTSCALE: view->OnViewDefaultScale(); break;
     case ID_VIEW_SHOWMEANS: view->OnViewShowMeans(); break;
     case ID_VIEW_RANGEPERDIM: view->OnViewRangePerDimension(); break;
+    case ID_VIEW_DIFFERENCE: view->OnViewDifference(); break;
     case ID_FILE_PRINT:
     case ID_FILE_PRINT_DIRECT: view->OnFilePrint(); break;
     case ID_FILE_PRINT_PREVIEW: view->OnFilePrintPreview(); break;

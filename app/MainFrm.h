@@ -48,6 +48,9 @@ public:
     void RefillModelSelector(CZorvelView* view) override;
     // Passes the change on to Link Models.
     void OnPageChanged(CZorvelView* view, EPageChange change) override;
+    // The linked document Link Models gives view's page (see
+    // CPageCommands::DifferenceBase).
+    CDifferenceBase DifferenceBase(const CZorvelView* view) const override;
     // The selection changed: "Selected: %s" in the status bar, and the listed
     // view shows the chosen model. Nothing when no entry is selected.
     void OnSelChangeModel();

@@ -176,7 +176,10 @@ bool CPageCommands::CopyPage()
     const CHMMLook& look = *view->GetLook();
     CPageRenderer renderer;
     std::string error;
-    const CDIBSurface* page = renderer.Draw(look, PageModelIndex(look, view->m_selModel), *view, 0, 0, &error);
+    CDifferencePage difference;
+    const CDifferencePage* shown = view->MakeDifferencePage(&difference) ? &difference : nullptr;
+    const CDIBSurface* page =
+        renderer.Draw(look, PageModelIndex(look, view->m_selModel), *view, 0, 0, &error, shown);
     if (page == nullptr) {
         const QString reason = QString::fromStdString(error);
         AfxMessageBox(QStringLiteral("The page cannot be copied: %1.").arg(reason), MB_OK | MB_ICONWARNING);
@@ -218,7 +221,9 @@ bool CPageCommands::ExportPage()
     const EPageFormat format = bmp ? EPageFormat::Bmp : EPageFormat::Png;
     CPageRenderer renderer;
     const std::string file = QFile::encodeName(*path).toStdString();
-    const std::string error = renderer.Write(look, index, *view, 0, 0, format, file);
+    CDifferencePage difference;
+    const CDifferencePage* shown = view->MakeDifferencePage(&difference) ? &difference : nullptr;
+    const std::string error = renderer.Write(look, index, *view, 0, 0, format, file, shown);
     if (!error.empty()) {
         const QString reason = QString::fromLocal8Bit(error.c_str());
         AfxMessageBox(QStringLiteral("The page was not exported: %1.").arg(reason), MB_OK | MB_ICONWARNING);
@@ -347,7 +352,40 @@ void CPageCommands::SetLinked(bool linked)
         for (CZorvelView* view : AllViews())
             view->SetNote(QString());
     }
+    RedrawDifferences();
     UpdateCommandUI();
+}
+
+CDifferenceBase CPageCommands::DifferenceBase(const CZorvelView* view) const
+{
+    CDifferenceBase base;
+    if (!m_linked || view == nullptr)
+        return base;
+    const auto* own = dynamic_cast<const CZorvelDoc*>(view->GetDocument());
+    if (own == nullptr)
+        return base;
+    for (CZorvelView* other : AllViews()) {
+        const auto* doc = dynamic_cast<const CZorvelDoc*>(other->GetDocument());
+        if (doc == nullptr || doc == own)
+            continue;
+        const QString pathA = doc->GetDefinitionPath();
+        const QString pathB = own->GetDefinitionPath();
+        base.m_set = &doc->m_look.m_modelSet;
+        base.m_nameA = DistinctSourceName(pathA, {pathB}).toStdString();
+        base.m_nameB = DistinctSourceName(pathB, {pathA}).toStdString();
+        break;
+    }
+    return base;
+}
+
+void CPageCommands::RedrawDifferences()
+{
+    for (CZorvelView* view : AllViews())
+        if (view->m_difference) {
+            view->UpdateScrollSizes();
+            view->MarkRedraw();
+            view->Invalidate();
+        }
 }
 
 void CPageCommands::ToggleChanges()
@@ -447,6 +485,7 @@ bool CPageCommands::Reload(CZorvelDoc* doc)
         m_frame->RefillModelSelector(nullptr);
         m_frame->RefillModelSelector(listed);
     }
+    RedrawDifferences();  // doc may be another page's A
     const QString problem = doc->GetLoadProblem();
     const QString name = QFileInfo(doc->GetDefinitionPath()).fileName();
     m_frame->SetMessageText(problem.isEmpty() ? QStringLiteral("Reloaded %1").arg(name) : problem);

@@ -67,6 +67,14 @@ public:
     // its model by name and occurrence, the grid size stays.
     bool Reload(CZorvelDoc* doc);
     bool IsLinked() const { return m_linked; }
+    // What View > Difference compares view's page with: with Link Models on,
+    // the first document other than view's in the Window list (the one
+    // Window > Changes compares with), and the names that tell the two
+    // files apart; nothing otherwise.
+    CDifferenceBase DifferenceBase(const CZorvelView* view) const;
+    // Draws anew the views whose page is a difference (the linked documents
+    // changed).
+    void RedrawDifferences();
     void SetLinked(bool linked);
     // Window > Changes: shows or hides the dock that ranks the active
     // document's states by their change from the other open document (the

@@ -26,6 +26,7 @@ constexpr int ID_VIEW_RELOAD = 32784;
 constexpr int ID_WINDOW_LINKMODELS = 32785;
 constexpr int ID_WINDOW_CHANGES = 32786;
 constexpr int ID_VIEW_RANGEPERDIM = 32787;
+constexpr int ID_VIEW_DIFFERENCE = 32788;
 
 // Standard commands.
 constexpr int ID_FILE_NEW = 57600;

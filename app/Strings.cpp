@@ -47,6 +47,9 @@ constexpr StringEntry kStrings[] = {
     {ID_VIEW_STATUS_BAR, "Show or hide the status bar\nToggle StatusBar"},
     {ID_FILE_EXPORTPAGE, "Write the page as a PNG or BMP image\nExport Page"},
     {ID_VIEW_RANGEPERDIM, "Give every dimension's strip its own value range instead of its group's\nRange per Dimension"},
+    {ID_VIEW_DIFFERENCE,
+     "Draw each image as this file's density less the linked file's: red where this one is larger, blue where the"
+     " other is\nDifference"},
     {ID_VIEW_NEXTMODEL, "Show the next model of the list\nNext Model"},
     {ID_VIEW_PREVMODEL, "Show the previous model of the list\nPrevious Model"},
     {ID_VIEW_RELOAD, "Read the definition file again, keeping the model and grid size\nReload"},

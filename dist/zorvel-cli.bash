@@ -12,7 +12,7 @@ _zorvel_cli()
     fi
 
     case $prev in
-        -H)
+        -H | --diff)
             _filedir
             return
             ;;
@@ -34,7 +34,7 @@ _zorvel_cli()
     local options="-H --help"
     case ${words[1]} in
         grid) options+=" --model --grid" ;;
-        page) options+=" --model --all --grid --invert --no-means --no-annotations --size --format --jobs -o" ;;
+        page) options+=" --model --all --grid --invert --no-means --no-annotations --size --format --jobs --diff -o" ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))

@@ -26,6 +26,9 @@ model sets come in, into the folder layouts/ beside this script (or FOLDER):
   floored/hmmdefs     a variance floor (~v "varFloor1") in the file itself
                       and many variances held at it, as training leaves
                       them where the data were scarce
+  passes/hmm3/hmmdefs two training passes of one small set: hmm9 is hmm3
+  passes/hmm9/hmmdefs with the means of model "a"'s first emitting state
+                      moved up by 4 in dimension 0 (c1), all else the same
 
 With --kaldi, it writes Kaldi GMM models into kaldi/ beside this script (or
 FOLDER), laid out as Kaldi's recipes leave them:
@@ -269,6 +272,32 @@ def build_binary():
     return out
 
 
+PASS_SHIFT = 4.0
+
+
+def build_passes():
+    """hmm3, and hmm9: hmm3 with the component means of model "a"'s state 2
+    moved up by PASS_SHIFT in dimension 0."""
+    hmm3 = build_small(VEC_SIZE, "MFCC_0_D_A", ["a", "e", "sil"], SEED + 7)
+    lines = hmm3.split("\n")
+    out = []
+    model = None
+    state = None
+    mean_next = False
+    for line in lines:
+        if line.startswith("~h "):
+            model = line.split('"')[1]
+        elif line.startswith("<STATE> "):
+            state = int(line.split()[1])
+        if mean_next and model == "a" and state == 2:
+            values = line.split()
+            values[0] = "%e" % (float(values[0]) + PASS_SHIFT)
+            line = " " + " ".join(values)
+        mean_next = line.startswith("<MEAN> ")
+        out.append(line)
+    return hmm3, "\n".join(out)
+
+
 def write_layouts(folder):
     files = {
         "tied/hmmdefs": build_tied(),
@@ -280,6 +309,7 @@ def write_layouts(folder):
     files["mixedcase/hmmdefs"] = mixed_case(capitals)
     files["split/macros"], files["split/hmmdefs"] = build_split()
     files["floored/hmmdefs"] = build_floored()
+    files["passes/hmm3/hmmdefs"], files["passes/hmm9/hmmdefs"] = build_passes()
     for name, text in files.items():
         path = os.path.join(folder, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)

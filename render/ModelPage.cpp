@@ -1,7 +1,9 @@
 #include "render/ModelPage.h"
 
+#include "analysis/Difference.h"
 #include "analysis/HMMLook.h"
 #include "render/DIB.h"
+#include "render/DifferencePage.h"
 #include "render/PageAnnotations.h"
 #include "render/PageLayout.h"
 #include "render/ProbPainter.h"
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -164,15 +167,21 @@ void CopyImage(const CHmmProbPainter& painter, const CDIBSurface* surface, CDC* 
 
 // Paints the images of one group, laid out as layout, one per state. False
 // when a state's grid cannot be had: the drawing stops there.
+// With lookA (A's model on the same grid points) each image is the
+// difference from A's on largest's scale.
 bool PaintGroup(CHMMLook& look, const CPageSettings& settings, const CPageLayout& layout,
                 CHmmProbPainter& painter, CDIBSurface* surface, CDC* dc, const CPagePlacement& placement,
-                int group, const CDimGroup& dimGroup, int* gridSize)
+                int group, const CDimGroup& dimGroup, int* gridSize, CHMMLook* lookA = nullptr,
+                float largest = 0.0f)
 {
     const int first = dimGroup.m_first;
     const int dims = dimGroup.m_count;
     for (int st = 0; st < layout.m_states; ++st) {
         float* grid = look.GetStateGrid(st, gridSize);
         if (grid == nullptr)
+            return false;
+        const float* gridA = lookA != nullptr ? lookA->GetStateGrid(st, nullptr) : nullptr;
+        if (lookA != nullptr && gridA == nullptr)
             return false;
         if (dims < 1)
             continue;  // the painter refuses an empty block
@@ -197,7 +206,11 @@ bool PaintGroup(CHMMLook& look, const CPageSettings& settings, const CPageLayout
         painter.m_visibleBottom = placement.m_visible.bottom;
         const float* block = grid + static_cast<std::ptrdiff_t>(first) * *gridSize;
         painter.m_marksApart = settings.m_printing;
-        if (painter.SetGrid(block, dims, *gridSize, &look, st, first) != 0)
+        const int prepared = gridA != nullptr
+            ? painter.SetDifferenceGrid(block, gridA + static_cast<std::ptrdiff_t>(first) * *gridSize, largest,
+                                        dims, *gridSize, &look, st, first, lookA)
+            : painter.SetGrid(block, dims, *gridSize, &look, st, first);
+        if (prepared != 0)
             continue;
         painter.Paint();
         if (settings.m_printing)
@@ -232,14 +245,14 @@ CArray<CDimGroup> PageGroups(const CHMMLook& look, const CPageSettings& settings
 
 void DrawPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& painter,
               CDIBSurface* surface, CDC* dc, const CRect& updateRect,
-              const CPagePlacement& placement)
+              const CPagePlacement& placement, const CDifferencePage* difference)
 {
     if (dc == nullptr)
         return;
     dc->FillSolidRect(updateRect, settings.m_backColor);
     dc->Flush();
     dc->SetBkMode(TRANSPARENT);
-    DrawModelPage(look, settings, painter, surface, dc, placement);
+    DrawModelPage(look, settings, painter, surface, dc, placement, difference);
 }
 
 void DrawPendingPage(const CHMMLook& look, const CPageSettings& settings, CDC* dc,
@@ -258,7 +271,8 @@ void DrawPendingPage(const CHMMLook& look, const CPageSettings& settings, CDC* d
 }
 
 void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& painter,
-                   CDIBSurface* surface, CDC* dc, const CPagePlacement& placement)
+                   CDIBSurface* surface, CDC* dc, const CPagePlacement& placement,
+                   const CDifferencePage* difference)
 {
     if (surface == nullptr || dc == nullptr)
         return;
@@ -300,6 +314,30 @@ void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainte
         int gridSize = LookGridSize(look);
         look.GetStateGrid(0, &gridSize);
         const CPageLayout layout = MakePageLayout(look, settings, gridSize, dc);
+        // A's model on the same grid points, for a difference page.
+        CHMMLook* lookA = nullptr;
+        if (difference != nullptr && difference->m_lookA != nullptr
+            && DifferenceDrawable(look, look.m_curModel, *difference)
+            && LookAtModelOn(*difference->m_lookA, *difference->m_setA, difference->m_modelA, look)
+            && difference->m_lookA->ComputeGrid() == 0) {
+            int gridSizeA = 0;
+            if (difference->m_lookA->GetStateGrid(0, &gridSizeA) != nullptr && gridSizeA == gridSize)
+                lookA = difference->m_lookA;
+        }
+        // Each group row's scale: its largest absolute difference.
+        std::vector<float> largest(static_cast<std::size_t>(groups.GetSize()), 0.0f);
+        if (lookA != nullptr)
+            for (int gi = 0; gi < groups.GetSize(); ++gi)
+                for (int st = 0; st < layout.m_states; ++st) {
+                    const float* b = look.GetStateGrid(st, nullptr);
+                    const float* a = lookA->GetStateGrid(st, nullptr);
+                    if (b == nullptr || a == nullptr)
+                        continue;
+                    const std::ptrdiff_t offset = static_cast<std::ptrdiff_t>(groups[gi].m_first) * gridSize;
+                    largest[static_cast<std::size_t>(gi)] = std::max(
+                        largest[static_cast<std::size_t>(gi)],
+                        LargestDifference(b + offset, a + offset, static_cast<long long>(groups[gi].m_count) * gridSize));
+                }
         if (settings.m_annotations) {
             // Drawn before the images, which then cover any text that
             // reaches into them: the image area is that of the bare page.
@@ -311,18 +349,23 @@ void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainte
         }
         for (int gi = 0; gi < groups.GetSize(); ++gi) {
             const CDimGroup& group = groups[gi];
-            if (!PaintGroup(look, settings, layout, painter, surface, dc, placement, gi, group, &gridSize))
+            if (!PaintGroup(look, settings, layout, painter, surface, dc, placement, gi, group, &gridSize, lookA,
+                            largest[static_cast<std::size_t>(gi)]))
                 return;
             if (group.m_count > 0)
                 DrawGroupLabels(look, dc, static_cast<int>(std::min<long long>(layout.ImageTop(gi), 0x7fffffff)),
                                 gridSize, gridSize + kPageGroupGap + layout.m_bandHeight, group.m_first,
                                 group.m_first + group.m_count - 1, layout.m_labelWidth);
         }
+        if (lookA != nullptr)
+            DrawDifferenceKey(dc, layout, largest, *difference, placement.m_scroll.y + placement.m_visible.top,
+                              placement.m_scroll.y + static_cast<long long>(placement.m_visible.bottom));
     }
     dc->TextOut(0, 0, PageTitle(model));
 }
 
-CSize ModelPageExtent(const CHMMLook& look, const CPageSettings& settings, CDC* dc)
+CSize ModelPageExtent(const CHMMLook& look, const CPageSettings& settings, CDC* dc,
+                      const CDifferencePage* difference)
 {
     if (dc == nullptr)
         return CSize{};
@@ -338,13 +381,19 @@ CSize ModelPageExtent(const CHMMLook& look, const CPageSettings& settings, CDC* 
     if (model == nullptr || layout.m_dims < 1)
         return extent;
     long long right = layout.ImagesRight();
+    long long bottom = layout.ImagesBottom();
     if (settings.m_annotations) {
         // The transition grid beside the title may reach past the images.
         const CTransitionGridPlace grid = PlaceTransitionGrid(*model, title.cx);
         right = std::max(right, grid.left + grid.Side());
     }
+    if (difference != nullptr && DifferenceDrawable(look, index, *difference)) {
+        right = std::max<long long>(right + DifferenceKeyWidth(dc),
+                                    layout.m_labelWidth + dc->GetTextExtent(DifferenceNamesLine(*difference)).cx + 4);
+        bottom += DifferenceNamesHeight(dc) + 2;
+    }
     extent.cx = static_cast<int>(std::clamp<long long>(right, extent.cx, 0x7fffffff));
-    extent.cy = static_cast<int>(std::clamp<long long>(layout.ImagesBottom(), extent.cy, 0x7fffffff));
+    extent.cy = static_cast<int>(std::clamp<long long>(bottom, extent.cy, 0x7fffffff));
     return extent;
 }
 

@@ -10,6 +10,7 @@
 
 class CDIBSurface;
 class CHmmProbPainter;
+struct CDifferencePage;
 
 // A view's page settings, with their defaults.
 struct CPageSettings {
@@ -49,7 +50,7 @@ struct CPagePlacement {
 // flushes, sets a transparent background and draws the page.
 void DrawPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& painter,
               CDIBSurface* surface, CDC* dc, const CRect& updateRect,
-              const CPagePlacement& placement = {});
+              const CPagePlacement& placement = {}, const CDifferencePage* difference = nullptr);
 
 // What the view shows while the grids of the page are being computed: fills
 // updateRect with the background colour and writes the page's title and
@@ -60,13 +61,20 @@ void DrawPendingPage(const CHMMLook& look, const CPageSettings& settings, CDC* d
 // Draws the page: recomputes the grids of the chosen model, paints the
 // images straight into surface, and writes labels and title through dc
 // (which must draw into the same surface), all moved up and left by the
-// placement's scroll position. Nothing without a surface.
+// placement's scroll position. Nothing without a surface. With a difference
+// that can be drawn (DifferenceDrawable), each image shows the page
+// model's density less A's model's on the same grid points, in the colours
+// of the diverging palette, each group row on its own scale, with the key
+// right of the images and the files named under them.
 void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainter& painter,
-                   CDIBSurface* surface, CDC* dc, const CPagePlacement& placement = {});
+                   CDIBSurface* surface, CDC* dc, const CPagePlacement& placement = {},
+                   const CDifferencePage* difference = nullptr);
 
 // The size in pixels that a page of the look's current grid size needs
-// (title, images, ramp bands, labels, annotations), measured with dc's font.
-CSize ModelPageExtent(const CHMMLook& look, const CPageSettings& settings, CDC* dc);
+// (title, images, ramp bands, labels, annotations, and the key of a
+// difference that can be drawn), measured with dc's font.
+CSize ModelPageExtent(const CHMMLook& look, const CPageSettings& settings, CDC* dc,
+                      const CDifferencePage* difference = nullptr);
 
 // The model a page shows: the chosen one (selModel) when it exists, else
 // the look's current one; -1 when neither exists.

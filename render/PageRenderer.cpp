@@ -2,6 +2,7 @@
 
 #include "analysis/HMMLook.h"
 #include "render/DIB.h"
+#include "render/DifferencePage.h"
 #include "render/File.h"
 #include "render/ModelPage.h"
 #include "render/PngFile.h"
@@ -39,6 +40,7 @@ void UsePageModel(CHMMLook& page, const CHMMLook& source, int index)
 
 struct CPageRenderer::CState {
     CHMMLook look;        // the page's model alone
+    CHMMLook lookA;       // a difference page's other model, on the page's ranges
     CDIBSurface probe;    // measures the page
     CDIBSurface surface;  // the page, kept while pages keep its size
     CHmmProbPainter painter;
@@ -61,10 +63,17 @@ void CPageRenderer::SetGridThreads(int threads)
 
 CDIBSurface* CPageRenderer::Draw(const CHMMLook& source, int index,
                                  const CPageSettings& settings, int width, int height,
-                                 std::string* error)
+                                 std::string* error, const CDifferencePage* difference)
 {
     CState& s = *m_state;
     UsePageModel(s.look, source, index);
+    CDifferencePage other;
+    if (difference != nullptr) {
+        other = *difference;
+        other.m_lookA = &s.lookA;
+        s.lookA.m_gridThreads = s.look.m_gridThreads;
+    }
+    const CDifferencePage* differencePage = difference != nullptr ? &other : nullptr;
     CPageSettings page = settings;
     page.m_selModel = 0;
     int cx = width;
@@ -72,7 +81,7 @@ CDIBSurface* CPageRenderer::Draw(const CHMMLook& source, int index,
     if (cx == 0) {
         if (s.probe.GetBits() == nullptr)
             s.probe.Create(1, 1, nullptr, 32);
-        const CSize extent = ModelPageExtent(s.look, page, s.probe.GetMemDC());
+        const CSize extent = ModelPageExtent(s.look, page, s.probe.GetMemDC(), differencePage);
         cx = std::max(extent.cx, 1);
         cy = std::max(extent.cy, 1);
     }
@@ -84,16 +93,17 @@ CDIBSurface* CPageRenderer::Draw(const CHMMLook& source, int index,
         return nullptr;
     }
     // The page's background fill covers whatever the last page left.
-    DrawPage(s.look, page, s.painter, &s.surface, s.surface.GetMemDC(), CRect{0, 0, cx, cy});
+    DrawPage(s.look, page, s.painter, &s.surface, s.surface.GetMemDC(), CRect{0, 0, cx, cy}, {}, differencePage);
     s.surface.GetMemDC()->Flush();
     return &s.surface;
 }
 
 std::string CPageRenderer::Write(const CHMMLook& source, int index, const CPageSettings& settings,
-                                 int width, int height, EPageFormat format, const std::string& path)
+                                 int width, int height, EPageFormat format, const std::string& path,
+                                 const CDifferencePage* difference)
 {
     std::string error;
-    if (Draw(source, index, settings, width, height, &error) == nullptr)
+    if (Draw(source, index, settings, width, height, &error, difference) == nullptr)
         return error;
     if (!WritePageFile(m_state->surface, format, path))
         return "cannot write " + path;

@@ -9,6 +9,7 @@
 
 class CHMMLook;
 class CDIBSurface;
+struct CDifferencePage;
 struct CPageSettings;
 
 enum class EPageFormat { Png, Bmp };
@@ -30,14 +31,18 @@ public:
     // copied) with settings (their m_selModel is not used) on a width x
     // height surface, 0 x 0 for the whole page. The surface, valid until the next call; nullptr when it
     // cannot be made, with the reason in *error ("a W x H page cannot be
-    // made"). The analysis' invalid-argument error passes.
+    // made"). The analysis' invalid-argument error passes. With a
+    // difference, the page of B minus A as the view draws it (its m_lookA
+    // is not used: the renderer keeps a look of its own for A's model).
     CDIBSurface* Draw(const CHMMLook& source, int index, const CPageSettings& settings,
-                            int width, int height, std::string* error);
+                            int width, int height, std::string* error,
+                            const CDifferencePage* difference = nullptr);
 
     // Draw, then writes the page to path in format. An empty string on
     // success, else why it failed ("cannot write PATH", or Draw's reason).
     std::string Write(const CHMMLook& source, int index, const CPageSettings& settings, int width,
-                      int height, EPageFormat format, const std::string& path);
+                      int height, EPageFormat format, const std::string& path,
+                      const CDifferencePage* difference = nullptr);
 
     // Threads that compute a page's grids (0: every core; see
     // CHMMLook::m_gridThreads).

@@ -3,8 +3,10 @@
 #include "analysis/Floors.h"
 #include "analysis/HMMLook.h"
 #include "render/DIB.h"
+#include "render/DifferencePage.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <bit>
 #include <vector>
@@ -32,6 +34,10 @@ int Level(float density, float scale, float bias)
         return 255;
     return static_cast<int>(v);
 }
+
+// The second of two neighbouring ticks on a difference image (the first is
+// black).
+constexpr std::uint32_t kDifferenceTickOdd = 0x505050;
 
 // Shade of a mean tick: lighter than dark pixels, darker than light ones.
 int Shade(int level, int runPosition)
@@ -145,6 +151,35 @@ int HeadWidth(int stripWidth)
 int CHmmProbPainter::SetGrid(const float* grid, int rows, int cols, const CHMMLook* look,
                              int state, int firstDim)
 {
+    return Prepare(grid, nullptr, 0.0f, rows, cols, look, state, firstDim, nullptr);
+}
+
+int CHmmProbPainter::SetDifferenceGrid(const float* grid, const float* minus, float largest, int rows,
+                                       int cols, const CHMMLook* look, int state, int firstDim,
+                                       const CHMMLook* minusLook)
+{
+    if (minus == nullptr)
+        return -1;
+    return Prepare(grid, minus, largest, rows, cols, look, state, firstDim, minusLook);
+}
+
+namespace {
+
+// Whether state of look's current model holds a value read as nan or
+// infinity in dim.
+bool NonFiniteAt(const CHMMLook* look, int state, int dim)
+{
+    if (look == nullptr || look->m_curModel < 0 || look->m_curModel >= look->m_modelSet.m_models.GetSize())
+        return false;
+    const CHMMModel& model = look->m_modelSet.m_models[look->m_curModel];
+    return state >= 0 && state < model.m_states.GetSize() && !StateFiniteAt(model.m_states[state], dim);
+}
+
+}  // namespace
+
+int CHmmProbPainter::Prepare(const float* grid, const float* minus, float largest, int rows, int cols,
+                             const CHMMLook* look, int state, int firstDim, const CHMMLook* minusLook)
+{
     if (grid == nullptr || rows < 1 || cols < 1)
         return -1;
     const long long cells = static_cast<long long>(rows) * cols;
@@ -159,12 +194,16 @@ int CHmmProbPainter::SetGrid(const float* grid, int rows, int cols, const CHMMLo
     m_tailOdd.SetSize(n);
     m_tailEven.SetSize(n);
 
-    float min = 0.0f;
-    float max = 0.0f;
-    FindMinMax(grid, n, &min, &max);
-    const float range = max - min;
-    const float scale = static_cast<float>(255.0 / range);
-    const float bias = static_cast<float>(-static_cast<double>(min) * scale);
+    float scale = 0.0f;
+    float bias = 0.0f;
+    if (minus == nullptr) {
+        float min = 0.0f;
+        float max = 0.0f;
+        FindMinMax(grid, n, &min, &max);
+        const float range = max - min;
+        scale = static_cast<float>(255.0 / range);
+        bias = static_cast<float>(-static_cast<double>(min) * scale);
+    }
 
     // Only the grid points whose rows are looked at (the scaling above still
     // takes the whole block).
@@ -183,13 +222,12 @@ int CHmmProbPainter::SetGrid(const float* grid, int rows, int cols, const CHMMLo
             zero = look->GetZeroIdx(state, dim);
             CollectMarks(look, state, dim);
         }
-        PrepareRow(grid + static_cast<std::ptrdiff_t>(r) * cols, r, zero, scale, bias, begin, end);
-        if (inSet && state < look->m_modelSet.m_models.GetSize() && look->m_curModel >= 0
-            && look->m_curModel < look->m_modelSet.m_models.GetSize()) {
-            const CHMMModel& model = look->m_modelSet.m_models[look->m_curModel];
-            if (state < model.m_states.GetSize() && !StateFiniteAt(model.m_states[state], dim))
-                MarkNonFinite(r);
-        }
+        const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(r) * cols;
+        PrepareRow(grid + row, minus != nullptr ? minus + row : nullptr, largest, r, zero, scale, bias,
+                   begin, end);
+        if (inSet && state < look->m_modelSet.m_models.GetSize()
+            && (NonFiniteAt(look, state, dim) || (minus != nullptr && NonFiniteAt(minusLook, state, dim))))
+            MarkNonFinite(r, minus != nullptr ? kDifferenceNonFiniteColor : kNonFiniteColor);
     }
     return 0;
 }
@@ -210,10 +248,10 @@ void InsertSorted(CWordArray& idxes, int u)
 
 // The top grid points of strip r in red, the whole strip width: the strip
 // holds a value read as nan or infinity, which its image leaves out.
-void CHmmProbPainter::MarkNonFinite(int r)
+void CHmmProbPainter::MarkNonFinite(int r, std::uint32_t color)
 {
     const int rows = std::min(m_cols, std::max(3, m_cols / 32));
-    const std::uint32_t red = m_inverted ? ~kNonFiniteColor & 0xffffffu : kNonFiniteColor;
+    const std::uint32_t red = m_inverted ? ~color & 0xffffffu : color;
     for (int j = m_cols - rows; j < m_cols; ++j) {
         const std::ptrdiff_t e = static_cast<std::ptrdiff_t>(r) * m_cols + j;
         m_headOdd[static_cast<int>(e)] = red;
@@ -252,9 +290,13 @@ void CHmmProbPainter::CollectMarks(const CHMMLook* look, int state, int dim)
     }
 }
 
-void CHmmProbPainter::PrepareRow(const float* densities, int r, int zero, float scale, float bias,
-                                 int begin, int end)
+void CHmmProbPainter::PrepareRow(const float* densities, const float* minus, float largest, int r,
+                                 int zero, float scale, float bias, int begin, int end)
 {
+    // Paint flips every value of an inverted page: a difference image keeps
+    // its colours, so they are stored flipped.
+    const std::uint32_t keep = minus != nullptr && m_inverted ? 0xffffffffu : 0u;
+    const std::array<std::uint32_t, 256>& palette = DifferencePalette();
     const std::uint32_t zeroValue = m_inverted ? ~m_zeroColor : m_zeroColor;
     const std::uint32_t floorValue = m_inverted ? ~m_floorTickColor : m_floorTickColor;
     const int marks = m_markIdxes.GetSize();
@@ -296,9 +338,16 @@ void CHmmProbPainter::PrepareRow(const float* densities, int r, int zero, float 
             run = gap > 1 ? 0 : run + 1;
         }
         const bool isZero = j == zero;
-        const int level = Level(densities[j], scale, bias);
-        const std::uint32_t c = Grey(level);
-        const std::uint32_t s = !m_showMeans ? c : atFloor ? floorValue : Grey(Shade(level, run));
+        std::uint32_t c = 0;
+        std::uint32_t s = 0;
+        if (minus == nullptr) {
+            const int level = Level(densities[j], scale, bias);
+            c = Grey(level);
+            s = !m_showMeans ? c : atFloor ? floorValue : Grey(Shade(level, run));
+        } else {
+            c = palette[static_cast<std::size_t>(DifferenceIndex(densities[j] - minus[j], largest))] ^ keep;
+            s = !m_showMeans ? c : atFloor ? floorValue : (run % 2 == 1 ? kDifferenceTickOdd : 0u) ^ keep;
+        }
         headOdd[j] = mark ? s : isZero ? zeroValue : c;
         headEven[j] = mark ? (isZero ? zeroValue : s) : c;
         tailOdd[j] = mark && isZero ? zeroValue : c;

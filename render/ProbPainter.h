@@ -45,6 +45,9 @@ public:
 // The colour (0x00RRGGBB) of the mark at the top of a strip that holds a
 // value read as nan or infinity.
 constexpr std::uint32_t kNonFiniteColor = 0xff2020;
+// The same mark on a difference image, where red means B's density is the
+// larger.
+constexpr std::uint32_t kDifferenceNonFiniteColor = 0x20c020;
 
 // min and max of count values (strict tests from 1000000 and -1000000, so a
 // NaN changes neither); nothing at all for no values.
@@ -72,6 +75,17 @@ public:
     // nothing changed for no grid or rows or cols below 1; else 0.
     int SetGrid(const float* grid, int rows, int cols, const CHMMLook* look, int state,
                 int firstDim);
+    // Prepares a difference image instead: each cell grid's density less
+    // minus's (a block of the same shape: the other set's model on the same
+    // grid points), coloured from DifferencePalette on the scale from
+    // -largest to +largest, whatever m_inverted. Mean ticks (black and dark
+    // grey by turns, the floor colour at the floor) and zero points come
+    // from look as SetGrid takes them; a strip where look's state or
+    // minusLook's (its current model) holds a value read as nan or infinity
+    // gets the mark at its top in kDifferenceNonFiniteColor. As SetGrid for
+    // the rest.
+    int SetDifferenceGrid(const float* grid, const float* minus, float largest, int rows, int cols,
+                          const CHMMLook* look, int state, int firstDim, const CHMMLook* minusLook);
     // Writes the prepared image, the separator lines and the ramp band at
     // (m_originX, m_originY), clipped to the surface. Nothing without one.
     void Paint();
@@ -113,10 +127,15 @@ private:
     // The grid points [*begin, *end) whose rows lie in [top, bottom) of a
     // surface of height rows (a negative height: no limit of its own).
     void VisibleCols(long long height, int* begin, int* end) const;
+    // SetGrid's work; minus null: the grey image of grid.
+    int Prepare(const float* grid, const float* minus, float largest, int rows, int cols,
+                const CHMMLook* look, int state, int firstDim, const CHMMLook* minusLook);
     void CollectMarks(const CHMMLook* look, int state, int dim);
-    void MarkNonFinite(int r);
-    void PrepareRow(const float* densities, int r, int zero, float scale, float bias, int begin,
-                    int end);
+    void MarkNonFinite(int r, std::uint32_t color);
+    // Strip r's grid points [begin, end): grey from densities (scale and
+    // bias), or with minus given the difference colours on largest's scale.
+    void PrepareRow(const float* densities, const float* minus, float largest, int r, int zero,
+                    float scale, float bias, int begin, int end);
     void KeepMarksApart(int r, int j, std::uint32_t plain);
     void PaintStrips(BYTE* bits, int rowBytes, int width, int height) const;
     void PaintRamp(BYTE* bits, int rowBytes, int width, int height) const;

@@ -1,6 +1,8 @@
 #include "views/ZorvelView.h"
 
+#include "analysis/Difference.h"
 #include "analysis/HMMLook.h"
+#include "analysis/ModelNames.h"
 #include "analysis/Readout.h"
 #include "analysis/Transitions.h"
 #include "render/DIB.h"
@@ -74,12 +76,14 @@ CSize CZorvelView::PageExtent() const
         return CSize{};
     // The page is measured with the font that the surface's context draws
     // it in.
+    CDifferencePage difference;
+    const CDifferencePage* shown = MakeDifferencePage(&difference) ? &difference : nullptr;
     if (g_pSharedSurface != nullptr && g_pSharedSurface->GetMemDC() != nullptr)
-        return ModelPageExtent(*look, *this, g_pSharedSurface->GetMemDC());
+        return ModelPageExtent(*look, *this, g_pSharedSurface->GetMemDC(), shown);
     CDIBSurface measure;
     if (!measure.Create(1, 1, nullptr, 32))
         return CSize{};
-    return ModelPageExtent(*look, *this, measure.GetMemDC());
+    return ModelPageExtent(*look, *this, measure.GetMemDC(), shown);
 }
 
 void CZorvelView::UpdateScrollSizes()
@@ -159,15 +163,18 @@ void CZorvelView::OnDraw(CDC* dc)
         DrawPendingPage(*look, *this, dc, m_updateRect, placement, "   Computing the grids ...");
         return;
     }
-    DrawPage(*look, *this, m_painter, g_pSharedSurface, dc, m_updateRect, placement);
+    CDifferencePage difference;
+    const CDifferencePage* shown = MakeDifferencePage(&difference) ? &difference : nullptr;
+    DrawPage(*look, *this, m_painter, g_pSharedSurface, dc, m_updateRect, placement, shown);
     DrawNote(dc);
 }
 
 void CZorvelView::DrawNote(CDC* dc)
 {
-    if (m_note.isEmpty())
+    const QString note = m_note.isEmpty() ? DifferenceNote() : m_note;
+    if (note.isEmpty())
         return;
-    const std::string text = m_note.toStdString();
+    const std::string text = note.toStdString();
     const CSize extent = dc->GetTextExtent(text);
     const int bottom = viewport()->height();
     const CRect box{0, bottom - extent.cy - 6, extent.cx + 8, bottom};
@@ -237,14 +244,15 @@ CPageSettings PrintSettings(const CPageSettings& view, const QFont& font)
 }
 
 // The page's extent with font, measured as a surface measures it.
-CSize PrintExtent(const CHMMLook& look, const CPageSettings& settings, const QFont& font)
+CSize PrintExtent(const CHMMLook& look, const CPageSettings& settings, const QFont& font,
+                  const CDifferencePage* difference)
 {
     CDIBSurface probe;
     if (!probe.Create(1, 1, nullptr, 32))
         return CSize{};
     CDC* dc = probe.GetMemDC();
     dc->SelectFont(font);
-    return ModelPageExtent(look, settings, dc);
+    return ModelPageExtent(look, settings, dc, difference);
 }
 
 // Scale that fits extent into area, keeping its proportions; 0 for none.
@@ -260,14 +268,15 @@ double FitScale(const CRect& area, CSize extent)
 // its text would print below kPrintTextPoints. The range labels stand four
 // to an image's height, so the font grows to a quarter of the grid at most:
 // a very wide page keeps its layout and prints smaller text.
-QFont PrintFont(const CHMMLook& look, const CPageSettings& view, const CRect& area, double dpi)
+QFont PrintFont(const CHMMLook& look, const CPageSettings& view, const CRect& area, double dpi,
+                const CDifferencePage* difference)
 {
     const int screenPx = CDC::DefaultFont().pixelSize();
     const int largest = std::max(screenPx, std::clamp(look.m_gridSize, 1, kMaxGridSize) / 4);
     int px = screenPx;
     for (int round = 0; round < 4; ++round) {
         const QFont font = PageFont(px);
-        const double scale = FitScale(area, PrintExtent(look, PrintSettings(view, font), font));
+        const double scale = FitScale(area, PrintExtent(look, PrintSettings(view, font), font, difference));
         if (scale <= 0)
             break;
         const double wanted = std::ceil(kPrintTextPoints / 72.0 * dpi / scale);
@@ -288,9 +297,12 @@ void CZorvelView::OnPrint(CDC* dc, CPrintInfo* info)
     if (!look || !target)
         return;
     const CRect& area = info->m_rectDraw;
-    const QFont font = PrintFont(*look, *this, area, dc->GetDevice()->logicalDpiY());
+    // A difference page prints as it is shown.
+    CDifferencePage difference;
+    const CDifferencePage* shown = MakeDifferencePage(&difference) ? &difference : nullptr;
+    const QFont font = PrintFont(*look, *this, area, dc->GetDevice()->logicalDpiY(), shown);
     const CPageSettings settings = PrintSettings(*this, font);
-    CSize extent = PrintExtent(*look, settings, font);
+    CSize extent = PrintExtent(*look, settings, font, shown);
     extent.cx = std::clamp(extent.cx, 1, kMaxPrintExtent);
     extent.cy = std::clamp(extent.cy, 1, kMaxPrintExtent);
     const double scale = FitScale(area, extent);
@@ -315,7 +327,7 @@ void CZorvelView::OnPrint(CDC* dc, CPrintInfo* info)
     dc->FillSolidRect(CRect{0, 0, extent.cx, extent.cy}, settings.m_backColor);
     const QFont kept = dc->SelectFont(font);
     dc->SetBkMode(TRANSPARENT);
-    DrawModelPage(*look, settings, m_painter, &page, dc);
+    DrawModelPage(*look, settings, m_painter, &page, dc, {}, shown);
     dc->SelectFont(kept);
     target->restore();
 }
@@ -458,6 +470,73 @@ void CZorvelView::OnViewDefaultScale()
     ScaleGrid(0);
 }
 
+bool CZorvelView::DifferenceAvailable() const
+{
+    return m_selectorHost != nullptr && m_selectorHost->DifferenceBase(this).m_set != nullptr;
+}
+
+bool CZorvelView::MakeDifferencePage(CDifferencePage* page) const
+{
+    const CHMMLook* look = GetLook();
+    if (!m_difference || look == nullptr || page == nullptr || m_selectorHost == nullptr)
+        return false;
+    const CDifferenceBase base = m_selectorHost->DifferenceBase(this);
+    if (base.m_set == nullptr)
+        return false;
+    CDifferencePage made;
+    made.m_setA = base.m_set;
+    made.m_modelA = MatchingModel(*base.m_set, look->m_modelSet, PageModelIndex(*look, m_selModel));
+    made.m_lookA = &m_lookA;
+    made.m_nameA = base.m_nameA;
+    made.m_nameB = base.m_nameB;
+    if (!DifferenceDrawable(*look, PageModelIndex(*look, m_selModel), made))
+        return false;
+    *page = made;
+    return true;
+}
+
+QString CZorvelView::DifferenceNote() const
+{
+    const CHMMLook* look = GetLook();
+    if (!m_difference || look == nullptr || m_selectorHost == nullptr)
+        return {};
+    const CDifferenceBase base = m_selectorHost->DifferenceBase(this);
+    const int index = PageModelIndex(*look, m_selModel);
+    if (base.m_set == nullptr || index < 0)
+        return {};
+    const QString nameA = QString::fromStdString(base.m_nameA);
+    const QString shown = QString::fromStdString(ModelDisplayName(look->m_modelSet, index));
+    if (base.m_set->m_vecSize != look->m_modelSet.m_vecSize)
+        return QStringLiteral("No difference: %1 has vectors of %2 values, this file %3")
+            .arg(nameA)
+            .arg(base.m_set->m_vecSize)
+            .arg(look->m_modelSet.m_vecSize);
+    const int modelA = MatchingModel(*base.m_set, look->m_modelSet, index);
+    if (modelA < 0)
+        return QStringLiteral("No model \"%1\" in %2").arg(shown, nameA);
+    const int statesA = base.m_set->m_models[modelA].m_states.GetSize();
+    const int states = look->m_modelSet.m_models[index].m_states.GetSize();
+    if (statesA != states)
+        return QStringLiteral("No difference: \"%1\" has %2 states in %3, %4 here").arg(shown).arg(statesA).arg(nameA).arg(states);
+    return {};
+}
+
+void CZorvelView::OnViewDifference()
+{
+    m_difference = !m_difference;
+    UpdateScrollSizes();
+    MarkRedraw();
+    Invalidate();
+}
+
+void CZorvelView::OnUpdateViewDifference(QAction* action) const
+{
+    const bool available = DifferenceAvailable();
+    action->setCheckable(true);
+    action->setEnabled(available);
+    action->setChecked(available && m_difference);
+}
+
 void CZorvelView::OnEditInvertColors()
 {
     m_inverted = !m_inverted;
@@ -587,6 +666,9 @@ QString CZorvelView::ReadoutAt(CPoint point)
     const CGridReadout r = ReadGridPoint(*look, hit.state, hit.dim, hit.gridRow);
     if (!r.valid)
         return {};
+    CDifferencePage difference;
+    if (MakeDifferencePage(&difference))
+        return DifferenceReadout(difference, hit.state, hit.dim, hit.gridRow);
     const std::string name = DimensionName(look->m_modelSet, hit.dim);
     const QString named = name.empty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromStdString(name));
     // A Kaldi model's state is named by its HMM state and pdf ("State 1:pdf 17").
@@ -617,6 +699,42 @@ QString CZorvelView::ReadoutAt(CPoint point)
                     .arg(Number(look->m_ranges[2 * hit.dim]), Number(look->m_ranges[2 * hit.dim + 1]));
     if (!r.nonFinite.empty())
         text += QStringLiteral("  |  not finite, left out: %1").arg(QString::fromStdString(r.nonFinite));
+    return text;
+}
+
+QString CZorvelView::DifferenceReadout(const CDifferencePage& page, int state, int dim, int gridRow) const
+{
+    CHMMLook* look = GetLook();
+    // A's grids as the page was drawn from them (computed now if it never was).
+    if (look == nullptr || !LookAtModelOn(m_lookA, *page.m_setA, page.m_modelA, *look) || m_lookA.ComputeGrid() != 0)
+        return {};
+    const CGridReadout b = ReadGridPoint(*look, state, dim, gridRow);
+    const CGridReadout a = ReadGridPoint(m_lookA, state, dim, gridRow);
+    if (!b.valid || !a.valid)
+        return {};
+    const std::string name = DimensionName(look->m_modelSet, dim);
+    const QString named = name.empty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromStdString(name));
+    const CHMMState* st = look->m_modelSet.m_models[look->m_curModel].GetState(state);
+    const QString stateName = st != nullptr && st->m_pdf >= 0
+        ? QStringLiteral("%1:pdf %2").arg(st->m_hmmState).arg(st->m_pdf)
+        : QString::number(state + 2);
+    QString text = QStringLiteral("State %1, dim %2%3: x = %4, B %5, A %6, B - A %7")
+                       .arg(stateName)
+                       .arg(dim)
+                       .arg(named, Number(b.value), Number(b.density), Number(a.density),
+                            Number(b.density - a.density));
+    if (m_showMeans && b.tick >= 0) {
+        text += QStringLiteral("  |  mean of B's component %1: weight %2, mean %3, variance %4")
+                    .arg(b.tick + 1)
+                    .arg(Number(b.weight), Number(b.mean), Number(b.variance));
+        if (b.atFloor)
+            text += QStringLiteral(", variance at floor");
+    }
+    std::string nonFinite = b.nonFinite;
+    if (!a.nonFinite.empty())
+        nonFinite += (nonFinite.empty() ? "A: " : "; A: ") + a.nonFinite;
+    if (!nonFinite.empty())
+        text += QStringLiteral("  |  not finite, left out: %1").arg(QString::fromStdString(nonFinite));
     return text;
 }
 

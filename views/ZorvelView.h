@@ -7,6 +7,7 @@
 // all views of the document.
 #pragma once
 
+#include "render/DifferencePage.h"
 #include "render/ModelPage.h"
 #include "render/ProbPainter.h"
 #include "views/ModelSelectorHost.h"
@@ -106,6 +107,23 @@ public:
     void SetNote(const QString& note);
     const QString& GetNote() const { return m_note; }
 
+    // View > Difference: toggles drawing each image as this document's
+    // density less the linked document's (B minus A).
+    void OnViewDifference();
+    // The Difference item: enabled while the view's document has a linked
+    // document, checked while it is on and can be drawn.
+    void OnUpdateViewDifference(QAction* action) const;
+    // Whether the host names a linked document to compare with.
+    bool DifferenceAvailable() const;
+    // The difference page of this view's model as the page is drawn now;
+    // false (page untouched) when Difference is off, there is no linked
+    // document or the page shows its ordinary images (see DifferenceNote).
+    bool MakeDifferencePage(CDifferencePage* page) const;
+    // Why Difference is on but the page is the ordinary one: "No model
+    // "aa" in hmm3/hmmdefs", or the state counts differ; empty otherwise.
+    QString DifferenceNote() const;
+    bool m_difference = false;
+
     // Edit > Invert colors: flips text, background and image colours.
     void OnEditInvertColors();
     // View > Stretch: grid size times 1.05 (single precision), truncated;
@@ -177,7 +195,12 @@ private:
     // Writes the note over the client area's bottom left.
     void DrawNote(CDC* dc);
 
+    // The readout of a difference image: B, A and B - A at the point.
+    QString DifferenceReadout(const CDifferencePage& page, int state, int dim, int gridRow) const;
+
     CModelSelectorHost* m_selectorHost;
+    // A's model on this page's ranges, with its grids, for Difference.
+    mutable CHMMLook m_lookA;
     QString m_readout;
     QString m_note;
 };

@@ -80,6 +80,7 @@ private Q_SLOTS:
     void nextAndPreviousFollowTheList();
     void typeToFind();
     void linkedDocumentsFollowByName();
+    void differenceFromTheLinkedDocument();
     void reloadKeepsModelAndGridSize();
     void changeOnDiskOffersReload();
     void readoutAtKnownPixels();
@@ -279,6 +280,67 @@ void PageCommandsTest::linkedDocumentsFollowByName()
     QCOMPARE(second->m_selModel, 4);
     QVERIFY(frame->OnCommand(ID_VIEW_STRETCH));
     QCOMPARE(second->GetLook()->m_gridSize, 268);
+}
+
+// View > Difference: only with a linked document, per window, copied as
+// shown, and the ordinary page once the other document is gone.
+void PageCommandsTest::differenceFromTheLinkedDocument()
+{
+    CShellFixture fixture;
+    // "aa" has its mean at 0 in hmm3 and at 0.5 in hmm9.
+    const QString aa = QStringLiteral("aa");
+    const QString bb = QStringLiteral("bb");
+    const QString hmm3 = fixture.WriteFile(QStringLiteral("hmm3"), DefinitionText({aa, bb}).remove(QStringLiteral("<MFCC>")));
+    const QString hmm9 = fixture.WriteFile(QStringLiteral("hmm9"), DefinitionText({bb, aa}).remove(QStringLiteral("<MFCC>")));
+    CZorvelApp app;
+    QVERIFY(app.InitInstance({QStringLiteral("--load"), hmm3, hmm9}));
+    CMainFrame* frame = app.GetMainFrame();
+    frame->resize(1000, 800);
+    frame->show();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    const std::vector<CZorvelView*> views = frame->GetPageCommands()->AllViews();
+    QCOMPARE(views.size(), std::size_t(2));
+    CZorvelView* b = views[1];
+    QCOMPARE(ActiveView(app), b);
+    b->parentWidget()->resize(700, 600);
+    b->ScaleGrid(0.25f);  // the page fits the window
+    Choose(frame, 1);     // aa
+    QAction* difference = frame->GetCommandAction(ID_VIEW_DIFFERENCE);
+    QVERIFY(!difference->statusTip().isEmpty());
+    QVERIFY(!difference->isEnabled());
+    QVERIFY(!frame->OnCommand(ID_VIEW_DIFFERENCE));
+
+    QVERIFY(frame->OnCommand(ID_WINDOW_LINKMODELS));
+    QCOMPARE(views[0]->m_selModel, 0);
+    QVERIFY(difference->isEnabled() && !difference->isChecked());
+    QVERIFY(frame->OnCommand(ID_VIEW_DIFFERENCE));
+    QVERIFY(difference->isChecked());
+    QVERIFY(b->m_difference && !views[0]->m_difference);
+    CDifferencePage page;
+    QVERIFY(b->MakeDifferencePage(&page));
+    QCOMPARE(page.m_nameA, std::string("hmm3"));
+    QCOMPARE(page.m_nameB, std::string("hmm9"));
+    QVERIFY(frame->OnCommand(ID_EDIT_COPY));
+    const QImage copied = QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(copied.width() < b->viewport()->width() && copied.height() < b->viewport()->height());
+    QCOMPARE(copied, Shown(b, copied.size()));
+    int red = 0;
+    for (int y = 0; y < copied.height(); ++y)
+        for (int x = 0; x < copied.width(); ++x)
+            red += copied.pixel(x, y) == qRgb(255, 0, 0) ? 1 : 0;
+    QVERIFY(red > 0);
+
+    // Link Models off, or the other document closed: nothing to compare
+    // with, the ordinary page.
+    QVERIFY(frame->OnCommand(ID_WINDOW_LINKMODELS));
+    QVERIFY(!difference->isEnabled() && !difference->isChecked());
+    QVERIFY(!b->MakeDifferencePage(&page));
+    QVERIFY(frame->OnCommand(ID_WINDOW_LINKMODELS));
+    QVERIFY(difference->isChecked());
+    delete views[0]->parentWidget();
+    QVERIFY(!b->MakeDifferencePage(&page));
+    frame->UpdateCommandUI();
+    QVERIFY(!difference->isEnabled());
 }
 
 void PageCommandsTest::reloadKeepsModelAndGridSize()

@@ -349,7 +349,8 @@ void ShellTest::menusWithDocument()
              (QStringList{QStringLiteral("&Toolbar"), QStringLiteral("&Status Bar"), QStringLiteral("-"),
                           QStringLiteral("St&retch\tNumPad +"), QStringLiteral("&Condense\tNumPad -"),
                           QStringLiteral("&Default Scale"), QStringLiteral("-"), QStringLiteral("Show &Means\tCtrl+M"),
-                          QStringLiteral("R&ange per Dimension"), QStringLiteral("-"), QStringLiteral("&Next Model\tCtrl+PgDn"),
+                          QStringLiteral("R&ange per Dimension"), QStringLiteral("Di&fference"), QStringLiteral("-"),
+                          QStringLiteral("&Next Model\tCtrl+PgDn"),
                           QStringLiteral("Pre&vious Model\tCtrl+PgUp"), QStringLiteral("Re&load\tF5")}));
     QCOMPARE(MenuItems(frame, QStringLiteral("&Window")),
              (QStringList{QStringLiteral("&New Window"), QStringLiteral("&Cascade"), QStringLiteral("&Tile"),

@@ -10,6 +10,9 @@
 #include "app/Resource.h"
 #include "app/ZorvelApp.h"
 #include "app/ZorvelDoc.h"
+#include "render/DIB.h"
+#include "render/PageLayout.h"
+#include "views/ScrollViewEnh.h"
 #include "views/ZorvelView.h"
 
 #include <QAbstractButton>
@@ -26,6 +29,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -118,17 +122,33 @@ void ComparePassesDesktopTest::linkedWindowsAndReloadOffer()
     QCOMPARE(views[0]->m_selModel, 0);  // "ih" is now the first model
 }
 
-// hmm3/hmmdefs and hmm9/hmmdefs: the titles and the Window menu name the
-// folders; Link Models carries the grid size, the scroll position and the
-// display options over; a model the other pass lacks is said in its window.
+// The generator's two passes, hmm3/hmmdefs and hmm9/hmmdefs (model "a"'s
+// state 2 moved up in c1), with a model of hmm3's own: the titles and the
+// Window menu name the folders; Link Models carries the grid size, the
+// scroll position and the display options over; a model the other pass
+// lacks is said in its window; View > Difference, from the real menu,
+// colours the moved mean on the screen and gives the ordinary page back
+// when turned off; a row of Window > Changes shows its model.
 void ComparePassesDesktopTest::twoFoldersTitledApartLinkedInGridAndScroll()
 {
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("hmm3")) && QDir(dir.path()).mkpath(QStringLiteral("hmm9")));
-    const QString aa = QStringLiteral("aa");
-    const QString ih = QStringLiteral("ih");
-    const QString hmm3 = Write(dir, QStringLiteral("hmm3/hmmdefs"), {aa, ih, QStringLiteral("only3")}, false);
-    const QString hmm9 = Write(dir, QStringLiteral("hmm9/hmmdefs"), {aa, ih}, false);
+    const QString hmm3 = dir.filePath(QStringLiteral("hmm3/hmmdefs"));
+    const QString hmm9 = dir.filePath(QStringLiteral("hmm9/hmmdefs"));
+    QVERIFY(QFile::copy(QStringLiteral(ZORVEL_SOURCE_DIR "/examples/layouts/passes/hmm9/hmmdefs"), hmm9));
+    {
+        QFile source(QStringLiteral(ZORVEL_SOURCE_DIR "/examples/layouts/passes/hmm3/hmmdefs"));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray text = source.readAll();
+        // hmm3's own model: its "e" under another name.
+        const qsizetype e = text.indexOf("~h \"e\"");
+        const qsizetype end = text.indexOf("<ENDHMM>", e);
+        QVERIFY(e >= 0 && end > e);
+        QByteArray only3 = text.mid(e, end + 9 - e);
+        only3.replace("~h \"e\"", "~h \"only3\"");
+        QFile file(hmm3);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text + only3) > 0);
+    }
     CZorvelApp app;
     std::vector<CZorvelView*> views;
     OpenTiled(app, hmm3, hmm9, &views);
@@ -148,6 +168,8 @@ void ComparePassesDesktopTest::twoFoldersTitledApartLinkedInGridAndScroll()
         if (action->text() == QStringLiteral("&Window"))
             windowMenu = action->menu();
     QVERIFY(windowMenu != nullptr);
+    // Nothing to compare with before Link Models.
+    QVERIFY(!frame->GetCommandAction(ID_VIEW_DIFFERENCE)->isEnabled());
     QVERIFY(xinput::Key(QStringLiteral("alt+w")));
     QVERIFY(xinput::WaitFor([windowMenu] { return windowMenu->isVisible(); }));
     QStringList entries;
@@ -188,28 +210,103 @@ void ComparePassesDesktopTest::twoFoldersTitledApartLinkedInGridAndScroll()
     QVERIFY(xinput::Key(QStringLiteral("ctrl+a")));
     QVERIFY(xinput::Type(QStringLiteral("only3")));
     QVERIFY(xinput::Key(QStringLiteral("Return")));
-    QVERIFY(xinput::WaitFor([&] { return views[0]->m_selModel == 2; }));
+    QVERIFY(xinput::WaitFor([&] { return views[0]->m_selModel == 3; }));
     QVERIFY(xinput::WaitFor([&] { return !views[1]->GetNote().isEmpty(); }));
     QCOMPARE(views[1]->GetNote(), QStringLiteral("No model \"only3\" in this file"));
     QCOMPARE(views[1]->m_selModel, before);
+    // Difference there: no "only3" in hmm9 to subtract, and the page says so.
+    views[0]->m_difference = true;
+    QCOMPARE(views[0]->DifferenceNote(), QStringLiteral("No model \"only3\" in hmm9/hmmdefs"));
+    views[0]->m_difference = false;
 
-    // Window > Changes: hmm3's states ranked against hmm9; a row clicked
-    // shows its model.
+    // hmm9's "a" at the top of the page, in its ordinary colours, then
+    // View > Difference from the menu bar: B (hmm9) minus A (hmm3).
+    QVERIFY(xinput::Click(views[1]->viewport(), QPoint(5, 5)));
+    QVERIFY(xinput::WaitFor([&] { return frame->GetActiveView() == views[1]; }));
+    QCOMPARE(views[1]->m_selModel, 0);
+    QVERIFY(xinput::Key(QStringLiteral("ctrl+Home")));
+    QVERIFY(xinput::WaitFor([&] { return views[1]->GetDeviceScrollPosition() == CPoint{}; }));
+    const QImage ordinary = xinput::Screenshot(views[1]->viewport());
+    QVERIFY(!ordinary.isNull());
     QVERIFY(xinput::Focus(frame));
+    QVERIFY(xinput::Key(QStringList{QStringLiteral("alt+v"), QStringLiteral("f")}));
+    QVERIFY(xinput::WaitFor([&] { return views[1]->m_difference; }));
+    QVERIFY(frame->GetCommandAction(ID_VIEW_DIFFERENCE)->isChecked());
+    QVERIFY(!views[0]->m_difference);  // the other window keeps its page
+    const QImage difference = xinput::Screenshot(views[1]->viewport());
+    QVERIFY(!difference.isNull());
+
+    // On the screen: red (hmm9 denser) above blue (hmm3 denser), both in the
+    // first strip (c1) of state 2's image, and no colour in any other image.
+    const CPageLayout layout = MakePageLayout(*looks[1], *views[1], gridSize, g_pSharedSurface->GetMemDC());
+    const int stripLeft = static_cast<int>(layout.ImageLeft(0, 0));
+    const int imagesRight = static_cast<int>(layout.ImagesRight());
+    qint64 redY = 0;
+    qint64 blueY = 0;
+    int red = 0;
+    int blue = 0;
+    int elsewhere = 0;
+    QPoint redPoint;
+    for (int y = 0; y < difference.height(); ++y)
+        for (int x = 0; x < std::min(difference.width(), imagesRight); ++x) {
+            const QRgb p = difference.pixel(x, y);
+            const bool isRed = qRed(p) == 255 && qGreen(p) == qBlue(p) && qGreen(p) < 200;
+            const bool isBlue = qBlue(p) == 255 && qRed(p) == qGreen(p) && qRed(p) < 200;
+            if (!isRed && !isBlue)
+                continue;
+            const bool inStrip = x >= stripLeft && x < stripLeft + layout.m_dimWidth
+                && y >= layout.ImageTop(0) && y < layout.ImageTop(0) + gridSize;
+            elsewhere += inStrip ? 0 : 1;
+            if (isRed) {
+                ++red;
+                redY += y;
+                if (x >= stripLeft + layout.m_dimWidth / 2)
+                    redPoint = QPoint(x, y);
+            } else {
+                ++blue;
+                blueY += y;
+            }
+        }
+    QVERIFY2(red > 20 && blue > 20, qPrintable(QStringLiteral("red %1, blue %2").arg(red).arg(blue)));
+    QCOMPARE(elsewhere, 0);
+    QVERIFY(redY / red < blueY / blue);
+
+    // The readout over a red pixel: both densities and B - A, B the larger.
+    QVERIFY(xinput::MoveMouse(views[1]->viewport(), redPoint));
+    QVERIFY(xinput::WaitFor([&] { return views[1]->GetReadout().contains(QStringLiteral("B - A")); }));
+    const QString readout = views[1]->GetReadout();
+    QVERIFY2(readout.startsWith(QStringLiteral("State 2, dim 0")), qPrintable(readout));
+    const qsizetype at = readout.indexOf(QStringLiteral("B - A "));
+    QVERIFY2(readout.mid(at + 6).section(QLatin1Char(' '), 0, 0).toDouble() > 0, qPrintable(readout));
+
+    // Difference off: the ordinary page again, pixel for pixel.
+    QVERIFY(xinput::Focus(frame));
+    QVERIFY(xinput::Key(QStringList{QStringLiteral("alt+v"), QStringLiteral("f")}));
+    QVERIFY(xinput::WaitFor([&] { return !views[1]->m_difference; }));
+    QVERIFY(xinput::Screenshot(views[1]->viewport()) == ordinary);
+
+    // Window > Changes: hmm9's states ranked against hmm3, "a" state 2
+    // first; a row clicked shows its model in both linked windows.
     QVERIFY(xinput::Key(QStringList{QStringLiteral("alt+w"), QStringLiteral("h")}));
     CChangesDock* dock = nullptr;
     QVERIFY(xinput::WaitFor([&] {
         dock = frame->GetPageCommands()->GetChangesDock();
-        return dock != nullptr && dock->isVisible() && dock->List()->topLevelItemCount() == 2;
+        return dock != nullptr && dock->isVisible() && dock->List()->topLevelItemCount() == 9;
     }));
-    QCOMPARE(dock->windowTitle(), QStringLiteral("Changes from hmm9/hmmdefs"));
-    QTreeWidgetItem* row = dock->List()->topLevelItem(1);
-    QCOMPARE(row->text(0), QStringLiteral("ih"));
+    QCOMPARE(dock->windowTitle(), QStringLiteral("Changes from hmm3/hmmdefs"));
+    QTreeWidgetItem* first = dock->List()->topLevelItem(0);
+    QCOMPARE(first->text(0), QStringLiteral("a"));
+    QCOMPARE(first->text(1), QStringLiteral("2"));
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < dock->List()->topLevelItemCount() && row == nullptr; ++i)
+        if (dock->List()->topLevelItem(i)->text(0) == QStringLiteral("e"))
+            row = dock->List()->topLevelItem(i);
+    QVERIFY(row != nullptr);
     QCOMPARE(row->text(2), QStringLiteral("0.0000"));
     QWidget* rows = dock->List()->viewport();
     QVERIFY(xinput::Click(rows, dock->List()->visualItemRect(row).center()));
-    QVERIFY(xinput::WaitFor([&] { return views[0]->m_selModel == 1; }));
-    QVERIFY(xinput::WaitFor([&] { return views[1]->m_selModel == 1 && views[1]->GetNote().isEmpty(); }));
+    QVERIFY(xinput::WaitFor([&] { return views[1]->m_selModel == 1; }));
+    QVERIFY(xinput::WaitFor([&] { return views[0]->m_selModel == 1 && views[1]->GetNote().isEmpty(); }));
 }
 
 QTEST_MAIN(ComparePassesDesktopTest)

@@ -11,6 +11,9 @@
 #ifndef ZORVEL_XDOTOOL
 #define ZORVEL_XDOTOOL "xdotool"
 #endif
+#ifndef ZORVEL_XWD
+#define ZORVEL_XWD "xwd"
+#endif
 
 namespace xinput {
 
@@ -35,7 +38,73 @@ QString RunXdo(const QStringList& args, bool* ok)
     return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
 
+// Field i of an XWD header (big-endian 32-bit words).
+quint32 XwdField(const QByteArray& data, int i)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(data.constData()) + 4 * i;
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+}
+
+// A screen dump of xwd's format as an image: 24 or 32 bits per pixel in
+// Z format with 8-bit channels; a null image for anything else.
+QImage FromXwd(const QByteArray& data)
+{
+    if (data.size() < 100)
+        return {};
+    const quint32 headerSize = XwdField(data, 0);
+    const quint32 format = XwdField(data, 2);
+    const int width = static_cast<int>(XwdField(data, 4));
+    const int height = static_cast<int>(XwdField(data, 5));
+    const bool msbFirst = XwdField(data, 7) == 1;
+    const int bitsPerPixel = static_cast<int>(XwdField(data, 11));
+    const int bytesPerLine = static_cast<int>(XwdField(data, 12));
+    const quint32 masks[3] = {XwdField(data, 14), XwdField(data, 15), XwdField(data, 16)};
+    const quint32 colours = XwdField(data, 19);
+    const qint64 start = qint64(headerSize) + qint64(colours) * 12;
+    if (format != 2 || (bitsPerPixel != 32 && bitsPerPixel != 24) || width < 1 || height < 1
+        || start + qint64(bytesPerLine) * height > data.size())
+        return {};
+    const auto shift = [](quint32 mask) {
+        int s = 0;
+        while (mask != 0 && (mask & 1u) == 0) {
+            mask >>= 1;
+            ++s;
+        }
+        return s;
+    };
+    const int bytes = bitsPerPixel / 8;
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const unsigned char*>(data.constData()) + start + qint64(y) * bytesPerLine;
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* p = row + x * bytes;
+            quint32 v = 0;
+            for (int i = 0; i < bytes; ++i)
+                v |= quint32(p[i]) << (8 * (msbFirst ? bytes - 1 - i : i));
+            const auto channel = [&](int c) { return static_cast<int>((v & masks[c]) >> shift(masks[c])); };
+            image.setPixel(x, y, qRgb(channel(0), channel(1), channel(2)));
+        }
+    }
+    return image;
+}
+
 }  // namespace
+
+QImage Screenshot(const QWidget* widget)
+{
+    Settle();
+    QProcess process;
+    process.start(QStringLiteral(ZORVEL_XWD), {QStringLiteral("-root"), QStringLiteral("-silent")});
+    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        qWarning("xwd failed: %s", qPrintable(QString::fromLocal8Bit(process.readAllStandardError())));
+        return {};
+    }
+    const QImage screen = FromXwd(process.readAllStandardOutput());
+    if (screen.isNull())
+        return {};
+    const QRect shown(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    return screen.copy(shown);
+}
 
 bool Xdo(const QStringList& args)
 {

@@ -5,6 +5,7 @@
 // explicitly, as a window manager would on a click.
 #pragma once
 
+#include <QImage>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,11 @@ bool Click(const QWidget* widget, QPoint point, int button = 1);
 // Whether the X server's Num Lock is on; SetNumLock switches it to on.
 bool NumLockOn();
 bool SetNumLock(bool on);
+
+// What the X server shows of widget now, read back from the server's screen
+// with xwd (after the program has painted what it had to); a null image
+// when xwd fails or its picture is of a kind not read here.
+QImage Screenshot(const QWidget* widget);
 
 // Runs action from the event loop once ms milliseconds have passed: the way
 // to act inside a modal dialog that blocks the test's own code.

@@ -101,6 +101,7 @@ private Q_SLOTS:
     void drawsItsOwnModel();
     void activationReportsToSelectorHost();
     void printedPageMatchesScreen();
+    void differenceFromTheLinkedSet();
     void printToPdfHoldsImages();
     void printedLinesAndTextStayVector();
 
@@ -689,6 +690,107 @@ void ZorvelViewTest::printedPageMatchesScreen()
         QVERIFY(qAbs(printedText - screenText) <= screenText / 20);
         QCOMPARE(printed.pixel(extent.cx - 1, extent.cy - 1), qRgb(255, 255, 255));
     }
+}
+
+namespace {
+
+// A host that gives every view set as the linked set to compare with (none
+// while set is null).
+class CDifferenceHost : public CModelSelectorHost {
+public:
+    void RefillModelSelector(CZorvelView*) override {}
+    CDifferenceBase DifferenceBase(const CZorvelView*) const override
+    {
+        return CDifferenceBase{set, "hmm3/hmmdefs", "hmm9/hmmdefs"};
+    }
+    const CHMMModelSet* set = nullptr;
+};
+
+// Pixels of image that are red or blue on the difference scale.
+int DifferenceColoured(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            count += (qRed(p) == 255 && qGreen(p) == qBlue(p) && qGreen(p) < 250)
+                || (qBlue(p) == 255 && qRed(p) == qGreen(p) && qRed(p) < 250);
+        }
+    return count;
+}
+
+}  // namespace
+
+// View > Difference against the set the host links: enabled only with one,
+// the moved mean in colour on the screen and on paper, the readout's three
+// densities, and the ordinary page back when it is turned off.
+void ZorvelViewTest::differenceFromTheLinkedSet()
+{
+    CTestLookDocument* doc = NewDocument({{"aa", 2}});
+    CHMMLook a;
+    FillLook(a, {{"aa", 2}});
+    // A's first component of state 2 lies lower in dimension 0: B is the
+    // denser above, A below.
+    a.m_modelSet.m_models[0].m_states[0].m_mixes[0].m_mean[0] -= 0.8f;
+    CDifferenceHost host;
+    CZorvelView view(&host);
+    view.m_annotations = false;
+    doc->AddView(&view);
+    ShowView(view, 700, 500);
+    const QImage ordinary = PaintClient(view);
+    QAction action(nullptr);
+    view.OnViewDifference();
+    view.OnUpdateViewDifference(&action);
+    QVERIFY(!action.isEnabled() && !action.isChecked());  // no linked set yet
+    QCOMPARE(PaintClient(view), ordinary);
+
+    host.set = &a.m_modelSet;  // linked: the host has the views drawn anew
+    view.UpdateScrollSizes();
+    view.MarkRedraw();
+    view.OnUpdateViewDifference(&action);
+    QVERIFY(action.isEnabled() && action.isChecked());
+    const QImage shown = PaintClient(view);
+    QVERIFY(DifferenceColoured(shown) > 100);
+    QCOMPARE(DifferenceColoured(ordinary), 0);
+
+    // The readout over the first strip: B's and A's density and B - A.
+    QString readout;
+    for (int y = 17; y < 17 + 256 && !readout.contains(QStringLiteral("B - A -")); ++y)
+        readout = view.ReadoutAt(CPoint{52, y});
+    QVERIFY2(readout.startsWith(QStringLiteral("State 2, dim 0")), qPrintable(readout));
+    const QRegularExpression numbers(QStringLiteral(", B ([-0-9.e]+), A ([-0-9.e]+), B - A ([-0-9.e]+)"));
+    const QRegularExpressionMatch match = numbers.match(readout);
+    QVERIFY2(match.hasMatch(), qPrintable(readout));
+    const double b = match.captured(1).toDouble();
+    const double densityA = match.captured(2).toDouble();
+    QVERIFY2(densityA > b, qPrintable(readout));
+    QVERIFY(qAbs(match.captured(3).toDouble() - (b - densityA)) <= 1e-4 * densityA);
+
+    // Printed at scale 1 in the inverted colours: the difference images
+    // keep theirs, pixel for pixel.
+    view.OnEditInvertColors();
+    const QImage inverted = PaintClient(view);
+    QImage probe(1, 1, QImage::Format_RGB32);
+    CDC probeDC(&probe);
+    CDifferencePage difference;
+    QVERIFY(view.MakeDifferencePage(&difference));
+    const CSize extent = ModelPageExtent(doc->m_look, view, &probeDC, &difference);
+    QImage printed(extent.cx, extent.cy, QImage::Format_RGB32);
+    printed.fill(Qt::magenta);
+    {
+        CDC dc(&printed);
+        CPrintInfo info;
+        info.m_rectDraw = CRect{0, 0, extent.cx, extent.cy};
+        view.OnPrint(&dc, &info);
+    }
+    const QRect images(49, 17, inverted.width() - 49, inverted.height() - 17);
+    QCOMPARE(printed.copy(images), inverted.copy(images));
+    QCOMPARE(DifferenceColoured(inverted), DifferenceColoured(shown));
+
+    view.OnEditInvertColors();
+    view.OnViewDifference();
+    QCOMPARE(PaintClient(view), ordinary);
+    doc->RemoveView(&view);
 }
 
 namespace {

@@ -1,8 +1,11 @@
 #include "PageExport.h"
 
+#include "analysis/Difference.h"
 #include "analysis/HMMLook.h"
+#include "analysis/ModelNames.h"
 #include "platform/core/WriteGuard.h"
 #include "render/DIB.h"
+#include "render/DifferencePage.h"
 #include "render/ModelPage.h"
 
 #include <algorithm>
@@ -49,15 +52,16 @@ public:
         writer.SetGridThreads(m_gridThreads);
         for (int index = m_next++; index < m_count; index = m_next++) {
             std::string error;
+            std::string note;
             try {
                 const std::string path = m_folder + "/" + PageFileName(m_source, index, m_options.format);
                 error = WriteRefusal(path, EWriteKind::Picture, m_options.filesRead);
                 if (error.empty())
-                    error = writer.Write(m_source, index, m_options, path);
+                    error = writer.Write(m_source, index, m_options, path, &note);
             } catch (const std::exception& e) {
                 error = std::string("drawing failed: ") + e.what();
             }
-            Done(index, error);
+            Done(index, error, note);
         }
     }
 
@@ -75,10 +79,16 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    void Done(int index, const std::string& error)
+    void Done(int index, const std::string& error, const std::string& note)
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         ++m_done;
+        if (!note.empty()) {
+            if (m_progress)
+                std::fputs("\r\033[K", stderr);
+            std::fprintf(stderr, "zorvel-cli page: model %d (%s): %s\n", index,
+                         m_source.m_modelSet.m_models[index].m_name.c_str(), note.c_str());
+        }
         if (!error.empty()) {
             ++m_failed;
             if (m_progress)
@@ -136,7 +146,7 @@ CPageWriter::CPageWriter() : m_renderer(std::make_unique<CPageRenderer>()) {}
 CPageWriter::~CPageWriter() = default;
 
 std::string CPageWriter::Write(const CHMMLook& source, int index, const CPageOptions& options,
-                               const std::string& path)
+                               const std::string& path, std::string* note)
 {
     CPageSettings settings;
     settings.m_showMeans = !options.noMeans;
@@ -147,8 +157,25 @@ std::string CPageWriter::Write(const CHMMLook& source, int index, const CPageOpt
         settings.m_textColor ^= 0xffffff;
         settings.m_backColor ^= 0xffffff;
     }
+    CDifferencePage difference;
+    const CDifferencePage* shown = nullptr;
+    if (note != nullptr)
+        note->clear();
+    if (options.diffSet != nullptr) {
+        difference.m_setA = options.diffSet;
+        difference.m_modelA = MatchingModel(*options.diffSet, source.m_modelSet, index);
+        difference.m_nameA = options.diffNameA;
+        difference.m_nameB = options.diffNameB;
+        if (DifferenceDrawable(source, index, difference))
+            shown = &difference;
+        else if (note != nullptr)
+            *note = difference.m_modelA < 0 ? "no model \"" + ModelDisplayName(source.m_modelSet, index) + "\" in "
+                    + options.diffNameA + ": the ordinary page is drawn"
+                                            : "the state counts differ in " + options.diffNameA
+                    + ": the ordinary page is drawn";
+    }
     std::string error;
-    CDIBSurface* page = m_renderer->Draw(source, index, settings, options.width, options.height, &error);
+    CDIBSurface* page = m_renderer->Draw(source, index, settings, options.width, options.height, &error, shown);
     if (page == nullptr)
         return error + "; use --size";
     if (!WritePageFile(*page, options.format, path))

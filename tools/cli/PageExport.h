@@ -11,6 +11,7 @@
 #include <vector>
 
 class CHMMLook;
+class CHMMModelSet;
 
 struct CPageOptions {
     bool invert = false;
@@ -21,6 +22,11 @@ struct CPageOptions {
     int height = 0;
     EPageFormat format = EPageFormat::Png;
     std::vector<std::string> filesRead;  // the model files read: never written over
+    // --diff: each page as its model less the model of the same name and
+    // occurrence in this set (A), with the key naming both files.
+    const CHMMModelSet* diffSet = nullptr;
+    std::string diffNameA;
+    std::string diffNameB;
 };
 
 // One thread's tools for drawing pages: kept from page to page, so a page of
@@ -37,9 +43,12 @@ public:
     // success, else why it failed ("cannot write PATH", "a W x H page cannot
     // be made; use --size", or "grids refused: ..." when the grids would be
     // too large, after a page with the title and that reason was written).
+    // With options.diffSet, a page that cannot be a difference (no such
+    // model in A, other state counts) is written as the ordinary page and
+    // *note (when given) says why; else *note is emptied.
     // The analysis' invalid-argument error passes.
     std::string Write(const CHMMLook& source, int index, const CPageOptions& options,
-                      const std::string& path);
+                      const std::string& path, std::string* note = nullptr);
 
     // Threads that compute a page's grids (0: every core).
     void SetGridThreads(int threads) { m_renderer->SetGridThreads(threads); }

@@ -1,6 +1,8 @@
 // zorvel-cli page FILE [--model M | --all] [--grid G] [--invert] [--no-means]
-// [--no-annotations] [--range dim|group] [--size WxH] [--format png|bmp] [--jobs N] -o OUT: the model page drawn by
-// the same code as the viewer's, on a 32-bit surface, written as PNG or BMP.
+// [--no-annotations] [--range dim|group] [--size WxH] [--format png|bmp] [--jobs N]
+// [--diff OTHER] -o OUT: the model page drawn by the same code as the viewer's,
+// on a 32-bit surface, written as PNG or BMP; with --diff, as the viewer's
+// View > Difference draws it.
 #include "Commands.h"
 
 #include "Args.h"
@@ -26,13 +28,15 @@
 #include <sched.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 const char kPageUsage[] =
     "Usage: zorvel-cli page FILE [--model M | --all] [--grid G] [--invert]\n"
     "                       [--no-means] [--no-annotations] [--range dim|group]\n"
-    "                       [--size WxH] [--format png|bmp] [--jobs N] -o OUT\n"
+    "                       [--size WxH] [--format png|bmp] [--jobs N]\n"
+    "                       [[-H MACROS]... --diff OTHER] -o OUT\n"
     "Draws the page of model M (an index, or the first model of that name;\n"
     "default 0) as the viewer shows it, white text on black (--invert: the\n"
     "inverted colours; --no-means: no mean ticks), with state numbers,\n"
@@ -52,7 +56,16 @@ const char kPageUsage[] =
     "or FILE itself: such a file is refused, named on stderr, status 2 (--all:\n"
     "reported as a failed page, status 1).\n"
     "A model whose grids would take more values than the viewer allows gets a\n"
-    "page with its title and the reason, which also goes to stderr; status 1.\n";
+    "page with its title and the reason, which also goes to stderr; status 1.\n"
+    "--diff OTHER draws each image as the model's density less the density of\n"
+    "the model of the same name and occurrence in OTHER (B = FILE, A = OTHER),\n"
+    "both on FILE's ranges and grid: red where B's is larger, white where they\n"
+    "are equal, blue where A's is larger, each group row scaled to its largest\n"
+    "absolute difference, with a key right of the images. Each -H then belongs\n"
+    "to the file after it: before FILE for FILE, between FILE and --diff for\n"
+    "OTHER. A model OTHER lacks (or whose state count differs there) gets the\n"
+    "ordinary page and a line on stderr (one page: status 1); sets of different\n"
+    "vector sizes are not compared (status 1, nothing written).\n";
 
 constexpr int kMaxSide = kMaxPageSide;  // larger pages need --size
 constexpr int kMaxJobs = 256;
@@ -71,6 +84,10 @@ struct PageArgs {
     int gridSize = 256;
     int width = 0;  // 0: the whole page
     int height = 0;
+    const char* diff = nullptr;  // --diff OTHER
+    // With --diff, the -H files of each side (0 FILE, 1 OTHER).
+    std::vector<std::string> macros[2];
+    std::string phones;
 };
 
 // "WxH" with both sides from 1 to kMaxSide.
@@ -101,8 +118,29 @@ int ParseFlag(const char* arg, PageArgs* args)
 
 int ParseArgs(int argc, char** argv, PageArgs* args)
 {
+    // -H (present only with --diff, which reads them here) belongs to the
+    // definition file after it.
+    std::vector<std::string> pending;
     for (int i = 0; i < argc; ++i) {
-        if (const char* m = OptionValue(argc, argv, &i, "--model")) {
+        if (std::strcmp(argv[i], "-H") == 0) {
+            if (i + 1 >= argc)
+                return UsageError("page", "-H needs a macros file");
+            if (args->diff != nullptr)
+                return UsageError("page", "-H after --diff OTHER: give it before the file it belongs to");
+            pending.emplace_back(argv[++i]);
+        } else if (const char* p = OptionValue(argc, argv, &i, "--phones")) {
+            if (*p == '\0')
+                return UsageError("page", "--phones needs a phones.txt file");
+            args->phones = p;
+        } else if (const char* d = OptionValue(argc, argv, &i, "--diff")) {
+            if (*d == '\0' || std::strcmp(d, "-H") == 0)
+                return UsageError("page", "--diff needs a definition file (its -H go before --diff)");
+            if (args->diff != nullptr)
+                return UsageError("page", "--diff is given twice");
+            args->macros[1].swap(pending);
+            pending.clear();
+            args->diff = d;
+        } else if (const char* m = OptionValue(argc, argv, &i, "--model")) {
             if (*m == '\0')
                 return UsageError("page", "--model needs an index or a name");
             args->model = m;
@@ -137,6 +175,8 @@ int ParseArgs(int argc, char** argv, PageArgs* args)
             if (const int status = ParseFlag(argv[i], args))
                 return status;
         } else if (args->file == nullptr) {
+            args->macros[0].swap(pending);
+            pending.clear();
             args->file = argv[i];
         } else {
             return UsageError("page", "expects exactly one FILE");
@@ -144,6 +184,12 @@ int ParseArgs(int argc, char** argv, PageArgs* args)
     }
     if (args->file == nullptr)
         return UsageError("page", "missing FILE");
+    if (!pending.empty())
+        return UsageError("page", "-H after the files: give it before the file it belongs to");
+    if (args->diff != nullptr) {
+        SetMacroFiles(args->macros[0]);
+        SetPhonesFile(args->phones);
+    }
     if (args->out == nullptr)
         return UsageError("page", "missing -o OUT");
     if (args->all && args->model != nullptr)
@@ -165,9 +211,21 @@ bool EndsWithBmp(const std::string& path)
     return tail == ".bmp";
 }
 
+// The files the command reads: FILE's macros and FILE, then OTHER's.
+std::vector<std::string> AllFilesRead(const PageArgs& args)
+{
+    std::vector<std::string> files = FilesRead(args.file);
+    if (args.diff != nullptr) {
+        files.insert(files.end(), args.macros[1].begin(), args.macros[1].end());
+        files.emplace_back(args.diff);
+    }
+    return files;
+}
+
 // The page options of the arguments; the format from --format, else PNG for
-// --all and from OUT's extension for one page.
-CPageOptions PageOptions(const PageArgs& args)
+// --all and from OUT's extension for one page. With --diff, the pages are
+// differences from other's set.
+CPageOptions PageOptions(const PageArgs& args, const CHMMLook* other)
 {
     CPageOptions options;
     options.invert = args.invert;
@@ -178,7 +236,12 @@ CPageOptions PageOptions(const PageArgs& args)
     options.height = args.height;
     options.format =
         args.format.value_or(!args.all && EndsWithBmp(args.out) ? EPageFormat::Bmp : EPageFormat::Png);
-    options.filesRead = FilesRead(args.file);
+    options.filesRead = AllFilesRead(args);
+    if (other != nullptr && args.diff != nullptr) {
+        options.diffSet = &other->m_modelSet;
+        options.diffNameA = args.diff;
+        options.diffNameB = args.file;
+    }
     return options;
 }
 
@@ -195,7 +258,7 @@ int Jobs(const PageArgs& args)
 }
 
 // Every model's page into the folder OUT; 1 when a page failed.
-int WriteAll(const CHMMLook& look, const PageArgs& args)
+int WriteAll(const CHMMLook& look, const PageArgs& args, const CHMMLook* other)
 {
     const std::filesystem::path folder(args.out);
     std::error_code ec;
@@ -205,7 +268,7 @@ int WriteAll(const CHMMLook& look, const PageArgs& args)
         return kExitUsage;
     }
     const bool progress = ::isatty(STDERR_FILENO) == 1;
-    const int failed = WriteAllPages(look, PageOptions(args), folder.string(), Jobs(args), progress);
+    const int failed = WriteAllPages(look, PageOptions(args, other), folder.string(), Jobs(args), progress);
     return failed > 0 ? kExitReadError : kExitOk;
 }
 
@@ -229,7 +292,7 @@ void QuietQt(QtMsgType type, const QMessageLogContext&, const QString& text)
     std::fprintf(stderr, "zorvel-cli: %s\n", text.toLocal8Bit().constData());
 }
 
-int Render(CHMMLook& look, const PageArgs& args, int loadStatus)
+int Render(CHMMLook& look, const PageArgs& args, int loadStatus, const CHMMLook* other)
 {
     int index = 0;
     if (args.model != nullptr) {
@@ -239,11 +302,12 @@ int Render(CHMMLook& look, const PageArgs& args, int loadStatus)
     }
     look.m_gridSize = args.gridSize;
     if (args.all) {
-        const int status = WriteAll(look, args);
+        const int status = WriteAll(look, args, other);
         return status != kExitOk ? status : loadStatus;
     }
     CPageWriter writer;
-    const std::string error = writer.Write(look, index, PageOptions(args), args.out);
+    std::string note;
+    const std::string error = writer.Write(look, index, PageOptions(args, other), args.out, &note);
     if (index < look.m_modelSet.m_models.GetSize() && !look.GridRefusal(index).empty()) {
         std::fprintf(stderr, "zorvel-cli page: model %d (%s): %s\n", index,
                      look.m_modelSet.m_models[index].m_name.c_str(), error.c_str());
@@ -252,6 +316,10 @@ int Render(CHMMLook& look, const PageArgs& args, int loadStatus)
     if (!error.empty()) {
         std::fprintf(stderr, "zorvel-cli page: %s\n", error.c_str());
         return kExitUsage;
+    }
+    if (!note.empty()) {
+        std::fprintf(stderr, "zorvel-cli page: %s\n", note.c_str());
+        return kExitReadError;
     }
     return loadStatus;
 }
@@ -270,7 +338,7 @@ int RunPage(int argc, char** argv)
                     return status;
                 // Refused before anything is read: a model file is never written over.
                 if (const std::string refusal =
-                        args.all ? std::string() : WriteRefusal(args.out, EWriteKind::Picture, FilesRead(args.file));
+                        args.all ? std::string() : WriteRefusal(args.out, EWriteKind::Picture, AllFilesRead(args));
                     !refusal.empty()) {
                     std::fprintf(stderr, "zorvel-cli page: %s\n", refusal.c_str());
                     return kExitUsage;
@@ -286,6 +354,25 @@ int RunPage(int argc, char** argv)
     static char* qtArgv[] = {qtName, nullptr};
     QGuiApplication app(qtArgc, qtArgv);
     int status = load.status;
+    // --diff: OTHER read with its own -H files; sets of other vector sizes
+    // are not compared.
+    CHMMLook other;
+    if (args.diff != nullptr) {
+        SetMacroFiles(args.macros[1]);
+        const CCliLoad otherLoad = LoadForCli(other, args.diff);
+        if (!otherLoad.loaded)
+            return otherLoad.status;
+        if (otherLoad.status != kExitOk) {
+            if (const std::string stop = StopText(other); !stop.empty())
+                std::fprintf(stderr, "zorvel-cli: %s: %s\n", args.diff, stop.c_str());
+            status = std::max(status, otherLoad.status);
+        }
+        if (other.m_modelSet.m_vecSize != look.m_modelSet.m_vecSize) {
+            std::fprintf(stderr, "zorvel-cli page: %s has vectors of %d values, %s of %d: not compared\n",
+                         args.diff, other.m_modelSet.m_vecSize, args.file, look.m_modelSet.m_vecSize);
+            return kExitReadError;
+        }
+    }
     try {
         look.PrepareAnalysis();
     } catch (const CInvalidArgException& e) {
@@ -293,7 +380,7 @@ int RunPage(int argc, char** argv)
         status = kExitReadError;
     }
     try {
-        const int rendered = Render(look, args, status);
+        const int rendered = Render(look, args, status, args.diff != nullptr ? &other : nullptr);
         const std::string stop = StopText(look);
         if (rendered == kExitReadError && !stop.empty())
             std::fprintf(stderr, "zorvel-cli: %s: %s\n", args.file, stop.c_str());

@@ -31,7 +31,8 @@ const char kUsage[] =
     "  -H MACROS    read the macros file MACROS before FILE, as HTK's tools do\n"
     "               (the global options of a set kept beside its hmmdefs);\n"
     "               may be given more than once, read in order; any command\n"
-    "               (diff: before A for A, between A and B for B)\n"
+    "               (diff: before A for A, between A and B for B; page --diff:\n"
+    "               before FILE for FILE, between FILE and --diff for OTHER)\n"
     "  --phones FILE  the phones.txt that names a Kaldi model's phones (else the\n"
     "               one beside the model, in ../lang/ or data/lang/ is taken;\n"
     "               without one, phones are named \"phone 12\"); any command\n"
@@ -57,10 +58,18 @@ const CommandEntry kCommands[] = {
     {"diff", &RunDiff},
 };
 
-// Commands that read their own -H options.
-bool TakesOwnMacros(const char* command)
+// Commands that read their own -H options: diff, and page with --diff
+// (two sets, each with its macros files).
+bool TakesOwnMacros(const char* command, int argc, char** argv)
 {
-    return std::strcmp(command, "diff") == 0;
+    if (std::strcmp(command, "diff") == 0)
+        return true;
+    if (std::strcmp(command, "page") != 0)
+        return false;
+    for (int i = 2; i < argc; ++i)
+        if (std::strcmp(argv[i], "--diff") == 0 || std::strncmp(argv[i], "--diff=", 7) == 0)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -83,7 +92,7 @@ int main(int argc, char** argv)
     for (const CommandEntry& c : kCommands) {
         if (std::strcmp(first, c.name) != 0)
             continue;
-        if (TakesOwnMacros(c.name))
+        if (TakesOwnMacros(c.name, argc, argv))
             return c.run(argc - 2, argv + 2);
         // -H MACROS and --phones FILE, anywhere after the command, are taken
         // out before it parses the rest.
