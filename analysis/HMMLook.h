@@ -177,7 +177,8 @@ public:
     // Grid index nearest to 0 of state in dim, or -1 outside the tables.
     int GetZeroIdx(int state, int dim) const;
     // Grid index of component mix's mean in dim, or -1 for a negative
-    // argument, a state outside the tables or mix not below m_numMixes.
+    // argument, a state outside the tables, mix not below m_numMixes or a
+    // component that holds no value in dim (one of another stream).
     // A dim at or beyond V with the others in range throws.
     int GetMeanIdx(int state, int dim, int mix) const;
 

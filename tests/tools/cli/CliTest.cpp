@@ -58,7 +58,10 @@ TEST_P(CliStatusTest, ExitsWithTheRightStatus)
     Write("small", kSmall);
     Write("mean13", "~o\n<VECSIZE> 39\n~h \"m\"\n<BEGINHMM>\n<NUMSTATES> 3\n<STATE> 2\n<MEAN> 13\n");
     Write("states1", "~h \"m\"\n<BEGINHMM>\n<NUMSTATES> 1\n");
-    Write("vfloor", "~v \"varFloor1\"\n<VARIANCE> 39\n 0.1\n");
+    std::string floor = "~v \"varFloor1\"\n<VARIANCE> 39\n";
+    for (int d = 0; d < 39; ++d)
+        floor += " 0.1";
+    Write("vfloor", floor + "\n");
     std::string args = c.args;
     for (std::size_t at = args.find('@'); at != std::string::npos; at = args.find('@'))
         args.replace(at, 1, m_dir.string());
