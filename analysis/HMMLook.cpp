@@ -402,6 +402,41 @@ CArray<CDimGroup> DimGroups(int vecSize, const std::string& parmKind)
     return groups;
 }
 
+CArray<CDimGroup> SetGroups(const CHMMModelSet& set)
+{
+    const CArray<std::int32_t>& widths = set.m_streamWidths;
+    std::int64_t total = 0;
+    for (const std::int32_t w : widths)
+        total += w;
+    if (widths.GetSize() < 2 || total != VecSizeOf(set))
+        return DimGroups(VecSizeOf(set), set.m_parmKind);
+    CArray<CDimGroup> groups;
+    int first = 0;
+    for (const std::int32_t width : widths) {
+        if (width > 39) {
+            for (const CDimGroup& part : DimGroups(width, std::string()))
+                groups.Add(CDimGroup{first + part.m_first, part.m_count, part.m_unified});
+        } else if (width > 0) {
+            groups.Add(CDimGroup{first, width, width});
+        }
+        first += width;
+    }
+    return groups;
+}
+
+int StreamOfDim(const CHMMModelSet& set, int dim)
+{
+    if (set.m_streamWidths.GetSize() < 2 || dim < 0)
+        return 0;
+    int first = 0;
+    for (int s = 0; s < set.m_streamWidths.GetSize(); ++s) {
+        if (dim < first + set.m_streamWidths[s])
+            return s + 1;
+        first += set.m_streamWidths[s];
+    }
+    return 0;
+}
+
 int CHMMLook::LoadDefinitions(const char* path)
 {
     const int result = IsKaldiModelFile(path) ? ReadKaldiModel(path, m_modelSet, &m_lastLoad, m_phonesFile)
@@ -428,7 +463,7 @@ int CHMMLook::LoadDefinitions(const std::vector<std::string>& macros, const char
 void CHMMLook::PrepareAnalysis()
 {
     ComputeRanges();
-    m_groups = DimGroups(VecSizeOf(m_modelSet), m_modelSet.m_parmKind);
+    m_groups = SetGroups(m_modelSet);
     m_dimRanges = m_ranges;
     if (!m_rangePerDimension)
         UnifyGroupRanges();

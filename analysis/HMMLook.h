@@ -57,6 +57,13 @@ bool ParmKindHas(const std::string& parmKind, char qualifier);
 // layout of the 39-dimensional sets, three groups of 13 with dimension 12 on
 // its own.
 CArray<CDimGroup> DimGroups(int vecSize, const std::string& parmKind);
+// The page's groups of set: in a set of several streams each stream's
+// dimensions are a group of their own (a stream wider than 39 dimensions
+// three groups, as even as possible), else DimGroups of the set.
+CArray<CDimGroup> SetGroups(const CHMMModelSet& set);
+// The stream (from 1) that holds dim in a set of several streams; 0 in a
+// set of one stream or for a dim outside every stream.
+int StreamOfDim(const CHMMModelSet& set, int dim);
 
 // The density grids of one model and their index tables, as CHMMLook holds
 // them for its current model.

@@ -1470,6 +1470,8 @@ bool CDefinitionReader::OnStream()
     if (!MultiStream() || m_stateKind == StateKind::Holder)
         return true;
     CArray<CStreamPart>& parts = state->m_streams;
+    if (!parts.IsEmpty() && parts[parts.GetSize() - 1].m_stream == n && parts[parts.GetSize() - 1].m_mixCount == 0)
+        return true; // the stream named again (by its pdf's body) before its components
     if (!parts.IsEmpty() && parts[parts.GetSize() - 1].m_stream >= n)
         return Fail(kReadError, "STREAM " + Num(n) + " in " + Where() + " comes after stream " + Num(parts[parts.GetSize() - 1].m_stream));
     CStreamPart part;
@@ -1558,6 +1560,8 @@ bool CDefinitionReader::OnTMix()
     CHMMState* state = State();
     if (state == nullptr)
         return Fail(kReadError, "TMIX with no current state: expected <STATE> before it");
+    if (m_line[m_pos] == '>')
+        ++m_pos; // past the keyword's closing '>'
     const std::string base = MacroName(m_line, m_pos);
     if (base.empty())
         return Fail(kReadError, "TMIX in " + Where() + " names no codebook: expected its base name");
