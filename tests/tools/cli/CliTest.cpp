@@ -216,6 +216,42 @@ TEST_F(CliTest, DumpOfSmallFileHasSharedCopiesAndNonFiniteStrings)
     EXPECT_NE(run.out.find("\"mean\":[1.5,2.5,3.5]"), std::string::npos) << run.out;
 }
 
+TEST_F(CliTest, DumpOfAMultiStreamSetGivesItsStreams)
+{
+    const std::string path = kLayouts + "streams/hmmdefs";
+    CHMMModelSet set;
+    ASSERT_EQ(set.ReadDefinitions(path.c_str()), 0);
+    const CliRun run = Cli("dump " + path);
+    ASSERT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("\"vecSize\":12,\"streamWidths\":[6,1,1,1,3],\"msd\":[0,1,1,1,0],"), std::string::npos);
+    const QJsonObject root = Parse(run.out);
+    const QJsonArray models = root[QStringLiteral("models")].toArray();
+    ASSERT_EQ(models.size(), set.m_models.GetSize());
+    for (int m = 0; m < models.size(); ++m) {
+        const QJsonArray states = models[m].toObject()[QStringLiteral("states")].toArray();
+        for (int s = 0; s < states.size(); ++s) {
+            const CHMMState& ref = set.m_models[m].m_states[s];
+            ExpectMixes(states[s].toObject()[QStringLiteral("mixes")], ref);
+            const QJsonArray streams = states[s].toObject()[QStringLiteral("streams")].toArray();
+            ASSERT_EQ(streams.size(), ref.m_streams.GetSize());
+            for (int i = 0; i < streams.size(); ++i) {
+                const QJsonObject part = streams[i].toObject();
+                const CStreamPart& want = ref.m_streams[i];
+                EXPECT_EQ(part[QStringLiteral("stream")].toInt(), want.m_stream);
+                EXPECT_EQ(part[QStringLiteral("weight")].toDouble(), want.m_weight);
+                EXPECT_EQ(part[QStringLiteral("firstDim")].toInt(), want.m_firstDim);
+                EXPECT_EQ(part[QStringLiteral("width")].toInt(), want.m_width);
+                EXPECT_EQ(part[QStringLiteral("msd")].toBool(), want.m_msd);
+                EXPECT_EQ(part[QStringLiteral("firstMix")].toInt(), want.m_firstMix);
+                EXPECT_EQ(part[QStringLiteral("mixCount")].toInt(), want.m_mixCount);
+            }
+        }
+    }
+    const CliRun full = Cli("dump " + kLayouts + "fullcov/hmmdefs");
+    ASSERT_EQ(full.status, 0);
+    EXPECT_NE(full.out.find("\"states\":[{\"fullCovariance\":true,\"mixes\":"), std::string::npos);
+}
+
 TEST_F(CliTest, DumpWithInvalidUtf8NamesIsValidJson)
 {
     const std::string path = Write("latin1", "~h \"b\xE9\xFF\"\n<BEGINHMM>\n<NUMSTATES> 3\n<ENDHMM>\n");
