@@ -791,8 +791,6 @@ bool CDefinitionReader::OnReference()
 
 bool CDefinitionReader::Undefined(char kind, const std::string& name)
 {
-    if (CHMMModel* model = m_context == Context::Model ? Model() : nullptr)
-        model->m_damaged = true;
     return Fail(kReadError, std::string("macro ~") + kind + " \"" + name + "\" is not defined");
 }
 
