@@ -1,13 +1,17 @@
 // The HMM definition file reader: CHMMModelSet::ReadDefinitions.
 //
-// Line driven. Each line is handled in the current context (top level, or the
-// macro kinds o, h and s); a context handler either goes on with the next
-// line or hands the same line, from the position, to the context it chose.
-// In a model or shared state macro at most one keyword per line is looked
-// at, the one at the line's start; a keyword whose vector or matrix rows
-// follow keeps the following lines. The global options may stand anywhere
-// on their lines, several to a line. Keywords are recognised in any case.
-// Keywords act through one small handler each, found in a per-context table.
+// Line driven. Each line is handled in the current context (top level, the
+// macro kinds o, h and s, the other macros a model may use, or a macro
+// passed over); a context handler either goes on with the next line or hands
+// the same line, from the position, to the context it chose. In a model or
+// macro at most one keyword per line is looked at, the one at the line's
+// start; a keyword whose vector or matrix rows follow keeps the following
+// lines. A "~k" line inside a model is a reference to a macro defined
+// before, whose values take its place; inside a shared state or a component
+// or stream pdf macro it is one where the body still lacks what such a
+// macro gives. The global options may stand anywhere on their lines, several
+// to a line. Keywords are recognised in any case. Keywords act through one
+// small handler each, found in a per-context table.
 #include "model/HMMModel.h"
 #include "model/LineReader.h"
 #include "model/Macros.h"
@@ -925,7 +929,6 @@ std::int32_t CDefinitionReader::ExpectedWidth() const
 // the reference checks it where it is used.
 bool CDefinitionReader::CheckLength(std::int32_t n, const char* what)
 {
-    const std::string text(what);
     if (!MultiStream() && m_stateKind == StateKind::Holder && m_vecSize == 0) {
         // A macro before any VECSIZE (a variance floor file of its own, say):
         // its length is checked where it is used.
@@ -935,7 +938,7 @@ bool CDefinitionReader::CheckLength(std::int32_t n, const char* what)
             return Fail(kReadBadLength, "no VECSIZE before the first model: the header may be in the macros file beside it");
         }
         if (n != m_vecSize)
-            return Fail(kReadBadLength, text + " length " + Num(n) + " differs from the vector size " + Num(m_vecSize));
+            return Fail(kReadBadLength, std::string(what) + " length " + Num(n) + " differs from the vector size " + Num(m_vecSize));
     } else {
         const CArray<std::int32_t>& widths = m_set.m_streamWidths;
         const CArray<std::int32_t>& msd = m_set.m_streamMsd;
@@ -950,18 +953,18 @@ bool CDefinitionReader::CheckLength(std::int32_t n, const char* what)
             for (int s = 0; s < widths.GetSize(); ++s)
                 fits = fits || n == widths[s] || (n == 0 && s < msd.GetSize() && msd[s] != 0);
             if (!fits)
-                return Fail(kReadBadLength, text + " length " + Num(n) + " fits no stream of the set");
+                return Fail(kReadBadLength, std::string(what) + " length " + Num(n) + " fits no stream of the set");
         } else {
             const int s = std::clamp(m_stream, 1, widths.GetSize());
             fits = n == widths[s - 1] || (n == 0 && s - 1 < msd.GetSize() && msd[s - 1] != 0);
             if (!fits)
-                return Fail(kReadBadLength, text + " length " + Num(n) + " differs from the width " + Num(widths[s - 1])
+                return Fail(kReadBadLength, std::string(what) + " length " + Num(n) + " differs from the width " + Num(widths[s - 1])
                                                 + " of stream " + Num(s));
         }
     }
     const CMix* mix = Mix();
-    if (text != "MEAN" && mix != nullptr && m_mixHasMean && mix->m_mean.GetSize() != n)
-        return Fail(kReadBadLength, text + " length " + Num(n) + " differs from its MEAN's length " + Num(mix->m_mean.GetSize()));
+    if (std::strcmp(what, "MEAN") != 0 && mix != nullptr && m_mixHasMean && mix->m_mean.GetSize() != n)
+        return Fail(kReadBadLength, std::string(what) + " length " + Num(n) + " differs from its MEAN's length " + Num(mix->m_mean.GetSize()));
     return Fits(n, what);
 }
 
