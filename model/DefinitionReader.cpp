@@ -50,11 +50,12 @@ enum : int {
     KW_DPROB = 28, KW_LLTCOVAR = 30,
 };
 
-// Macro kinds whose definitions the reader keeps: vectors, components,
-// stream pdfs, matrices, stream weights, durations.
+// Macro kinds whose definitions the reader keeps: vectors (~c: a
+// covariance as LLTCOVAR), components, stream pdfs, matrices, stream
+// weights, durations.
 bool IsKeptMacroKind(char kind)
 {
-    return kind != '\0' && std::strchr("uvimptwd", kind) != nullptr;
+    return kind != '\0' && std::strchr("uvicmptwd", kind) != nullptr;
 }
 
 const char* const kBinaryReason = "binary model file: save it as text (without -B) to view it";
@@ -699,8 +700,9 @@ bool CDefinitionReader::FinishMacro()
         break;
     case 'v':
     case 'i':
+    case 'c':
         if (!hasVariance)
-            return Fail(kReadError, what + (kind == 'v' ? " holds no VARIANCE" : " holds no INVCOVAR"));
+            return Fail(kReadError, what + (kind == 'v' ? " holds no VARIANCE" : kind == 'i' ? " holds no INVCOVAR" : " holds no LLTCOVAR"));
         m_macros.SetVector(kind, m_macroName, std::vector<float>(mix->m_variance.begin(), mix->m_variance.end()));
         break;
     case 'm':
@@ -748,7 +750,8 @@ bool CDefinitionReader::ReferenceExpected(char kind)
     switch (kind) {
     case 'u': return fresh || m_streamFresh || (hasMix && !m_mixHasMean);
     case 'v':
-    case 'i': return hasMix && m_mixHasMean && !m_mixHasVariance;
+    case 'i':
+    case 'c': return hasMix && m_mixHasMean && !m_mixHasVariance;
     case 'm': return fresh || m_streamFresh || (hasMix && !m_mixHasMean && !m_mixHasVariance);
     case 'p': return fresh || m_streamFresh;
     case 'w': return fresh && m_stateKind == StateKind::Shared && m_streamWeights.empty();
@@ -767,6 +770,7 @@ bool CDefinitionReader::OnReference()
     case 'u':
     case 'v':
     case 'i':
+    case 'c':
     case 'w':
     case 'd':
         return UseVectorMacro(kind, name);
@@ -826,13 +830,14 @@ bool CDefinitionReader::UseVectorMacro(char kind, const std::string& name)
         m_mixHasMean = true;
         return true;
     }
+    const char* what = kind == 'v' ? "VARIANCE" : kind == 'i' ? "INVCOVAR" : "LLTCOVAR";
     if (Mix() == nullptr)
-        return NoComponent(kind == 'v' ? "~v" : "~i");
-    if (!CheckLength(n, kind == 'v' ? "VARIANCE" : "INVCOVAR") || !Spend(static_cast<std::uint64_t>(n), "~v"))
+        return NoComponent(what);
+    if (!CheckLength(n, what) || !Spend(static_cast<std::uint64_t>(n), what))
         return false;
     Mix()->SetVariance(n, values->data());
     m_mixHasVariance = true;
-    if (kind == 'i')
+    if (kind != 'v')
         State()->m_fullCovariance = true;
     return true;
 }

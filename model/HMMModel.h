@@ -305,7 +305,7 @@ public:
     // the options name no streams (one stream of the whole vector).
     CArray<std::int32_t> m_streamWidths;
     CArray<std::int32_t> m_streamMsd;
-    // The macros the files read so far define (~u ~v ~i ~m ~p ~t ~w ~d), so
+    // The macros the files read so far define (~u ~v ~i ~c ~m ~p ~t ~w ~d), so
     // that a definition file can use those of a macros file read before.
     std::shared_ptr<CMacroStore> m_macros;
 

@@ -1,6 +1,6 @@
 // The macros of an HTK model set that models refer to by name: mean and
-// variance vectors (~u, ~v), inverse covariances (~i, kept as the marginal
-// variances), mixture components (~m), stream pdfs (~p), transition
+// variance vectors (~u, ~v), full covariances (~i as INVCOVAR, ~c as
+// LLTCOVAR, kept as the marginal variances), mixture components (~m), stream pdfs (~p), transition
 // matrices (~t), stream weights (~w) and durations (~d). The definition
 // reader fills it and resolves references through it. No Qt.
 #pragma once
@@ -20,7 +20,7 @@ struct CStreamPdf {
 
 class CMacroStore {
 public:
-    // The vector of a ~u, ~v, ~i, ~w or ~d macro called name, or nullptr.
+    // The vector of a ~u, ~v, ~i, ~c, ~w or ~d macro called name, or nullptr.
     const std::vector<float>* FindVector(char kind, std::string_view name) const;
     // Defines (or defines again) a vector macro.
     void SetVector(char kind, const std::string& name, std::vector<float> values);

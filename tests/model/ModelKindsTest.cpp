@@ -190,6 +190,7 @@ const UndefinedCase kUndefinedCases[] = {
     {"Mean", kHeader2 + OneStateModel("~u \"mu\"\n"), 7, "macro ~u \"mu\" is not defined"},
     {"Variance", kHeader2 + OneStateModel("<MEAN> 2\n 0 0\n~v \"var\"\n"), 9, "macro ~v \"var\" is not defined"},
     {"InverseCovariance", kHeader2 + OneStateModel("<MEAN> 2\n 0 0\n~i \"ic\"\n"), 9, "macro ~i \"ic\" is not defined"},
+    {"CholeskyCovariance", kHeader2 + OneStateModel("<MEAN> 2\n 0 0\n~c \"cc\"\n"), 9, "macro ~c \"cc\" is not defined"},
     {"SharedState", kHeader2 + OneStateModel("~s \"st\"\n"), 7, "macro ~s \"st\" is not defined"},
     {"StreamPdf", kHeader2 + OneStateModel("~p \"pdf\"\n"), 7, "macro ~p \"pdf\" is not defined"},
     {"Transitions", kHeader2 + "~h \"a\"\n<BEGINHMM>\n<NUMSTATES> 3\n<STATE> 2\n~m \"mix\"\n~t \"T\"\n<ENDHMM>\n", 7,
@@ -334,10 +335,18 @@ TEST_F(ModelKindsTest, SmallCovariancesGiveTheirExactMarginals)
     // Sigma = [[2, 1], [1, 1]]: its inverse [[1, -1], [-1, 2]], whose
     // Cholesky factor L = [[1, 0], [-1, 1]] (L^T's rows: "1 -1", "1").
     const std::string header = "~o\n<VECSIZE> 2<USER><FULLC>\n";
-    for (const char* form : {"<INVCOVAR> 2\n 1 -1\n 2\n", "<LLTCOVAR> 2\n 1 -1\n 1\n"}) {
+    const struct {
+        const char* macros;
+        const char* form;
+    } forms[] = {{"", "<INVCOVAR> 2\n 1 -1\n 2\n"},
+                 {"", "<LLTCOVAR> 2\n 1 -1\n 1\n"},
+                 {"~i \"inverse\"\n<INVCOVAR> 2\n 1 -1\n 2\n", "~i \"inverse\"\n"},
+                 {"~c \"factor\"\n<LLTCOVAR> 2\n 1 -1\n 1\n", "~c \"factor\"\n"}};
+    for (const auto& [macros, form] : forms) {
         CHMMModelSet set;
-        ASSERT_EQ(set.ReadDefinitions(Write(header + OneStateModel(std::string("<MEAN> 2\n 0 0\n") + form)).c_str(), &m_report), 0)
+        ASSERT_EQ(set.ReadDefinitions(Write(header + macros + OneStateModel(std::string("<MEAN> 2\n 0 0\n") + form)).c_str(), &m_report), 0)
             << form << m_report.reason;
+        EXPECT_TRUE(set.m_models[0].m_states[0].m_fullCovariance) << form;
         const CMix& mix = set.m_models[0].m_states[0].m_mixes[0];
         EXPECT_EQ(mix.m_variance[0], 2.0f) << form;
         EXPECT_EQ(mix.m_variance[1], 1.0f) << form;
