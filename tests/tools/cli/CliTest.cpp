@@ -77,6 +77,9 @@ const StatusCase kStatusCases[] = {
     {"InfoStopLine", "info @/mean13", 1, "result: -5 (vector length differs from the vector size), line 7: MEAN length 13 differs from the vector size 39", ""},
     {"InfoException", "info @/states1", 1, "result: exception (invalid argument), line 3: NUMSTATES 1 is below 2", ""},
     {"DumpExample", "dump " + kExample, 0, "{\"result\":0,\"vecSize\":39,", ""},
+    // Dimension 0 is stream 1's: the seven components of streams 2 to 5 have no mean tick there.
+    {"GridOfStreams", "grid " + kLayouts + "streams/hmmdefs --grid 4", 0,
+     "\"numMixes\":8,\"zeroIdx\":[1,1,1,1,1,1,2,0,1,2,2,2],\"meanIdx\":[2,-1,-1,-1,-1,-1,-1,-1,", ""},
     {"DumpStopLineOnStderr", "dump @/mean13", 1, "\"result\":-5", "line 7: MEAN length 13"},
     {"DumpException", "dump @/states1", 1, "\"result\":\"exception\"", "NUMSTATES 1 is below 2"},
     {"MissingFile", "info @/absent", 2, "", "cannot read"},
