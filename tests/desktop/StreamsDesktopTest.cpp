@@ -1,6 +1,7 @@
 // A multi-stream set on a real X server: the HTS-like fixture chosen in the
 // real file dialog opens with a page group per stream, and the readout over
-// a multi-space stream's image names the stream and its dimension.
+// a multi-space stream's image names the stream and its dimension. A set of
+// full covariances says so in the readout.
 #include "tests/desktop/Viewer.h"
 #include "tests/desktop/XInput.h"
 
@@ -31,6 +32,7 @@ class StreamsDesktopTest : public QObject {
 
 private Q_SLOTS:
     void dialogOpensStreamsAsGroups();
+    void fullCovarianceReadout();
 };
 
 void StreamsDesktopTest::dialogOpensStreamsAsGroups()
@@ -79,6 +81,24 @@ void StreamsDesktopTest::dialogOpensStreamsAsGroups()
                  qPrintable(frame->GetMessageText()));
         QCOMPARE(frame->GetMessageText(), view->ReadoutAt(CPoint{stop.at.x(), stop.at.y()}));
     }
+}
+
+void StreamsDesktopTest::fullCovarianceReadout()
+{
+    CZorvelApp app;
+    CZorvelView* view = desktop::OpenOnDisplay(app, QStringLiteral(ZORVEL_SOURCE_DIR "/examples/layouts/fullcov/hmmdefs"));
+    QVERIFY(view != nullptr);
+    CMainFrame* frame = app.GetMainFrame();
+    QWidget* page = view->viewport();
+    QVERIFY(xinput::WaitFor([page] { return page->isVisible() && page->width() > 300; }));
+    const int W = g_pSharedSurface->GetMemDC()->GetTextExtent("0000000").cx;
+    // Six dimensions in three groups of two: the first state's first strip.
+    const QPoint at(W + 5, 17 + 100);
+    QVERIFY(xinput::MoveMouse(page, at));
+    QVERIFY2(xinput::WaitFor([&] { return frame->GetMessageText().startsWith(QStringLiteral("State 2, dim 0: x = ")); }),
+             qPrintable(frame->GetMessageText()));
+    QVERIFY2(frame->GetMessageText().contains(QStringLiteral("  |  full covariance: marginal density")),
+             qPrintable(frame->GetMessageText()));
 }
 
 QTEST_MAIN(StreamsDesktopTest)
