@@ -262,6 +262,7 @@ private:
     bool OnLltCovar() { return OnCovariance(true); }
     bool OnCovariance(bool cholesky);
     bool OnTMix();
+    bool ReadTiedWeights(const std::string& base, std::uint64_t* index);
     bool OnDProb();
 
     bool AddMixture(CHMMState* state, const char* what);
@@ -1573,8 +1574,33 @@ bool CDefinitionReader::OnTMix()
         return Fail(kReadError, "TMIX in " + Where() + " names no codebook: expected its base name");
     m_pos = AfterMacroName(m_line, m_pos);
     std::uint64_t index = 0;
+    for (;;) {
+        if (!ReadTiedWeights(base, &index))
+            return false;
+        // The weights may go on over the lines after, each starting with a number.
+        if (!NextLine())
+            return true;  // the end of the file: the model's end is missing, AtFileEnd says so
+        m_pos = 0;
+        if (!CheckLineBytes(m_in.LastHadNul()))
+            return false;
+        int p = 0;
+        while (m_line[p] != '\0' && static_cast<unsigned char>(m_line[p]) <= ' ')
+            ++p;
+        float probe = 0.0f;
+        int q = p;
+        if (m_line[p] == '\0' || ReadRealVector(&probe, 1, m_line, &q) == 0) {
+            m_nextLine = false;  // a line of its own: handled in the model as it stands
+            return true;
+        }
+    }
+}
+
+// The TMIX weights on the line from the position on, base's components of
+// nonzero weight appended to the state; *index counts the weights so far.
+bool CDefinitionReader::ReadTiedWeights(const std::string& base, std::uint64_t* index)
+{
     float weight = 0.0f;
-    while (ReadReal(&weight, m_line, &m_pos)) {
+    while (ReadRealVector(&weight, 1, m_line, &m_pos) == 1) {
         std::int32_t repeat = 1;
         if (m_line[m_pos] == '*') {
             ++m_pos;
@@ -1584,13 +1610,12 @@ bool CDefinitionReader::OnTMix()
         if (!(weight >= 0.0f) || !std::isfinite(weight))
             return Fail(kReadBadWeight, "TMIX weight " + std::to_string(weight) + " in " + Where() + " is not a weight");
         if (weight == 0.0f) {
-            index += static_cast<std::uint64_t>(repeat);
+            *index += static_cast<std::uint64_t>(repeat);
             continue;
         }
         for (std::int32_t r = 0; r < repeat; ++r) {
-            const std::string name = base + std::to_string(++index);
-            const CMix* macro = m_macros.FindMix(name);
-            if (macro == nullptr)
+            const std::string name = base + std::to_string(++*index);
+            if (m_macros.FindMix(name) == nullptr)
                 return Undefined('m', name);
             m_mixHasMean = true; // the component before is complete: a new one follows
             if (!UseMixMacro(name))

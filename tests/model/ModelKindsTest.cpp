@@ -294,14 +294,20 @@ TEST_F(ModelKindsTest, TiedMixtureWeighsTheCodebookSkippingZeroWeights)
     std::string codebook;
     for (int k = 1; k <= 5; ++k)
         codebook += "~m \"cb" + std::to_string(k) + "\"\n<MEAN> 2\n " + std::to_string(k) + " 0\n<VARIANCE> 2\n 1 1\n";
-    ASSERT_EQ(Read(kHeader2 + codebook + OneStateModel("<NUMMIXES> 5\n<TMIX> cb 0.25 0.0*2 0.375*2\n")), 0) << m_report.reason;
-    const CHMMState& state = m_set.m_models[0].m_states[0];
-    ASSERT_EQ(state.m_mixes.GetSize(), 3);
-    const float means[] = {1.0f, 4.0f, 5.0f};
-    const float weights[] = {0.25f, 0.375f, 0.375f};
-    for (int k = 0; k < 3; ++k) {
-        EXPECT_EQ(state.m_mixes[k].m_mean[0], means[k]) << k;
-        EXPECT_EQ(state.m_mixes[k].m_weight, weights[k]) << k;
+    // On the keyword's line, or going on over the lines after it.
+    for (const char* weights : {"<TMIX> cb 0.25 0.0*2 0.375*2\n", "<TMIX> cb 0.25\n 0.0*2\n 0.375*2\n"}) {
+        CHMMModelSet set;
+        ASSERT_EQ(set.ReadDefinitions(Write(kHeader2 + codebook + OneStateModel(std::string("<NUMMIXES> 5\n") + weights)).c_str(),
+                                      &m_report), 0) << weights << m_report.reason;
+        const CHMMState& state = set.m_models[0].m_states[0];
+        ASSERT_EQ(state.m_mixes.GetSize(), 3) << weights;
+        const float means[] = {1.0f, 4.0f, 5.0f};
+        const float expected[] = {0.25f, 0.375f, 0.375f};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(state.m_mixes[k].m_mean[0], means[k]) << k;
+            EXPECT_EQ(state.m_mixes[k].m_weight, expected[k]) << k;
+        }
+        ASSERT_EQ(set.m_models[0].m_transP.GetSize(), 3) << weights;  // the model goes on after the weights
     }
 }
 
