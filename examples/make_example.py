@@ -368,13 +368,22 @@ def build_streams():
             else:
                 body = gaussian(width, 2.0 if s == 1 else 0.3)
             ms.define("p", name, body)
+    def state_body(state):
+        ms.rest.append("<SWEIGHTS> 5\n" + vec([1.0, 1.0, 1.0, 1.0, 0.0]) + "<NUMMIXES> 1 2 2 2 1\n")
+        for s in range(1, 6):
+            ms.rest.append('<STREAM> %d\n~p "s%d_st%d"\n' % (s, state, s))
+
+    # A shared state of five streams, which the pause model refers to.
+    ms.rest.append('~s "pau_s3"\n')
+    state_body(3)
     for name in ("a", "i", "pau"):
         ms.rest.append('~h "%s"\n<BEGINHMM>\n<NUMSTATES> 5\n' % name)
         for state in range(2, 5):
-            ms.rest.append("<STATE> %d\n<SWEIGHTS> 5\n" % state + vec([1.0, 1.0, 1.0, 1.0, 0.0])
-                           + "<NUMMIXES> 1 2 2 2 1\n")
-            for s in range(1, 6):
-                ms.rest.append('<STREAM> %d\n~p "s%d_st%d"\n' % (s, state, s))
+            ms.rest.append("<STATE> %d\n" % state)
+            if name == "pau" and state == 3:
+                ms.rest.append('~s "pau_s3"\n')
+            else:
+                state_body(state)
         ms.rest.append("<TRANSP> 5\n" + vec([0, 1, 0, 0, 0]) + vec([0, 0.5, 0.5, 0, 0])
                        + vec([0, 0, 0.5, 0.5, 0]) + vec([0, 0, 0, 0.5, 0.5]) + vec([0] * 5) + "<ENDHMM>\n")
     return ms.texts()

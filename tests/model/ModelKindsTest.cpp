@@ -250,6 +250,12 @@ TEST_F(ModelKindsTest, StreamsKeepTheirComponentsWeightsAndZeroDimensionalSpaces
     EXPECT_EQ(state.MixIndexAt(2, 6), -1);  // the zero-dimensional component holds nothing
     EXPECT_EQ(state.MixIndexAt(1, 6), 0);
     EXPECT_EQ(state.MixIndexAt(0, 6), -1);  // stream 1's component
+    // "pau" refers to a shared state of five streams: its storage and its streams.
+    const CHMMState& shared = m_set.m_models[2].m_states[1];
+    ASSERT_EQ(m_set.m_sharedStateNames[0], "pau_s3");
+    EXPECT_EQ(shared.m_mixes.StorageId(), m_set.m_sharedStates[0].m_mixes.StorageId());
+    ASSERT_EQ(shared.m_streams.GetSize(), 5);
+    EXPECT_EQ(shared.m_streams[4].m_firstMix, 7);
 }
 
 struct StreamErrorCase {
