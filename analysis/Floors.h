@@ -11,6 +11,9 @@ class CMix;
 // True when mix's variance in dim is at the set's floor; false when the set
 // has no floor for dim or the component no variance there.
 bool MixAtFloor(const CHMMModelSet& set, const CMix& mix, int dim);
+// MixAtFloor for component k of state, dim taken at its place in the
+// component's stream; false for a component that holds nothing in dim.
+bool MixAtFloor(const CHMMModelSet& set, const CHMMState& state, int k, int dim);
 // MixAtFloor for component mix of state (an index of the current grids) of
 // look's current model; false for anything outside it.
 bool MixAtFloor(const CHMMLook& look, int state, int dim, int mix);

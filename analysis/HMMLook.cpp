@@ -42,11 +42,33 @@ void RequireVectors(const CMix& mix, int vecSize)
         AfxThrowInvalidArgException("component vector shorter than the vector size");
 }
 
+// The same for every component of a state: the vector size for a state of
+// one stream; each stream's width (or none, for a multi-space stream's
+// zero-dimensional space) and parts inside the vector and the components
+// for one of several.
+void RequireStateVectors(const CHMMState& state, int vecSize)
+{
+    if (state.m_streams.IsEmpty()) {
+        for (const CMix& mix : state.m_mixes)
+            RequireVectors(mix, vecSize);
+        return;
+    }
+    for (const CStreamPart& part : state.m_streams) {
+        if (part.m_firstDim < 0 || part.m_width < 0 || part.m_firstDim > vecSize - part.m_width
+            || part.m_firstMix < 0 || part.m_mixCount < 0 || part.m_firstMix > state.m_mixes.GetSize() - part.m_mixCount)
+            AfxThrowInvalidArgException("stream outside the vector or the components");
+        for (int k = part.m_firstMix; k < part.m_firstMix + part.m_mixCount; ++k) {
+            const CMix& mix = state.m_mixes[k];
+            if (mix.m_mean.GetSize() != 0 || mix.m_variance.GetSize() != 0)
+                RequireVectors(mix, part.m_width);
+        }
+    }
+}
+
 // Widens low/high (one entry per dimension) by mean -/+ 3 standard
 // deviations of the component; bounds that are not finite are left out.
 void WidenRanges(const CMix& mix, int vecSize, float* low, float* high)
 {
-    RequireVectors(mix, vecSize);
     const float* mean = mix.m_mean.GetData();
     const float* variance = mix.m_variance.GetData();
     for (int d = 0; d < vecSize; ++d) {
@@ -138,15 +160,24 @@ void ComputeStateDim(const CHMMState& state, int d, const CGridPoints& points,
     };
     std::vector<Component> components(static_cast<std::size_t>(state.m_mixes.GetSize()));
     bool chunked = true;
+    // In a multi-stream state only the components of d's stream take part,
+    // d at its place in their vectors.
+    const CDimMixes span = state.MixesAt(d);
+    const int at = span.m_index;
     for (int k = 0; k < state.m_mixes.GetSize(); ++k) {
         const CMix& mix = state.m_mixes[k];
         Component& c = components[static_cast<std::size_t>(k)];
-        c.mean = mix.m_mean[d];
-        c.variance = mix.m_variance[d];
+        if (k < span.m_begin || k >= span.m_end || at >= mix.m_mean.GetSize()) {
+            c = Component{0.0, 1.0, 0.0, 0.0, 0, 0};
+            meanIdxes[k] = 0;
+            continue;
+        }
+        c.mean = mix.m_mean[at];
+        c.variance = mix.m_variance[at];
         c.norm = 1.0 / std::sqrt(c.variance * 6.28318);
         c.weight = mix.m_weight;
-        meanIdxes[k] = points.Nearest(mix.m_mean[d]);
-        if (!MixFiniteAt(mix, d)) {
+        meanIdxes[k] = points.Nearest(mix.m_mean[at]);
+        if (!MixFiniteAt(mix, at)) {
             c.first = c.last = 0;
             continue; // a value read as nan or infinity adds nothing to the image
         }
@@ -371,6 +402,41 @@ CArray<CDimGroup> DimGroups(int vecSize, const std::string& parmKind)
     return groups;
 }
 
+CArray<CDimGroup> SetGroups(const CHMMModelSet& set)
+{
+    const CArray<std::int32_t>& widths = set.m_streamWidths;
+    std::int64_t total = 0;
+    for (const std::int32_t w : widths)
+        total += w;
+    if (widths.GetSize() < 2 || total != VecSizeOf(set))
+        return DimGroups(VecSizeOf(set), set.m_parmKind);
+    CArray<CDimGroup> groups;
+    int first = 0;
+    for (const std::int32_t width : widths) {
+        if (width > 39) {
+            for (const CDimGroup& part : DimGroups(width, std::string()))
+                groups.Add(CDimGroup{first + part.m_first, part.m_count, part.m_unified});
+        } else if (width > 0) {
+            groups.Add(CDimGroup{first, width, width});
+        }
+        first += width;
+    }
+    return groups;
+}
+
+int StreamOfDim(const CHMMModelSet& set, int dim)
+{
+    if (set.m_streamWidths.GetSize() < 2 || dim < 0)
+        return 0;
+    int first = 0;
+    for (int s = 0; s < set.m_streamWidths.GetSize(); ++s) {
+        if (dim < first + set.m_streamWidths[s])
+            return s + 1;
+        first += set.m_streamWidths[s];
+    }
+    return 0;
+}
+
 int CHMMLook::LoadDefinitions(const char* path)
 {
     const int result = IsKaldiModelFile(path) ? ReadKaldiModel(path, m_modelSet, &m_lastLoad, m_phonesFile)
@@ -397,7 +463,7 @@ int CHMMLook::LoadDefinitions(const std::vector<std::string>& macros, const char
 void CHMMLook::PrepareAnalysis()
 {
     ComputeRanges();
-    m_groups = DimGroups(VecSizeOf(m_modelSet), m_modelSet.m_parmKind);
+    m_groups = SetGroups(m_modelSet);
     m_dimRanges = m_ranges;
     if (!m_rangePerDimension)
         UnifyGroupRanges();
@@ -445,9 +511,19 @@ int CHMMLook::ComputeRanges()
     // Components outside, dimensions inside: each dimension still sees the
     // components in the set's order.
     for (const CHMMModel& model : m_modelSet.m_models)
-        for (const CHMMState& state : model.m_states)
-            for (const CMix& mix : state.m_mixes)
-                WidenRanges(mix, vecSize, low.data(), high.data());
+        for (const CHMMState& state : model.m_states) {
+            RequireStateVectors(state, vecSize);
+            if (state.m_streams.IsEmpty()) {
+                for (const CMix& mix : state.m_mixes)
+                    WidenRanges(mix, vecSize, low.data(), high.data());
+                continue;
+            }
+            for (const CStreamPart& part : state.m_streams)
+                for (int k = part.m_firstMix; k < part.m_firstMix + part.m_mixCount; ++k)
+                    if (state.m_mixes[k].m_mean.GetSize() != 0)
+                        WidenRanges(state.m_mixes[k], part.m_width, low.data() + part.m_firstDim,
+                                    high.data() + part.m_firstDim);
+        }
     m_ranges.SetSize(2 * vecSize);
     for (int d = 0; d < vecSize; ++d) {
         m_ranges[2 * d] = low[static_cast<std::size_t>(d)];
@@ -507,8 +583,7 @@ CGridRequest CHMMLook::MakeGridRequest() const
     const CHMMModel& model = m_modelSet.m_models[m_curModel];
     std::size_t parameters = 0;
     for (const CHMMState& state : model.m_states) {
-        for (const CMix& mix : state.m_mixes)
-            RequireVectors(mix, vecSize);
+        RequireStateVectors(state, vecSize);
         parameters += static_cast<std::size_t>(state.m_mixes.GetSize()) * (2 * static_cast<std::size_t>(vecSize) + 1);
     }
     request.m_gridSize = std::min(m_gridSize, kMaxGridSize);
@@ -518,11 +593,14 @@ CGridRequest CHMMLook::MakeGridRequest() const
     request.m_parameters.reserve(parameters);
     for (const CHMMState& state : model.m_states) {
         request.m_mixCounts.push_back(state.m_mixes.GetSize());
+        // A component of a stream gives its own width of values.
+        const int width = state.m_streams.IsEmpty() ? vecSize : -1;
         for (const CMix& mix : state.m_mixes) {
             request.m_parameters.push_back(mix.m_weight);
-            request.m_parameters.insert(request.m_parameters.end(), mix.m_mean.begin(), mix.m_mean.begin() + vecSize);
+            request.m_parameters.insert(request.m_parameters.end(), mix.m_mean.begin(),
+                                        width < 0 ? mix.m_mean.end() : mix.m_mean.begin() + width);
             request.m_parameters.insert(request.m_parameters.end(), mix.m_variance.begin(),
-                                        mix.m_variance.begin() + vecSize);
+                                        width < 0 ? mix.m_variance.end() : mix.m_variance.begin() + width);
         }
     }
     request.m_modelCopy = model;
@@ -627,6 +705,11 @@ int CHMMLook::GetMeanIdx(int state, int dim, int mix) const
     const CStateMeanIdxes& table = m_meanIdxes[state];
     if (mix >= table.m_numMixes)
         return -1;
+    if (m_computedModel >= 0 && m_computedModel < m_modelSet.m_models.GetSize()) {
+        const CHMMState* s = m_modelSet.m_models[m_computedModel].GetState(state);
+        if (s != nullptr && !s->m_streams.IsEmpty() && s->MixIndexAt(mix, dim) < 0)
+            return -1; // a component of another stream, or of a zero-dimensional space
+    }
     const std::int64_t entry = static_cast<std::int64_t>(dim) * table.m_numMixes + mix;
     if (entry >= table.m_idxes.GetSize())
         AfxThrowInvalidArgException("dimension outside the mean index table");

@@ -57,6 +57,13 @@ bool ParmKindHas(const std::string& parmKind, char qualifier);
 // layout of the 39-dimensional sets, three groups of 13 with dimension 12 on
 // its own.
 CArray<CDimGroup> DimGroups(int vecSize, const std::string& parmKind);
+// The page's groups of set: in a set of several streams each stream's
+// dimensions are a group of their own (a stream wider than 39 dimensions
+// three groups, as even as possible), else DimGroups of the set.
+CArray<CDimGroup> SetGroups(const CHMMModelSet& set);
+// The stream (from 1) that holds dim in a set of several streams; 0 in a
+// set of one stream or for a dim outside every stream.
+int StreamOfDim(const CHMMModelSet& set, int dim);
 
 // The density grids of one model and their index tables, as CHMMLook holds
 // them for its current model.
@@ -177,7 +184,8 @@ public:
     // Grid index nearest to 0 of state in dim, or -1 outside the tables.
     int GetZeroIdx(int state, int dim) const;
     // Grid index of component mix's mean in dim, or -1 for a negative
-    // argument, a state outside the tables or mix not below m_numMixes.
+    // argument, a state outside the tables, mix not below m_numMixes or a
+    // component that holds no value in dim (one of another stream).
     // A dim at or beyond V with the others in range throws.
     int GetMeanIdx(int state, int dim, int mix) const;
 

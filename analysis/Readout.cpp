@@ -86,24 +86,33 @@ CGridReadout ReadGridPoint(const CHMMLook& look, int state, int dim, int g)
     const CMixArray& mixes = model.m_states[state].m_mixes;
     double total = 0.0;
     double best = -1.0;
+    const CHMMState& hmmState = model.m_states[state];
+    out.fullCovariance = hmmState.m_fullCovariance;
+    for (const CStreamPart& part : hmmState.m_streams)
+        if (dim >= part.m_firstDim && dim - part.m_firstDim < part.m_width)
+            out.stream = part.m_stream;
     for (int k = 0; k < mixes.GetSize(); ++k) {
         const CMix& mix = mixes[k];
+        // In a multi-stream state the components of dim's stream alone.
+        const int at = hmmState.m_streams.IsEmpty() ? dim : hmmState.MixIndexAt(k, dim);
+        if (at < 0)
+            continue;
         const double part = static_cast<double>(mix.m_weight)
-            * static_cast<double>(GaussDensity(out.value, mix.m_mean[dim], mix.m_variance[dim]));
+            * static_cast<double>(GaussDensity(out.value, mix.m_mean[at], mix.m_variance[at]));
         if (look.GetMeanIdx(state, dim, k) == g) {
             if (out.tick < 0) {
                 out.tick = k;
                 out.weight = mix.m_weight;
-                out.mean = mix.m_mean[dim];
-                out.variance = mix.m_variance[dim];
-                out.atFloor = MixAtFloor(look.m_modelSet, mix, dim);
+                out.mean = mix.m_mean[at];
+                out.variance = mix.m_variance[at];
+                out.atFloor = MixAtFloor(look.m_modelSet, hmmState, k, dim);
             }
             ++out.ticks;
         }
-        if (!MixFiniteAt(mix, dim)) {
+        if (!MixFiniteAt(mix, at)) {
             AppendNonFinite(out.nonFinite, k, "weight", mix.m_weight);
-            AppendNonFinite(out.nonFinite, k, "mean", mix.m_mean[dim]);
-            AppendNonFinite(out.nonFinite, k, "variance", mix.m_variance[dim]);
+            AppendNonFinite(out.nonFinite, k, "mean", mix.m_mean[at]);
+            AppendNonFinite(out.nonFinite, k, "variance", mix.m_variance[at]);
             continue;  // left out of the image
         }
         if (!(part >= 0.0))

@@ -25,6 +25,8 @@ struct CGridReadout {
     // when none. Such a component is left out of the image and of the density.
     std::string nonFinite;
     bool atFloor = false;   // the tick's component has its variance at the set's floor here
+    bool fullCovariance = false; // the state's components have full covariances (variances are marginal)
+    int stream = 0;         // the dimension's stream in a multi-stream state (from 1); 0 for one stream
 };
 
 // The readout of state (an index of the current grids) in dim at grid point

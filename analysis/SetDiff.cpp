@@ -34,11 +34,17 @@ bool Usable(const CMix& mix, int vecSize)
 std::vector<CTerm> Terms(const CHMMState& state, int d, int vecSize)
 {
     std::vector<CTerm> terms;
-    for (const CMix& mix : state.m_mixes) {
-        if (!Usable(mix, vecSize))
+    // In a multi-stream state the components of d's stream alone, each
+    // vector as wide as its stream.
+    const CDimMixes span = state.MixesAt(d);
+    const int width = state.m_streams.IsEmpty() ? vecSize : span.m_index + 1;
+    const int at = span.m_index;
+    for (int k = span.m_begin; k < span.m_end; ++k) {
+        const CMix& mix = state.m_mixes[k];
+        if (!Usable(mix, width))
             continue;
-        const double mean = mix.m_mean[d];
-        const double variance = mix.m_variance[d];
+        const double mean = mix.m_mean[at];
+        const double variance = mix.m_variance[at];
         if (!(variance > 0.0) || !std::isfinite(variance) || !std::isfinite(mean))
             continue;
         terms.push_back(CTerm{mix.m_weight, mean, variance,

@@ -29,6 +29,20 @@ model sets come in, into the folder layouts/ beside this script (or FOLDER):
   passes/hmm3/hmmdefs two training passes of one small set: hmm9 is hmm3
   passes/hmm9/hmmdefs with the means of model "a"'s first emitting state
                       moved up by 4 in dimension 0 (c1), all else the same
+  macros/hmmdefs      tied states and models made of macro references:
+                      components (~m), means (~u), variances (~v), shared
+                      states (~s) and transition matrices (~t)
+  streams/hmmdefs     an HTS-like set of 5 streams (<STREAMINFO>, <SWEIGHTS>,
+                      <STREAM>), three of them multi-space (<MSDINFO>) with
+                      a zero-dimensional space, its states made of stream
+                      pdf macros (~p)
+  tmix/hmmdefs        tied mixtures: <TMIX> weights (with HTK's run-length
+                      "w*n") over a codebook of ~m macros
+  fullcov/hmmdefs     full covariances (<FULLC>, <INVCOVAR>, <LLTCOVAR>),
+  fullcov/marginal    and beside it the same set with diagonal covariances
+                      holding the marginal variances
+  Each of macros/, streams/ and tmix/ holds an "inline" file beside its
+  hmmdefs: the same set with every reference written out in place.
 
 With --kaldi, it writes Kaldi GMM models into kaldi/ beside this script (or
 FOLDER), laid out as Kaldi's recipes leave them:
@@ -298,6 +312,225 @@ def build_passes():
     return hmm3, "\n".join(out)
 
 
+# ---------------------------------------------------------------------------
+# Sets built of macro references, streams, tied mixtures and full covariances.
+
+REFERENCE = re.compile(r'^~([uvimpt]) "([^"]+)"\n', re.M)
+
+
+def inline(text, bodies):
+    """text with every reference line "~k "name"" replaced by the macro's body."""
+    return REFERENCE.sub(lambda m: inline(bodies[m.group(1) + m.group(2)], bodies), text)
+
+
+class MacroSet:
+    """Macro definitions (kept in order, with their bodies) and the text after them."""
+    def __init__(self, head):
+        self.head = head
+        self.defs = []
+        self.bodies = {}
+        self.rest = []
+
+    def define(self, kind, name, body):
+        self.defs.append('~%s "%s"\n' % (kind, name) + body)
+        self.bodies[kind + name] = body
+
+    def texts(self):
+        """The set with its references, and its twin with them written out."""
+        rest = "".join(self.rest)
+        return self.head + "".join(self.defs) + rest, self.head + "".join(self.defs) + inline(rest, self.bodies)
+
+
+def build_macro_refs():
+    rng = random.Random(SEED + 7)
+    w = Writer(rng)
+    ms = MacroSet(header(VEC_SIZE, "MFCC_0_D_A"))
+    centre = w.centre()
+    for k in range(1, 4):
+        mean, var, gconst = w.component(centre)
+        ms.define("u", "mu%d" % k, "<MEAN> %d\n" % VEC_SIZE + vec(mean))
+        ms.define("v", "var%d" % k, "<VARIANCE> %d\n" % VEC_SIZE + vec(var))
+    for k in range(1, 5):
+        mean, var, gconst = w.component(centre)
+        if k <= 2:  # a component of its own vectors
+            body = "<MEAN> %d\n" % VEC_SIZE + vec(mean) + "<VARIANCE> %d\n" % VEC_SIZE + vec(var)
+        else:       # a component of shared vectors
+            body = '~u "mu%d"\n~v "var%d"\n' % (k - 2, k - 2)
+        ms.define("m", "mix%d" % k, body + "<GCONST> %e\n" % gconst)
+    ms.define("t", "T_a", "<TRANSP> 5\n" + vec([0, 1, 0, 0, 0]) + vec([0, 0.6, 0.4, 0, 0])
+              + vec([0, 0, 0.7, 0.3, 0]) + vec([0, 0, 0, 0.8, 0.2]) + vec([0] * 5))
+    ms.rest.append('~s "tied_s3"\n<NUMMIXES> 3\n<MIXTURE> 1 2.500000e-01\n~m "mix1"\n'
+                   '<MIXTURE> 2 5.000000e-01\n~m "mix3"\n<MIXTURE> 3 2.500000e-01\n~u "mu3"\n~v "var1"\n')
+    for name, second in (("a", "mix2"), ("e", "mix4"), ("o", "mix1")):
+        mean, var, _ = w.component(centre)
+        ms.rest.append('~h "%s"\n<BEGINHMM>\n<NUMSTATES> 5\n<STATE> 2\n<NUMMIXES> 2\n'
+                       '<MIXTURE> 1 4.000000e-01\n~m "%s"\n<MIXTURE> 2 6.000000e-01\n~u "mu2"\n'
+                       '<VARIANCE> %d\n%s<STATE> 3\n~s "tied_s3"\n<STATE> 4\n<MEAN> %d\n%s~v "var3"\n'
+                       '~t "T_a"\n<ENDHMM>\n' % (name, second, VEC_SIZE, vec(var), VEC_SIZE, vec(mean)))
+    return ms.texts()
+
+
+STREAM_WIDTHS = (6, 1, 1, 1, 3)
+STREAM_MSD = (0, 1, 1, 1, 0)
+
+
+def build_streams():
+    """An HTS-like set: spectrum (6), log F0 and its two deltas (1 each, in
+    multi-space streams whose unvoiced space has no dimensions), aperiodicity (3)."""
+    rng = random.Random(SEED + 8)
+    size = sum(STREAM_WIDTHS)
+    ms = MacroSet("~o\n<STREAMINFO> 5 %s\n<MSDINFO> 5 %s\n<VECSIZE> %d<NULLD><USER><DIAGC>\n"
+                  % (" ".join(map(str, STREAM_WIDTHS)), " ".join(map(str, STREAM_MSD)), size))
+
+    def gaussian(width, spread):
+        mean = [rng.gauss(0.0, spread) for _ in range(width)]
+        var = [0.05 * spread * spread * math.exp(rng.gauss(0.0, 0.3)) for _ in range(width)]
+        return "<MEAN> %d\n" % width + vec(mean) + "<VARIANCE> %d\n" % width + vec(var)
+
+    for state in range(2, 5):
+        for s, width in enumerate(STREAM_WIDTHS, start=1):
+            name = "s%d_st%d" % (state, s)
+            if STREAM_MSD[s - 1]:
+                voiced = rng.uniform(0.6, 0.95)
+                body = ("<STREAM> %d\n<NUMMIXES> 2\n<MIXTURE> 1 %e\n" % (s, voiced) + gaussian(1, 0.5 + s)
+                        + "<MIXTURE> 2 %e\n<MEAN> 0\n<VARIANCE> 0\n" % (1.0 - voiced))
+            else:
+                body = gaussian(width, 2.0 if s == 1 else 0.3)
+            ms.define("p", name, body)
+    def state_body(state):
+        ms.rest.append("<SWEIGHTS> 5\n" + vec([1.0, 1.0, 1.0, 1.0, 0.0]) + "<NUMMIXES> 1 2 2 2 1\n")
+        for s in range(1, 6):
+            ms.rest.append('<STREAM> %d\n~p "s%d_st%d"\n' % (s, state, s))
+
+    # A shared state of five streams, which the pause model refers to.
+    ms.rest.append('~s "pau_s3"\n')
+    state_body(3)
+    for name in ("a", "i", "pau"):
+        ms.rest.append('~h "%s"\n<BEGINHMM>\n<NUMSTATES> 5\n' % name)
+        for state in range(2, 5):
+            ms.rest.append("<STATE> %d\n" % state)
+            if name == "pau" and state == 3:
+                ms.rest.append('~s "pau_s3"\n')
+            else:
+                state_body(state)
+        ms.rest.append("<TRANSP> 5\n" + vec([0, 1, 0, 0, 0]) + vec([0, 0.5, 0.5, 0, 0])
+                       + vec([0, 0, 0.5, 0.5, 0]) + vec([0, 0, 0, 0.5, 0.5]) + vec([0] * 5) + "<ENDHMM>\n")
+    return ms.texts()
+
+
+def build_tmix():
+    """Tied mixtures: every state weighs the same codebook of 6 Gaussians."""
+    rng = random.Random(SEED + 9)
+    w = Writer(rng)
+    head = header(VEC_SIZE, "MFCC_0_D_A")
+    codebook = []
+    centre = w.centre()
+    for k in range(1, 7):
+        mean, var, gconst = w.component(centre)
+        codebook.append("<MEAN> %d\n" % VEC_SIZE + vec(mean) + "<VARIANCE> %d\n" % VEC_SIZE + vec(var)
+                        + "<GCONST> %e\n" % gconst)
+    defs = "".join('~m "cb%d"\n' % (k + 1) + body for k, body in enumerate(codebook))
+    # Weights as HTK writes them, runs of equal ones as "w*n".
+    states = ([0.1, 0.2, 0.2, 0.2, 0.0, 0.3], [0.5, 0.0, 0.0, 0.0, 0.25, 0.25], [1.0 / 6] * 6)
+    tied, written = [], []
+    for name in ("a", "sil"):
+        for text, is_tmix in ((tied, True), (written, False)):
+            text.append('~h "%s"\n<BEGINHMM>\n<NUMSTATES> 5\n' % name)
+            for k, weights in enumerate(states, start=2):
+                text.append("<STATE> %d\n" % k)
+                if is_tmix:
+                    items, i = [], 0
+                    while i < len(weights):
+                        run = 1
+                        while i + run < len(weights) and weights[i + run] == weights[i]:
+                            run += 1
+                        items.append("%e" % weights[i] + ("*%d" % run if run > 1 else ""))
+                        i += run
+                    text.append("<NUMMIXES> 6\n<TMIX> cb %s\n" % " ".join(items))
+                else:
+                    kept = [(i, wt) for i, wt in enumerate(weights) if wt > 0.0]
+                    text.append("<NUMMIXES> %d\n" % len(kept))
+                    for n, (i, wt) in enumerate(kept, start=1):
+                        text.append("<MIXTURE> %d %e\n" % (n, wt) + codebook[i])
+            text.append("<TRANSP> 5\n" + vec([0, 1, 0, 0, 0]) + vec([0, 0.5, 0.5, 0, 0])
+                        + vec([0, 0, 0.5, 0.5, 0]) + vec([0, 0, 0, 0.5, 0.5]) + vec([0] * 5) + "<ENDHMM>\n")
+    return head + defs + "".join(tied), head + defs + "".join(written)
+
+
+def invert(m):
+    """The inverse of the square matrix m (Gauss-Jordan with pivoting)."""
+    n = len(m)
+    a = [row[:] + [1.0 if i == j else 0.0 for j in range(n)] for i, row in enumerate(m)]
+    for c in range(n):
+        p = max(range(c, n), key=lambda r: abs(a[r][c]))
+        a[c], a[p] = a[p], a[c]
+        pivot = a[c][c]
+        a[c] = [v / pivot for v in a[c]]
+        for r in range(n):
+            if r != c:
+                f = a[r][c]
+                a[r] = [x - f * y for x, y in zip(a[r], a[c])]
+    return [row[n:] for row in a]
+
+
+def cholesky(m):
+    """The lower triangular l with l l^T = m."""
+    n = len(m)
+    l = [[0.0] * n for _ in range(n)]
+    for j in range(n):
+        l[j][j] = math.sqrt(m[j][j] - sum(l[j][k] ** 2 for k in range(j)))
+        for i in range(j + 1, n):
+            l[i][j] = (m[i][j] - sum(l[i][k] * l[j][k] for k in range(j))) / l[j][j]
+    return l
+
+
+FULL_SIZE = 6
+
+
+def build_fullcov():
+    """Full covariances, as inverses (INVCOVAR) and as the inverse's Cholesky
+    factor (LLTCOVAR), and the same set with the marginal variances."""
+    rng = random.Random(SEED + 10)
+    n = FULL_SIZE
+    head = "~o\n<STREAMINFO> 1 %d\n<VECSIZE> %d<NULLD><USER><FULLC>\n" % (n, n)
+    full, marginal = [head], [head.replace("<FULLC>", "<DIAGC>")]
+    for name in ("a", "sil"):
+        for text in (full, marginal):
+            text.append('~h "%s"\n<BEGINHMM>\n<NUMSTATES> 4\n' % name)
+        for state in (2, 3):
+            for text in (full, marginal):
+                text.append("<STATE> %d\n<NUMMIXES> 2\n" % state)
+            for k in (1, 2):
+                mean = [rng.gauss(0.0, 2.0) for _ in range(n)]
+                a = [[rng.gauss(0.0, 1.0) for _ in range(n)] for _ in range(n)]
+                cov = [[sum(a[i][t] * a[j][t] for t in range(n)) + (0.5 if i == j else 0.0)
+                        for j in range(n)] for i in range(n)]
+                inverse = invert(cov)
+                head_k = "<MIXTURE> %d %e\n<MEAN> %d\n" % (k, 0.5, n) + vec(mean)
+                if state == 3 and k == 2:
+                    # L^T row by row: entry (r, c >= r) is l[c][r].
+                    l = cholesky(inverse)
+                    rows = "".join(vec([l[c][r] for c in range(r, n)]) for r in range(n))
+                    full.append(head_k + "<LLTCOVAR> %d\n" % n + rows)
+                else:
+                    rows = "".join(vec(inverse[r][r:]) for r in range(n))
+                    full.append(head_k + "<INVCOVAR> %d\n" % n + rows)
+                marginal.append(head_k + "<VARIANCE> %d\n" % n + vec([cov[d][d] for d in range(n)]))
+        for text in (full, marginal):
+            text.append("<TRANSP> 4\n" + vec([0, 1, 0, 0]) + vec([0, 0.5, 0.5, 0]) + vec([0, 0, 0.5, 0.5])
+                        + vec([0] * 4) + "<ENDHMM>\n")
+    return "".join(full), "".join(marginal)
+
+
+def model_kind_layouts():
+    files = {}
+    files["macros/hmmdefs"], files["macros/inline"] = build_macro_refs()
+    files["streams/hmmdefs"], files["streams/inline"] = build_streams()
+    files["tmix/hmmdefs"], files["tmix/inline"] = build_tmix()
+    files["fullcov/hmmdefs"], files["fullcov/marginal"] = build_fullcov()
+    return files
+
+
 def write_layouts(folder):
     files = {
         "tied/hmmdefs": build_tied(),
@@ -310,6 +543,7 @@ def write_layouts(folder):
     files["split/macros"], files["split/hmmdefs"] = build_split()
     files["floored/hmmdefs"] = build_floored()
     files["passes/hmm3/hmmdefs"], files["passes/hmm9/hmmdefs"] = build_passes()
+    files.update(model_kind_layouts())
     for name, text in files.items():
         path = os.path.join(folder, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)

@@ -190,7 +190,29 @@ def kaldi_cases():
     }
 
 
+def model_kind_cases():
+    """The example generator's sets of macro references, streams, tied
+    mixtures and full covariances, and small broken forms of them."""
+    sys.path.insert(0, os.path.join(HERE, "..", "examples"))
+    import make_example as ex
+    cases = {"layout_" + name.replace("/", "_"): text for name, text in ex.model_kind_layouts().items()}
+    h4 = header(4)
+    cases.update({
+        "undefined_mix": h4 + '~h "a"\n<BEGINHMM>\n<NUMSTATES> 3\n<STATE> 2\n~m "none"\n' + transp(3) + "<ENDHMM>\n",
+        "singular_invcovar": "~o\n<VECSIZE> 2<USER><FULLC>\n~h \"a\"\n<BEGINHMM>\n<NUMSTATES> 3\n<STATE> 2\n"
+                             "<MEAN> 2\n 0 0\n<INVCOVAR> 2\n 1 1\n 1\n" + transp(3) + "<ENDHMM>\n",
+        "tmix_huge_run": h4 + '~m "cb1"\n' + component(4) + '~h "a"\n<BEGINHMM>\n<NUMSTATES> 3\n<STATE> 2\n'
+                         "<TMIX> cb 0.0*2000000000 1.0*2000000000\n" + transp(3) + "<ENDHMM>\n",
+        "streams_out_of_order": "~o\n<STREAMINFO> 2 1 1\n<VECSIZE> 2<USER>\n~h \"a\"\n<BEGINHMM>\n<NUMSTATES> 3\n"
+                                "<STATE> 2\n<STREAM> 2\n<MEAN> 1\n 0\n<VARIANCE> 1\n 1\n<STREAM> 1\n<MEAN> 1\n 0\n"
+                                "<VARIANCE> 1\n 1\n" + transp(3) + "<ENDHMM>\n",
+        "dprob": h4 + '~h "a"\n<BEGINHMM>\n<NUMSTATES> 3\n<STATE> 2\n<DPROB> 3\n 1 2*2\n' + transp(3) + "<ENDHMM>\n",
+    })
+    return cases
+
+
 write("reader", READER)
+write("reader", model_kind_cases())
 write("chain", CHAIN)
 write("scanners", SCANNERS)
 for name, data in kaldi_cases().items():

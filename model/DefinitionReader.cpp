@@ -1,15 +1,20 @@
 // The HMM definition file reader: CHMMModelSet::ReadDefinitions.
 //
-// Line driven. Each line is handled in the current context (top level, or the
-// macro kinds o, h and s); a context handler either goes on with the next
-// line or hands the same line, from the position, to the context it chose.
-// In a model or shared state macro at most one keyword per line is looked
-// at, the one at the line's start; a keyword whose vector or matrix rows
-// follow keeps the following lines. The global options may stand anywhere
-// on their lines, several to a line. Keywords are recognised in any case.
-// Keywords act through one small handler each, found in a per-context table.
+// Line driven. Each line is handled in the current context (top level, the
+// macro kinds o, h and s, the other macros a model may use, or a macro
+// passed over); a context handler either goes on with the next line or hands
+// the same line, from the position, to the context it chose. In a model or
+// macro at most one keyword per line is looked at, the one at the line's
+// start; a keyword whose vector or matrix rows follow keeps the following
+// lines. A "~k" line inside a model is a reference to a macro defined
+// before, whose values take its place; inside a shared state or a component
+// or stream pdf macro it is one where the body still lacks what such a
+// macro gives. The global options may stand anywhere on their lines, several
+// to a line. Keywords are recognised in any case. Keywords act through one
+// small handler each, found in a per-context table.
 #include "model/HMMModel.h"
 #include "model/LineReader.h"
+#include "model/Macros.h"
 #include "model/Scanner.h"
 
 #include <algorithm>
@@ -35,8 +40,23 @@ constexpr std::uint64_t kFloatMargin = 4u * 1024u * 1024u;
 // A state costs about this many floats' worth of memory when announced.
 constexpr std::uint64_t kFloatsPerState = sizeof(CHMMState) / sizeof(float);
 
-enum class Context { Top, Options, Model, Shared, Skip };
-enum class StateKind { None, Model, Shared };
+enum class Context { Top, Options, Model, Shared, Macro, Skip };
+// Holder: the state a macro's body (~m, ~p, ~u, ...) is read into.
+enum class StateKind { None, Model, Shared, Holder };
+
+// Keywords beyond the ones the scanner names.
+enum : int {
+    KW_TMIX = 16, KW_STREAM = 18, KW_SWEIGHTS = 19, KW_INVCOVAR = 22, KW_DURATION = 25,
+    KW_DPROB = 28, KW_LLTCOVAR = 30,
+};
+
+// Macro kinds whose definitions the reader keeps: vectors (~c: a
+// covariance as LLTCOVAR), components, stream pdfs, matrices, stream
+// weights, durations.
+bool IsKeptMacroKind(char kind)
+{
+    return kind != '\0' && std::strchr("uvicmptwd", kind) != nullptr;
+}
 
 const char* const kBinaryReason = "binary model file: save it as text (without -B) to view it";
 const char* const kNotModelReason = "not an HTK model file";
@@ -122,12 +142,51 @@ std::string Found(const char* line, int pos)
     return '"' + std::string(line + pos, static_cast<std::size_t>(end - pos)) + '"';
 }
 
+CMacroStore& Macros(CHMMModelSet& set)
+{
+    if (!set.m_macros)
+        set.m_macros = std::make_shared<CMacroStore>();
+    return *set.m_macros;
+}
+
+// The name after a macro's "~k": in double quotes (spaces kept, no limit),
+// or the word up to the next space.
+std::string MacroName(const char* line, int pos)
+{
+    while (line[pos] != '\0' && static_cast<unsigned char>(line[pos]) <= ' ')
+        ++pos;
+    std::string name;
+    if (line[pos] == '"') {
+        for (++pos; line[pos] != '\0' && line[pos] != '"' && line[pos] != '\n' && line[pos] != '\r'; ++pos)
+            name += line[pos];
+        return name;
+    }
+    for (; static_cast<unsigned char>(line[pos]) > ' '; ++pos)
+        name += line[pos];
+    return name;
+}
+
+// Position after the name that MacroName reads from pos.
+int AfterMacroName(const char* line, int pos)
+{
+    while (line[pos] != '\0' && static_cast<unsigned char>(line[pos]) <= ' ')
+        ++pos;
+    if (line[pos] == '"') {
+        for (++pos; line[pos] != '\0' && line[pos] != '"'; ++pos) {
+        }
+        return line[pos] == '"' ? pos + 1 : pos;
+    }
+    while (static_cast<unsigned char>(line[pos]) > ' ')
+        ++pos;
+    return pos;
+}
+
 class CDefinitionReader {
 public:
     CDefinitionReader(CHMMModelSet& set, CLineReader& in)
         : m_set(set), m_in(in), m_fileSize(in.FileSize()),
           m_floatsLeft(in.FileSize() + kFloatMargin),
-          m_vecSize(std::max<std::int32_t>(0, set.m_vecSize)) {}
+          m_vecSize(std::max<std::int32_t>(0, set.m_vecSize)), m_macros(Macros(set)) {}
 
     // Reads to the end of the file or the first error; returns the result code.
     EReadResult Run();
@@ -153,6 +212,7 @@ private:
     };
     static const HandlerEntry kModelHandlers[];
     static const HandlerEntry kSharedHandlers[];
+    static const HandlerEntry kMacroHandlers[];
 
     bool HandleLine();
     bool OnTopLevel();
@@ -160,10 +220,25 @@ private:
     bool OnModelLine();
     bool OnSharedLine();
     bool OnSkippedLine();
+    bool OnMacroLine();
+    void BeginMacro(char kind);
+    bool FinishMacro();
+    bool ReferenceExpected(char kind);
+    bool OnReference();
+    bool UseVectorMacro(char kind, const std::string& name);
+    bool UseMixMacro(const std::string& name);
+    bool UsePdfMacro(const std::string& name);
+    bool Undefined(char kind, const std::string& name);
+    CMix* CurrentOrNewMix(int width, const char* what);
+    bool NoteMixAdded();
+    bool CheckLength(std::int32_t n, const char* what);
+    std::int32_t ExpectedWidth() const;
+    bool MultiStream() const { return m_set.m_streamWidths.GetSize() > 1; }
+    bool ReadStreamInfo(bool msd);
     bool LeaveAtMacroStart();
     void EndModel();
     bool ReadOption();
-    void ReadParmKind();
+    bool ReadParmKind();
     void DefineSharedState();
     template <std::size_t N>
     bool Act(const HandlerEntry (&table)[N]);
@@ -180,9 +255,20 @@ private:
     bool OnGConst();
     bool OnTransP();
     bool OnEndHmm();
+    bool OnStream();
+    bool OnSWeights();
+    bool OnDuration();
+    bool OnInvCovar() { return OnCovariance(false); }
+    bool OnLltCovar() { return OnCovariance(true); }
+    bool OnCovariance(bool cholesky);
+    bool OnTMix();
+    bool ReadTiedWeights(const std::string& base, std::uint64_t* index);
+    bool OnDProb();
 
     bool AddMixture(CHMMState* state, const char* what);
+    bool ReadCountedNumbers(const char* what, std::vector<float>* out);
     bool OnVector(bool mean);
+    bool SetEmptyVector(bool mean);
     bool ReadNumbers(float* out, int count, const char* what, int keywordLine, const char* row);
     void CountNonFinite(const float* values, int count);
     bool NextLine();
@@ -223,6 +309,13 @@ private:
     bool m_sawMacro = false;       // a macro line ("~o", "~h", ...) came before
     char m_modelName[kMaxNameText + 1] = {};
     char m_stateName[kMaxNameText + 1] = {};
+    std::int32_t m_stream = 0;     // the current state's stream (STREAM), from 1; 0 before any
+    bool m_streamFresh = false;    // a STREAM came and no component after it yet
+    std::vector<float> m_streamWeights; // the current state's SWEIGHTS
+    char m_macroKind = '\0';       // the macro whose body is read (Context::Macro)
+    std::string m_macroName;
+    CHMMModel m_holder;            // what the macro's body gave so far
+    CMacroStore& m_macros;
 
     // Current items by index, resolved on every use: a list that grows may move
     // its elements, so no pointer into it is kept across lines.
@@ -257,6 +350,13 @@ const CDefinitionReader::HandlerEntry CDefinitionReader::kModelHandlers[] = {
     {KW_BEGINHMM, &CDefinitionReader::OnBeginHmm},
     {KW_NUMSTATES, &CDefinitionReader::OnNumStates},
     {KW_ENDHMM, &CDefinitionReader::OnEndHmm},
+    {KW_STREAM, &CDefinitionReader::OnStream},
+    {KW_SWEIGHTS, &CDefinitionReader::OnSWeights},
+    {KW_INVCOVAR, &CDefinitionReader::OnInvCovar},
+    {KW_LLTCOVAR, &CDefinitionReader::OnLltCovar},
+    {KW_DURATION, &CDefinitionReader::OnDuration},
+    {KW_TMIX, &CDefinitionReader::OnTMix},
+    {KW_DPROB, &CDefinitionReader::OnDProb},
 };
 
 const CDefinitionReader::HandlerEntry CDefinitionReader::kSharedHandlers[] = {
@@ -265,6 +365,30 @@ const CDefinitionReader::HandlerEntry CDefinitionReader::kSharedHandlers[] = {
     {KW_MIXTURE, &CDefinitionReader::OnSharedMixture},
     {KW_GCONST, &CDefinitionReader::OnGConst},
     {KW_NUMMIXES, &CDefinitionReader::OnNumMixes},
+    {KW_STREAM, &CDefinitionReader::OnStream},
+    {KW_SWEIGHTS, &CDefinitionReader::OnSWeights},
+    {KW_INVCOVAR, &CDefinitionReader::OnInvCovar},
+    {KW_LLTCOVAR, &CDefinitionReader::OnLltCovar},
+    {KW_DURATION, &CDefinitionReader::OnDuration},
+    {KW_TMIX, &CDefinitionReader::OnTMix},
+    {KW_DPROB, &CDefinitionReader::OnDProb},
+};
+
+// The bodies of ~u ~v ~i ~m ~p ~t ~w ~d: read into the holder state.
+const CDefinitionReader::HandlerEntry CDefinitionReader::kMacroHandlers[] = {
+    {KW_MEAN, &CDefinitionReader::OnMean},
+    {KW_VARIANCE, &CDefinitionReader::OnVariance},
+    {KW_MIXTURE, &CDefinitionReader::OnSharedMixture},
+    {KW_GCONST, &CDefinitionReader::OnGConst},
+    {KW_NUMMIXES, &CDefinitionReader::OnNumMixes},
+    {KW_STREAM, &CDefinitionReader::OnStream},
+    {KW_SWEIGHTS, &CDefinitionReader::OnSWeights},
+    {KW_INVCOVAR, &CDefinitionReader::OnInvCovar},
+    {KW_LLTCOVAR, &CDefinitionReader::OnLltCovar},
+    {KW_DURATION, &CDefinitionReader::OnDuration},
+    {KW_TRANSP, &CDefinitionReader::OnTransP},
+    {KW_TMIX, &CDefinitionReader::OnTMix},
+    {KW_DPROB, &CDefinitionReader::OnDProb},
 };
 
 EReadResult CDefinitionReader::Run()
@@ -301,6 +425,7 @@ bool CDefinitionReader::HandleLine()
     case Context::Options: return OnOptionsLine();
     case Context::Model: return OnModelLine();
     case Context::Shared: return OnSharedLine();
+    case Context::Macro: return OnMacroLine();
     case Context::Skip: return OnSkippedLine();
     }
     return true;
@@ -313,6 +438,11 @@ bool CDefinitionReader::OnTopLevel()
         return true;
     m_sawMacro = true;
     const char kind = m_line[1];
+    if (IsKeptMacroKind(kind) && m_line[2] != '~') {
+        EndModel();
+        BeginMacro(kind);
+        return true;
+    }
     const bool known = kind == 'o' || kind == 'h' || kind == 's';
     if (!known || m_line[2] == '~') {
         // No handling for this macro: skip it up to the next "~" line.
@@ -366,27 +496,49 @@ bool CDefinitionReader::ReadOption()
         return true;
     }
     const int id = ReadTagAnyCase(m_line, &m_pos);
-    if (id == KW_NONE) {
-        ReadParmKind();
-        return true;
-    }
+    if (id == KW_NONE)
+        return ReadParmKind();
     ++m_pos; // past the closing '>'
     if (id == KW_VECSIZE)
         return OnVecSize();
-    if (id == KW_STREAMINFO) {
-        std::int32_t streams = 0;
-        if (!ReadInt(&streams, m_line, &m_pos))
-            return true;
-        std::int32_t width = 0;
-        for (std::int32_t i = 0; i < streams && ReadInt(&width, m_line, &m_pos); ++i) {
-        }
-    }
+    if (id == KW_STREAMINFO)
+        return ReadStreamInfo(false);
     return true;
 }
 
-// A tag that is no keyword: the parameter kind when it names one. The
-// position moves past the tag either way.
-void CDefinitionReader::ReadParmKind()
+// STREAMINFO's count and widths, or MSDINFO's count and flags (HTS's
+// multi-space streams), from the position on.
+bool CDefinitionReader::ReadStreamInfo(bool msd)
+{
+    const char* what = msd ? "MSDINFO" : "STREAMINFO";
+    std::int32_t streams = 0;
+    if (!ReadCount(&streams, what))
+        return false;
+    if (streams < 1 || streams > kMaxVecSize)
+        return Fail(kReadError, std::string(what) + " " + Num(streams) + " is not a number of streams");
+    CArray<std::int32_t> values;
+    values.SetSize(streams);
+    std::int64_t total = 0;
+    for (std::int32_t i = 0; i < streams; ++i) {
+        if (!ReadCount(&values[i], what))
+            return false;
+        if (values[i] < 0 || values[i] > kMaxVecSize)
+            return Fail(kReadError, std::string(what) + " value " + Num(values[i]) + " of stream " + Num(i + 1) + " is out of range");
+        total += values[i];
+    }
+    if (msd) {
+        m_set.m_streamMsd = values;
+        return true;
+    }
+    if (total > kMaxVecSize)
+        return Fail(kReadError, "STREAMINFO widths add up to " + Num(total) + ", more than the largest vector size read (" + Num(kMaxVecSize) + ")");
+    m_set.m_streamWidths = values;
+    return true;
+}
+
+// A tag that is no keyword: the parameter kind when it names one, or HTS's
+// MSDINFO. The position moves past the tag either way.
+bool CDefinitionReader::ReadParmKind()
 {
     std::string text;
     int p = m_pos + 1;
@@ -396,8 +548,11 @@ void CDefinitionReader::ReadParmKind()
             text += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     }
     m_pos = m_line[p] == '>' ? p + 1 : p;
+    if (text == "MSDINFO")
+        return ReadStreamInfo(true);
     if (IsParmKind(text))
         m_set.m_parmKind = text;
+    return true;
 }
 
 bool CDefinitionReader::LeaveAtMacroStart()
@@ -425,9 +580,9 @@ bool CDefinitionReader::OnModelLine()
     m_macroLine = false;
     if (m_line[m_pos] == '~' && m_model >= 0 && IsInModelReference(m_line + m_pos)) {
         // A reference to a macro of another kind (a shared transition
-        // matrix, say): one line; the model goes on after it.
-        m_pending = KW_NONE;
-        return true;
+        // matrix, a mean vector, a component ...): one line; the model goes
+        // on after it.
+        return OnReference();
     }
     if (LeaveAtMacroStart())
         return true;
@@ -441,12 +596,17 @@ bool CDefinitionReader::OnModelLine()
 bool CDefinitionReader::OnSharedLine()
 {
     m_macroLine = false;
+    if (m_line[m_pos] == '~' && m_stateKind == StateKind::Shared && m_line[m_pos + 1] != '~'
+        && ReferenceExpected(m_line[m_pos + 1]))
+        return OnReference();
     if (LeaveAtMacroStart())
         return true;
     if (m_stateName[0] == '\0') {
         ReadQuotedName(m_stateName, m_line, m_pos);
         if (m_stateIndex >= 0) {
             // Inside a model: a reference to a shared state.
+            if (m_set.FindSharedState(m_stateName) < 0)
+                return Undefined('s', MacroName(m_line, m_pos));
             m_set.CopySharedState(Model(), m_stateIndex, m_stateName);
             m_stateName[0] = '\0';
             m_context = Context::Model;
@@ -469,6 +629,379 @@ void CDefinitionReader::DefineSharedState()
     m_mix = -1;
     m_pendingLength = 0;
     m_declaredMixes = 0;
+    m_stream = 0;
+    m_streamFresh = false;
+    m_streamWeights.clear();
+}
+
+// A macro whose definition is kept: its name, then its body (from the rest
+// of the line on) goes into the holder.
+void CDefinitionReader::BeginMacro(char kind)
+{
+    m_context = Context::Macro;
+    m_macroKind = kind;
+    m_macroName = MacroName(m_line, 2);
+    m_holder = CHMMModel();
+    m_holder.SetNumStates(1);
+    m_stateKind = StateKind::Holder;
+    m_stateRef = 0;
+    m_stateIndex = -1;
+    m_mix = -1;
+    m_mixHasMean = false;
+    m_mixHasVariance = false;
+    m_pendingLength = 0;
+    m_declaredMixes = 0;
+    m_stream = 0;
+    m_streamFresh = false;
+    m_streamWeights.clear();
+    m_pending = KW_NONE;
+    m_pos = AfterMacroName(m_line, 2);
+    m_nextLine = false;
+    m_macroLine = true;
+}
+
+bool CDefinitionReader::OnMacroLine()
+{
+    m_macroLine = false;
+    if (m_line[m_pos] == '~') {
+        // A component or stream pdf may refer to other macros; anything
+        // else that starts with "~" is the next macro.
+        if (m_line[m_pos + 1] != '~' && (m_macroKind == 'm' || m_macroKind == 'p')
+            && ReferenceExpected(m_line[m_pos + 1]))
+            return OnReference();
+        if (!FinishMacro())
+            return false;
+        return LeaveAtMacroStart();
+    }
+    if (m_pending == KW_NONE)
+        m_pending = ReadTagAnyCase(m_line, &m_pos);
+    return Act(kMacroHandlers);
+}
+
+// Keeps the macro whose body was read; false when the body lacks what its
+// kind needs.
+bool CDefinitionReader::FinishMacro()
+{
+    const char kind = m_macroKind;
+    if (kind == '\0')
+        return true;
+    const std::string what = std::string("macro ~") + kind + " \"" + m_macroName + '"';
+    const CHMMState& state = m_holder.m_states[0];
+    const CMix* mix = state.m_mixes.IsEmpty() ? nullptr : &state.m_mixes[0];
+    const bool hasMean = mix != nullptr && m_mixHasMean;
+    const bool hasVariance = mix != nullptr && m_mixHasVariance;
+    m_macroKind = '\0';
+    m_stateKind = StateKind::None;
+    m_mix = -1;
+    switch (kind) {
+    case 'u':
+        if (!hasMean)
+            return Fail(kReadError, what + " holds no MEAN");
+        m_macros.SetVector('u', m_macroName, std::vector<float>(mix->m_mean.begin(), mix->m_mean.end()));
+        break;
+    case 'v':
+    case 'i':
+    case 'c':
+        if (!hasVariance)
+            return Fail(kReadError, what + (kind == 'v' ? " holds no VARIANCE" : kind == 'i' ? " holds no INVCOVAR" : " holds no LLTCOVAR"));
+        m_macros.SetVector(kind, m_macroName, std::vector<float>(mix->m_variance.begin(), mix->m_variance.end()));
+        break;
+    case 'm':
+        if (!hasMean || !hasVariance)
+            return Fail(kReadError, what + (hasMean ? " holds no VARIANCE" : " holds no MEAN"));
+        m_macros.SetMix(m_macroName, *mix, state.m_fullCovariance);
+        break;
+    case 'p': {
+        if (state.m_mixes.IsEmpty() || !hasMean || !hasVariance)
+            return Fail(kReadError, what + " holds no complete component");
+        CStreamPdf pdf;
+        pdf.m_mixes = state.m_mixes;
+        pdf.m_fullCovariance = state.m_fullCovariance;
+        m_macros.SetPdf(m_macroName, std::move(pdf));
+        break;
+    }
+    case 't':
+        if (m_holder.m_transP.IsEmpty())
+            return Fail(kReadError, what + " holds no TRANSP");
+        m_macros.SetMatrix(m_macroName, m_holder.m_transP);
+        break;
+    case 'w':
+        if (m_streamWeights.empty())
+            return Fail(kReadError, what + " holds no SWEIGHTS");
+        m_macros.SetVector('w', m_macroName, m_streamWeights);
+        break;
+    default: // 'd': a duration is not drawn; it is kept so that references resolve
+        m_macros.SetVector(kind, m_macroName, {});
+        break;
+    }
+    m_holder = CHMMModel();
+    return true;
+}
+
+// Whether a "~k" line inside a shared state's or a macro's body refers to a
+// macro (rather than starting the next one): it does where the body still
+// lacks what such a macro gives.
+bool CDefinitionReader::ReferenceExpected(char kind)
+{
+    const CHMMState* state = State();
+    if (state == nullptr)
+        return false;
+    const bool fresh = state->m_mixes.IsEmpty();
+    const bool hasMix = Mix() != nullptr;
+    switch (kind) {
+    case 'u': return fresh || m_streamFresh || (hasMix && !m_mixHasMean);
+    case 'v':
+    case 'i':
+    case 'c': return hasMix && m_mixHasMean && !m_mixHasVariance;
+    case 'm': return fresh || m_streamFresh || (hasMix && !m_mixHasMean && !m_mixHasVariance);
+    case 'p': return fresh || m_streamFresh;
+    case 'w': return fresh && m_stateKind == StateKind::Shared && m_streamWeights.empty();
+    case 'd': return !fresh && hasMix && m_mixHasMean && m_mixHasVariance && m_stateKind == StateKind::Shared;
+    default: return false;
+    }
+}
+
+// A "~k" reference at the position: the macro it names takes its place.
+bool CDefinitionReader::OnReference()
+{
+    const char kind = m_line[m_pos + 1];
+    const std::string name = MacroName(m_line, m_pos + 2);
+    m_pending = KW_NONE;
+    switch (kind) {
+    case 'u':
+    case 'v':
+    case 'i':
+    case 'c':
+    case 'w':
+    case 'd':
+        return UseVectorMacro(kind, name);
+    case 'm':
+        return UseMixMacro(name);
+    case 'p':
+        return UsePdfMacro(name);
+    case 't': {
+        const CArray<CArray<float>>* matrix = m_macros.FindMatrix(name);
+        if (matrix == nullptr)
+            return Undefined('t', name);
+        if (m_context == Context::Model && Model() != nullptr) {
+            std::uint64_t cells = 0;
+            for (const CArray<float>& row : *matrix)
+                cells += static_cast<std::uint64_t>(row.GetSize());
+            if (!Spend(cells, "~t"))
+                return false;
+            Model()->m_transP = *matrix;
+        }
+        return true;
+    }
+    default:
+        return true; // kinds that are not drawn (~x, ~c, ~r ...): passed over
+    }
+}
+
+bool CDefinitionReader::Undefined(char kind, const std::string& name)
+{
+    return Fail(kReadError, std::string("macro ~") + kind + " \"" + name + "\" is not defined");
+}
+
+bool CDefinitionReader::UseVectorMacro(char kind, const std::string& name)
+{
+    const std::vector<float>* values = m_macros.FindVector(kind, name);
+    if (values == nullptr)
+        return Undefined(kind, name);
+    const auto n = static_cast<std::int32_t>(values->size());
+    if (kind == 'w') {
+        m_streamWeights = *values;
+        if (CHMMState* state = State())
+            for (CStreamPart& part : state->m_streams)
+                if (part.m_stream - 1 < static_cast<int>(m_streamWeights.size()))
+                    part.m_weight = m_streamWeights[static_cast<std::size_t>(part.m_stream - 1)];
+        return true;
+    }
+    if (kind == 'd')
+        return true;
+    if (kind == 'u') {
+        if (!CheckLength(n, "MEAN"))
+            return false;
+        CMix* mix = CurrentOrNewMix(n, "~u");
+        if (mix == nullptr)
+            return false;
+        if (!Spend(static_cast<std::uint64_t>(n), "~u"))
+            return false;
+        Mix()->SetMean(n, values->data());
+        m_mixHasMean = true;
+        return true;
+    }
+    const char* what = kind == 'v' ? "VARIANCE" : kind == 'i' ? "INVCOVAR" : "LLTCOVAR";
+    if (Mix() == nullptr)
+        return NoComponent(what);
+    if (!CheckLength(n, what) || !Spend(static_cast<std::uint64_t>(n), what))
+        return false;
+    Mix()->SetVariance(n, values->data());
+    m_mixHasVariance = true;
+    if (kind != 'v')
+        State()->m_fullCovariance = true;
+    return true;
+}
+
+// The current component when it has no mean yet, else a new one of width
+// (its weight 1) appended to the current state; nullptr after a failure.
+CMix* CDefinitionReader::CurrentOrNewMix(int width, const char* what)
+{
+    CMix* mix = Mix();
+    if (mix != nullptr && !m_mixHasMean)
+        return mix;
+    CHMMState* state = State();
+    if (state == nullptr) {
+        Fail(kReadError, std::string(what) + " with no current state: expected <STATE> before it");
+        return nullptr;
+    }
+    if (!Spend(2 * static_cast<std::uint64_t>(std::max(width, 0)), what))
+        return nullptr;
+    m_mix = state->AddMix(width);
+    m_mixHasMean = false;
+    m_mixHasVariance = false;
+    if (!NoteMixAdded())
+        return nullptr;
+    return Mix();
+}
+
+bool CDefinitionReader::UseMixMacro(const std::string& name)
+{
+    bool full = false;
+    const CMix* macro = m_macros.FindMix(name, &full);
+    if (macro == nullptr)
+        return Undefined('m', name);
+    if (!CheckLength(macro->m_mean.GetSize(), "MEAN"))
+        return false;
+    CHMMState* state = State();
+    if (state == nullptr)
+        return Fail(kReadError, "~m with no current state: expected <STATE> before it");
+    const std::uint64_t floats = static_cast<std::uint64_t>(macro->m_mean.GetSize()) + static_cast<std::uint64_t>(macro->m_variance.GetSize());
+    CMix* current = Mix();
+    if (current != nullptr && !m_mixHasMean && !m_mixHasVariance) {
+        // After "<MIXTURE> k w": the component takes the macro's vectors and keeps its weight.
+        const float weight = current->m_weight;
+        *current = *macro;
+        current->m_weight = weight;
+    } else {
+        if (!Spend(floats, "~m"))
+            return false;
+        m_mix = state->m_mixes.Add(*macro);
+        if (!NoteMixAdded())
+            return false;
+    }
+    m_mixHasMean = true;
+    m_mixHasVariance = true;
+    State()->m_fullCovariance = State()->m_fullCovariance || full;
+    return true;
+}
+
+bool CDefinitionReader::UsePdfMacro(const std::string& name)
+{
+    const CStreamPdf* pdf = m_macros.FindPdf(name);
+    if (pdf == nullptr)
+        return Undefined('p', name);
+    if (State() == nullptr)
+        return Fail(kReadError, "~p with no current state: expected <STATE> before it");
+    for (const CMix& mix : pdf->m_mixes) {
+        if (!CheckLength(mix.m_mean.GetSize(), "MEAN"))
+            return false;
+        if (!Spend(static_cast<std::uint64_t>(mix.m_mean.GetSize()) + static_cast<std::uint64_t>(mix.m_variance.GetSize()), "~p"))
+            return false;
+        m_mix = State()->m_mixes.Add(mix);
+        if (!NoteMixAdded())
+            return false;
+    }
+    m_mixHasMean = true;
+    m_mixHasVariance = true;
+    State()->m_fullCovariance = State()->m_fullCovariance || pdf->m_fullCovariance;
+    return true;
+}
+
+// The vector length a component of the current stream has: its stream's
+// width in a multi-stream set, else the vector size.
+std::int32_t CDefinitionReader::ExpectedWidth() const
+{
+    if (!MultiStream() || m_stateKind == StateKind::Holder)
+        return m_vecSize;
+    const int s = std::clamp(m_stream, 1, m_set.m_streamWidths.GetSize());
+    return m_set.m_streamWidths[s - 1];
+}
+
+// A MEAN, VARIANCE or INVCOVAR of length n where the reader stands: the
+// vector size, or in a multi-stream set the width of the current stream (0
+// too for a multi-space stream's zero-dimensional space). A macro's body
+// may hold any stream's width (any length before a vector size is known);
+// the reference checks it where it is used.
+bool CDefinitionReader::CheckLength(std::int32_t n, const char* what)
+{
+    if (!MultiStream() && m_stateKind == StateKind::Holder && m_vecSize == 0) {
+        // A macro before any VECSIZE (a variance floor file of its own, say):
+        // its length is checked where it is used.
+    } else if (!MultiStream()) {
+        if (n != m_vecSize && m_vecSize == 0) {
+            m_missedVecSize = true;
+            return Fail(kReadBadLength, "no VECSIZE before the first model: the header may be in the macros file beside it");
+        }
+        if (n != m_vecSize)
+            return Fail(kReadBadLength, std::string(what) + " length " + Num(n) + " differs from the vector size " + Num(m_vecSize));
+    } else {
+        const CArray<std::int32_t>& widths = m_set.m_streamWidths;
+        const CArray<std::int32_t>& msd = m_set.m_streamMsd;
+        std::int64_t total = 0;
+        for (const std::int32_t w : widths)
+            total += w;
+        if (total != m_vecSize)
+            return Fail(kReadBadLength, "STREAMINFO widths add up to " + Num(total) + ", not the vector size " + Num(m_vecSize));
+        bool fits = false;
+        if (m_stateKind == StateKind::Holder) {
+            fits = n == m_vecSize;
+            for (int s = 0; s < widths.GetSize(); ++s)
+                fits = fits || n == widths[s] || (n == 0 && s < msd.GetSize() && msd[s] != 0);
+            if (!fits)
+                return Fail(kReadBadLength, std::string(what) + " length " + Num(n) + " fits no stream of the set");
+        } else {
+            const int s = std::clamp(m_stream, 1, widths.GetSize());
+            fits = n == widths[s - 1] || (n == 0 && s - 1 < msd.GetSize() && msd[s - 1] != 0);
+            if (!fits)
+                return Fail(kReadBadLength, std::string(what) + " length " + Num(n) + " differs from the width " + Num(widths[s - 1])
+                                                + " of stream " + Num(s));
+        }
+    }
+    const CMix* mix = Mix();
+    if (std::strcmp(what, "MEAN") != 0 && mix != nullptr && m_mixHasMean && mix->m_mean.GetSize() != n)
+        return Fail(kReadBadLength, std::string(what) + " length " + Num(n) + " differs from its MEAN's length " + Num(mix->m_mean.GetSize()));
+    return Fits(n, what);
+}
+
+// After a component was appended to the current state: in a multi-stream
+// set it joins the current stream's part of the state.
+bool CDefinitionReader::NoteMixAdded()
+{
+    m_streamFresh = false;
+    CHMMState* state = State();
+    if (!MultiStream() || m_stateKind == StateKind::Holder || state == nullptr)
+        return true;
+    const int s = std::clamp(m_stream, 1, m_set.m_streamWidths.GetSize());
+    const int count = state->m_mixes.GetSize();
+    if (state->m_streams.IsEmpty() || state->m_streams[state->m_streams.GetSize() - 1].m_stream != s) {
+        if (!state->m_streams.IsEmpty() && state->m_streams[state->m_streams.GetSize() - 1].m_stream > s)
+            return Fail(kReadError, "STREAM " + Num(s) + " in " + Where() + " comes after stream "
+                                        + Num(state->m_streams[state->m_streams.GetSize() - 1].m_stream));
+        CStreamPart part;
+        part.m_stream = s;
+        for (int i = 0; i < s - 1; ++i)
+            part.m_firstDim += m_set.m_streamWidths[i];
+        part.m_width = m_set.m_streamWidths[s - 1];
+        part.m_firstMix = count - 1;
+        part.m_msd = s - 1 < m_set.m_streamMsd.GetSize() && m_set.m_streamMsd[s - 1] != 0;
+        if (s - 1 < static_cast<int>(m_streamWeights.size()))
+            part.m_weight = m_streamWeights[static_cast<std::size_t>(s - 1)];
+        state->m_streams.Add(part);
+    }
+    CStreamPart& last = state->m_streams[state->m_streams.GetSize() - 1];
+    last.m_mixCount = count - last.m_firstMix;
+    return true;
 }
 
 template <std::size_t N>
@@ -547,15 +1080,22 @@ bool CDefinitionReader::OnState()
     m_stateRef = m_stateIndex;
     m_mix = -1;
     m_declaredMixes = 0;
+    m_stream = 0;
+    m_streamFresh = false;
+    m_streamWeights.clear();
     return true;
 }
 
+// One count per stream; the state's components are their sum.
 bool CDefinitionReader::OnNumMixes()
 {
     std::int32_t n = 0;
     if (!ReadCount(&n, "NUMMIXES"))
         return false;
-    m_declaredMixes = n;
+    std::int64_t total = n;
+    for (int s = 1; s < m_set.m_streamWidths.GetSize() && ReadInt(&n, m_line, &m_pos); ++s)
+        total += n;
+    m_declaredMixes = static_cast<std::int32_t>(std::clamp<std::int64_t>(total, 0, std::numeric_limits<std::int32_t>::max()));
     return true;
 }
 
@@ -592,11 +1132,15 @@ bool CDefinitionReader::OnSharedMixture()
 // Appends a component to state, makes it current and reads its weight.
 bool CDefinitionReader::AddMixture(CHMMState* state, const char* what)
 {
-    if (!Spend(2 * static_cast<std::uint64_t>(m_vecSize), what))
+    const std::int32_t width = ExpectedWidth();
+    if (!Spend(2 * static_cast<std::uint64_t>(width), what))
         return false;
-    m_mix = state->AddMix(m_vecSize);
+    m_mix = state->AddMix(width);
     m_mixHasMean = false;
     m_mixHasVariance = false;
+    if (!NoteMixAdded())
+        return false;
+    state = State();
     float& weight = state->m_mixes[m_mix].m_weight;
     if (!ReadReal(&weight, m_line, &m_pos))
         return Fail(kReadBadWeight, "MIXTURE weight cannot be read: expected a number, found " + Found(m_line, m_pos));
@@ -611,14 +1155,10 @@ bool CDefinitionReader::OnVector(bool mean)
         std::int32_t n = 0;
         if (!ReadCount(&n, what))
             return false;
-        if (n != m_vecSize && m_vecSize == 0) {
-            m_missedVecSize = true;
-            return Fail(kReadBadLength, "no VECSIZE before the first model: the header may be in the macros file beside it");
-        }
-        if (n != m_vecSize)
-            return Fail(kReadBadLength, std::string(what) + " length " + Num(n) + " differs from the vector size " + Num(m_vecSize));
-        if (!Fits(n, what))
+        if (!CheckLength(n, what))
             return false;
+        if (n == 0)
+            return SetEmptyVector(mean);
         m_pendingLength = n;
         m_pendingLine = m_in.LineNumber();
         m_keepPending = true; // the vector comes on the next line
@@ -627,16 +1167,18 @@ bool CDefinitionReader::OnVector(bool mean)
     CMix* mix = Mix();
     if (mix == nullptr) {
         CHMMState* state = State();
-        if (!mean)
+        if (!mean && m_stateKind != StateKind::Holder)
             return NoComponent("VARIANCE");
         if (state == nullptr)
             return Fail(kReadError, "MEAN with no current state: expected <STATE> before it");
-        if (!Spend(2 * static_cast<std::uint64_t>(m_vecSize), what))
+        if (!Spend(2 * static_cast<std::uint64_t>(m_pendingLength), what))
             return false;
-        m_mix = state->AddMix(m_vecSize);
+        m_mix = state->AddMix(m_pendingLength);
         m_mixHasMean = false;
         m_mixHasVariance = false;
-        mix = state->GetMix(m_mix);
+        if (!NoteMixAdded())
+            return false;
+        mix = Mix();
     }
     std::vector<float>& scratch = mean ? m_meanScratch : m_varianceScratch;
     const auto needed = static_cast<std::size_t>(std::max(m_pendingLength, m_vecSize));
@@ -648,10 +1190,32 @@ bool CDefinitionReader::OnVector(bool mean)
         return false;
     mix = Mix(); // the lists may have moved while the lines were read
     if (mean) {
-        mix->SetMean(m_vecSize, scratch.data());
+        mix->SetMean(length, scratch.data());
         m_mixHasMean = true;
     } else {
-        mix->SetVariance(m_vecSize, scratch.data());
+        mix->SetVariance(length, scratch.data());
+        m_mixHasVariance = true;
+    }
+    return true;
+}
+
+// A MEAN or VARIANCE of length 0: a multi-space stream's zero-dimensional
+// space (or a ~u or ~v macro of one).
+bool CDefinitionReader::SetEmptyVector(bool mean)
+{
+    CMix* mix = Mix();
+    if (mix == nullptr || (mean && m_mixHasMean)) {
+        if (!mean && m_stateKind != StateKind::Holder && mix == nullptr)
+            return NoComponent("VARIANCE");
+        mix = CurrentOrNewMix(0, mean ? "MEAN" : "VARIANCE");
+        if (mix == nullptr)
+            return false;
+    }
+    if (mean) {
+        mix->SetMean(0, nullptr);
+        m_mixHasMean = true;
+    } else {
+        mix->SetVariance(0, nullptr);
         m_mixHasVariance = true;
     }
     return true;
@@ -721,6 +1285,8 @@ void CDefinitionReader::CountNonFinite(const float* values, int count)
 // "model \"jh\"", "shared state \"s2\"", or "the global options".
 std::string CDefinitionReader::Where() const
 {
+    if (m_context == Context::Macro && m_macroKind != '\0')
+        return std::string("macro ~") + m_macroKind + " \"" + m_macroName + '"';
     if (m_context == Context::Shared && m_stateName[0] != '\0' && m_stateKind == StateKind::Shared)
         return "shared state \"" + std::string(m_stateName) + '"';
     if (m_model >= 0 && m_model < m_set.m_models.GetSize())
@@ -737,6 +1303,10 @@ bool CDefinitionReader::Damaged(std::string reason)
     CHMMState* state = State();
     if (state != nullptr && m_mix >= 0 && m_mix == state->m_mixes.GetSize() - 1 && (!m_mixHasMean || !m_mixHasVariance)) {
         state->m_mixes.SetSize(m_mix);
+        if (!state->m_streams.IsEmpty()) {
+            CStreamPart& last = state->m_streams[state->m_streams.GetSize() - 1];
+            last.m_mixCount = std::max(0, m_mix - last.m_firstMix);
+        }
         m_mix = -1;
     }
     if (CHMMModel* model = Model())
@@ -790,6 +1360,11 @@ bool CDefinitionReader::NextLine()
 // short of its components, was cut.
 bool CDefinitionReader::AtFileEnd()
 {
+    if (m_context == Context::Macro) {
+        if (m_pendingLength > 0)
+            return Damaged("file ends inside " + Where() + ": " + MissingAtEnd());
+        return FinishMacro();
+    }
     if (m_context == Context::Model && Model() != nullptr)
         return Damaged("file ends inside " + Where() + ": " + MissingAtEnd());
     if (m_context == Context::Model && m_modelName[0] != '\0')
@@ -885,6 +1460,178 @@ bool CDefinitionReader::OnTransP()
     return true;
 }
 
+bool CDefinitionReader::OnStream()
+{
+    CHMMState* state = State();
+    if (state == nullptr)
+        return Fail(kReadError, "STREAM with no current state: expected <STATE> before it");
+    std::int32_t n = 0;
+    if (!ReadCount(&n, "STREAM"))
+        return false;
+    const int streams = std::max(1, m_set.m_streamWidths.GetSize());
+    if (n < 1 || n > streams)
+        return Fail(kReadError, "STREAM " + Num(n) + " in " + Where() + " outside the set's streams: expected 1 to " + Num(streams));
+    m_stream = n;
+    m_mix = -1;
+    m_streamFresh = true;
+    if (!MultiStream() || m_stateKind == StateKind::Holder)
+        return true;
+    CArray<CStreamPart>& parts = state->m_streams;
+    if (!parts.IsEmpty() && parts[parts.GetSize() - 1].m_stream == n && parts[parts.GetSize() - 1].m_mixCount == 0)
+        return true; // the stream named again (by its pdf's body) before its components
+    if (!parts.IsEmpty() && parts[parts.GetSize() - 1].m_stream >= n)
+        return Fail(kReadError, "STREAM " + Num(n) + " in " + Where() + " comes after stream " + Num(parts[parts.GetSize() - 1].m_stream));
+    CStreamPart part;
+    part.m_stream = n;
+    for (int i = 0; i < n - 1; ++i)
+        part.m_firstDim += m_set.m_streamWidths[i];
+    part.m_width = m_set.m_streamWidths[n - 1];
+    part.m_firstMix = state->m_mixes.GetSize();
+    part.m_msd = n - 1 < m_set.m_streamMsd.GetSize() && m_set.m_streamMsd[n - 1] != 0;
+    if (n - 1 < static_cast<int>(m_streamWeights.size()))
+        part.m_weight = m_streamWeights[static_cast<std::size_t>(n - 1)];
+    parts.Add(part);
+    return true;
+}
+
+// A count and that many numbers after it, on its line and the lines after.
+bool CDefinitionReader::ReadCountedNumbers(const char* what, std::vector<float>* out)
+{
+    std::int32_t n = 0;
+    if (!ReadCount(&n, what) || !Fits(n, what))
+        return false;
+    out->assign(static_cast<std::size_t>(n), 0.0f);
+    return n == 0 || ReadNumbers(out->data(), n, what, m_in.LineNumber(), nullptr);
+}
+
+bool CDefinitionReader::OnSWeights()
+{
+    std::vector<float> weights;
+    if (!ReadCountedNumbers("SWEIGHTS", &weights))
+        return false;
+    m_streamWeights = std::move(weights);
+    if (CHMMState* state = State())
+        for (CStreamPart& part : state->m_streams)
+            if (part.m_stream - 1 < static_cast<int>(m_streamWeights.size()))
+                part.m_weight = m_streamWeights[static_cast<std::size_t>(part.m_stream - 1)];
+    return true;
+}
+
+// A state's or model's duration parameters: read over, not drawn.
+bool CDefinitionReader::OnDuration()
+{
+    std::vector<float> values;
+    return ReadCountedNumbers("DURATION", &values);
+}
+
+// A full covariance, as its inverse (INVCOVAR: the upper triangle row by
+// row) or the inverse's Cholesky factor (LLTCOVAR): the component keeps the
+// covariance's diagonal, the marginal variances.
+bool CDefinitionReader::OnCovariance(bool cholesky)
+{
+    const char* what = cholesky ? "LLTCOVAR" : "INVCOVAR";
+    std::int32_t n = 0;
+    if (!ReadCount(&n, what) || !CheckLength(n, what))
+        return false;
+    const std::uint64_t cells = static_cast<std::uint64_t>(n) * (static_cast<std::uint64_t>(n) + 1) / 2;
+    if (!Fits(static_cast<std::int64_t>(cells), what))
+        return false;
+    if (Mix() == nullptr) {
+        if (m_stateKind != StateKind::Holder)
+            return NoComponent(what);
+        if (CurrentOrNewMix(n, what) == nullptr)
+            return false;
+        m_mixHasMean = false;
+    }
+    const int keywordLine = m_in.LineNumber();
+    std::vector<float> triangle(static_cast<std::size_t>(cells));
+    if (cells > 0 && !ReadNumbers(triangle.data(), static_cast<int>(cells), what, keywordLine, nullptr))
+        return false;
+    std::vector<float> variances(static_cast<std::size_t>(n));
+    const bool ok = cholesky ? MarginalVariancesFromCholesky(triangle.data(), n, variances.data())
+                             : MarginalVariancesFromInverse(triangle.data(), n, variances.data());
+    if (!ok)
+        return Damaged(std::string(what) + " at line " + Num(keywordLine) + " in " + Where()
+                       + (cholesky ? " has a singular factor" : " is singular or not positive definite"));
+    Mix()->SetVariance(n, variances.data());
+    m_mixHasVariance = true;
+    State()->m_fullCovariance = true;
+    return true;
+}
+
+// "<TMIX> base w1 w2*3 ...": the state's components are the codebook's
+// ~m macros base1, base2 ... with these weights (HTK's run-length "w*n"
+// repeats a weight n times); components of weight 0 are left out.
+bool CDefinitionReader::OnTMix()
+{
+    CHMMState* state = State();
+    if (state == nullptr)
+        return Fail(kReadError, "TMIX with no current state: expected <STATE> before it");
+    if (m_line[m_pos] == '>')
+        ++m_pos; // past the keyword's closing '>'
+    const std::string base = MacroName(m_line, m_pos);
+    if (base.empty())
+        return Fail(kReadError, "TMIX in " + Where() + " names no codebook: expected its base name");
+    m_pos = AfterMacroName(m_line, m_pos);
+    std::uint64_t index = 0;
+    for (;;) {
+        if (!ReadTiedWeights(base, &index))
+            return false;
+        // The weights may go on over the lines after, each starting with a number.
+        if (!NextLine())
+            return true;  // the end of the file: the model's end is missing, AtFileEnd says so
+        m_pos = 0;
+        if (!CheckLineBytes(m_in.LastHadNul()))
+            return false;
+        int p = 0;
+        while (m_line[p] != '\0' && static_cast<unsigned char>(m_line[p]) <= ' ')
+            ++p;
+        float probe = 0.0f;
+        int q = p;
+        if (m_line[p] == '\0' || ReadRealVector(&probe, 1, m_line, &q) == 0) {
+            m_nextLine = false;  // a line of its own: handled in the model as it stands
+            return true;
+        }
+    }
+}
+
+// The TMIX weights on the line from the position on, base's components of
+// nonzero weight appended to the state; *index counts the weights so far.
+bool CDefinitionReader::ReadTiedWeights(const std::string& base, std::uint64_t* index)
+{
+    float weight = 0.0f;
+    while (ReadRealVector(&weight, 1, m_line, &m_pos) == 1) {
+        std::int32_t repeat = 1;
+        if (m_line[m_pos] == '*') {
+            ++m_pos;
+            if (!ReadInt(&repeat, m_line, &m_pos) || repeat < 1)
+                return Fail(kReadError, "TMIX weight's repeat count in " + Where() + " cannot be read: found " + Found(m_line, m_pos));
+        }
+        if (!(weight >= 0.0f) || !std::isfinite(weight))
+            return Fail(kReadBadWeight, "TMIX weight " + std::to_string(weight) + " in " + Where() + " is not a weight");
+        if (weight == 0.0f) {
+            *index += static_cast<std::uint64_t>(repeat);
+            continue;
+        }
+        for (std::int32_t r = 0; r < repeat; ++r) {
+            const std::string name = base + std::to_string(++*index);
+            if (m_macros.FindMix(name) == nullptr)
+                return Undefined('m', name);
+            m_mixHasMean = true; // the component before is complete: a new one follows
+            if (!UseMixMacro(name))
+                return false;
+            Mix()->m_weight = weight;
+        }
+    }
+    return true;
+}
+
+bool CDefinitionReader::OnDProb()
+{
+    return Fail(kReadError, "DPROB at line " + Num(m_in.LineNumber()) + " in " + Where()
+                                + ": discrete densities are not drawn, only Gaussian mixtures are");
+}
+
 bool CDefinitionReader::OnEndHmm()
 {
     EndModel();
@@ -945,11 +1692,15 @@ bool CDefinitionReader::Fail(EReadResult code, std::string reason)
 
 CHMMModel* CDefinitionReader::Model()
 {
+    if (m_context == Context::Macro)
+        return &m_holder;
     return m_model >= 0 && m_model < m_set.m_models.GetSize() ? &m_set.m_models[m_model] : nullptr;
 }
 
 CHMMState* CDefinitionReader::State()
 {
+    if (m_stateKind == StateKind::Holder)
+        return m_holder.GetState(0);
     if (m_stateKind == StateKind::Shared)
         return m_stateRef >= 0 && m_stateRef < m_set.m_sharedStates.GetSize() ? &m_set.m_sharedStates[m_stateRef] : nullptr;
     CHMMModel* model = m_stateKind == StateKind::Model ? Model() : nullptr;

@@ -139,6 +139,38 @@ int CHMMState::AddMix(int size, const float* mean, const float* variance)
     return m_mixes.Add(std::move(mix));
 }
 
+CDimMixes CHMMState::MixesAt(int dim) const
+{
+    if (m_streams.IsEmpty())
+        return CDimMixes{0, m_mixes.GetSize(), dim};
+    for (const CStreamPart& part : m_streams) {
+        if (dim >= part.m_firstDim && dim - part.m_firstDim < part.m_width)
+            return CDimMixes{part.m_firstMix, part.m_firstMix + part.m_mixCount, dim - part.m_firstDim};
+    }
+    return CDimMixes{};
+}
+
+int CHMMState::MixIndexAt(int k, int dim) const
+{
+    const CMix* mix = GetMix(k);
+    if (mix == nullptr)
+        return -1;
+    const CDimMixes span = MixesAt(dim);
+    if (k < span.m_begin || k >= span.m_end || span.m_index < 0 || span.m_index >= mix->m_mean.GetSize()
+        || span.m_index >= mix->m_variance.GetSize())
+        return -1;
+    return span.m_index;
+}
+
+const CStreamPart* CHMMState::StreamOfMix(int k) const
+{
+    for (const CStreamPart& part : m_streams) {
+        if (k >= part.m_firstMix && k < part.m_firstMix + part.m_mixCount)
+            return &part;
+    }
+    return nullptr;
+}
+
 int CHMMModel::SetNumStates(int n)
 {
     m_states.SetSize(n);
@@ -212,6 +244,9 @@ void CHMMModelSet::RemoveAll()
     m_sharedStates.RemoveAll();
     m_sharedStateNames.RemoveAll();
     m_varFloor.RemoveAll();
+    m_streamWidths.RemoveAll();
+    m_streamMsd.RemoveAll();
+    m_macros.reset();
     m_sharedIndex.clear();
     m_indexedNames = 0;
 }
@@ -228,8 +263,10 @@ bool CHMMModelSet::CopySharedState(CHMMModel* model, int stateIndex, const char*
     const bool sameSizes = std::all_of(from.m_mixes.begin(), from.m_mixes.end(), [](const CMix& mix) {
         return mix.m_variance.GetSize() == mix.m_mean.GetSize();
     });
-    if (target->m_mixes.IsEmpty() && sameSizes) {
+    target->m_fullCovariance = target->m_fullCovariance || from.m_fullCovariance;
+    if (target->m_mixes.IsEmpty() && (sameSizes || !from.m_streams.IsEmpty())) {
         target->m_mixes.ShareFrom(from.m_mixes);
+        target->m_streams = from.m_streams;
         return true;
     }
     for (const CMix& mix : from.m_mixes) {

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <unordered_map>
 
+class CMacroStore;
+
 // One vector of a component (its mean or its variance): checked access to
 // floats that the component owns, with the element interface of CArray. The
 // size changes only through the component (SetMean, SetVariance), as both
@@ -141,6 +143,31 @@ private:
     std::shared_ptr<CArray<CMix>> m_mixes;
 };
 
+// One stream of a state of a multi-stream set: its components are the
+// state's m_mixes[m_firstMix, m_firstMix + m_mixCount), whose vectors hold
+// the stream's dimensions of the set's vector from m_firstDim on (m_width of
+// them), or none at all for the zero-dimensional space of a multi-space
+// stream.
+struct CStreamPart {
+    std::int32_t m_stream = 1;       // stream number as in the file, from 1
+    std::int32_t m_firstDim = 0;
+    std::int32_t m_width = 0;
+    std::int32_t m_firstMix = 0;
+    std::int32_t m_mixCount = 0;
+    float m_weight = 1.0f;           // the stream weight (SWEIGHTS); 1 when none is given
+    bool m_msd = false;              // a multi-space stream (MSDINFO)
+};
+
+// The components that speak about one dimension: m_mixes[m_begin, m_end),
+// the dimension at m_index of their vectors. A component whose vectors are
+// not longer than m_index (a multi-space stream's zero-dimensional space)
+// holds nothing there.
+struct CDimMixes {
+    int m_begin = 0;
+    int m_end = 0;
+    int m_index = 0;
+};
+
 // One emitting state: its components in file order.
 class CHMMState {
 public:
@@ -157,8 +184,24 @@ public:
     // Appends a component with mean and variance of size (0.0-filled, then
     // copied where given); returns its index.
     int AddMix(int size, const float* mean = nullptr, const float* variance = nullptr);
+    // The components of dim's stream and where dim lies in their vectors:
+    // every component at dim for a state of one stream; none (an empty
+    // range) for a dim outside every stream.
+    CDimMixes MixesAt(int dim) const;
+    // Index of dim in component k's vectors when k holds a value for dim,
+    // else -1.
+    int MixIndexAt(int k, int dim) const;
+    // The stream part holding component k, or nullptr for a state of one stream.
+    const CStreamPart* StreamOfMix(int k) const;
 
     CMixArray m_mixes;
+    // One entry per stream in a multi-stream set, in stream order; empty
+    // for a set of one stream (every component then holds the whole vector).
+    CArray<CStreamPart> m_streams;
+    // Its components came with full covariance matrices (INVCOVAR,
+    // LLTCOVAR); their variances are the matrices' diagonals, the marginal
+    // variances.
+    bool m_fullCovariance = false;
     // In a Kaldi model, the pdf whose mixture the state shows and the HMM
     // state of the phone's topology it stands under (from 0); -1 elsewhere.
     std::int32_t m_pdf = -1;
@@ -258,6 +301,13 @@ public:
     // The variance floor (the ~v "varFloorN" vectors, streams in order; see
     // ReadVarFloors); empty when no file read gave one.
     CArray<float> m_varFloor;
+    // STREAMINFO's widths and MSDINFO's flags, one per stream; empty when
+    // the options name no streams (one stream of the whole vector).
+    CArray<std::int32_t> m_streamWidths;
+    CArray<std::int32_t> m_streamMsd;
+    // The macros the files read so far define (~u ~v ~i ~c ~m ~p ~t ~w ~d), so
+    // that a definition file can use those of a macros file read before.
+    std::shared_ptr<CMacroStore> m_macros;
 
 private:
     struct NameHash {

@@ -118,6 +118,50 @@ void DrawGroupLabels(const CHMMLook& look, CDC* dc, int top, int gridSize, int r
     dc->SelectFont(kept);
 }
 
+// In a set of several streams: the stream's number in the margin left of
+// each group's images, and beside each state's image of a multi-space
+// stream the weight of its zero-dimensional space (the components that have
+// no dimensions, which no strip can show).
+void DrawStreamLabels(const CHMMLook& look, const CHMMModel& model, const CPageLayout& layout, CDC* dc,
+                      int group, const CDimGroup& dims, int gridSize)
+{
+    const int stream = StreamOfDim(look.m_modelSet, dims.m_first);
+    if (stream < 1)
+        return;
+    const long long top = layout.ImageTop(group);
+    if (top > 0x7fff0000)
+        return;
+    const QFont kept = dc->SelectFont(LabelFont(dc->GetCurrentFont()));
+    const int h = dc->GetTextExtent("0").cy;
+    if (gridSize >= 6 * h) {
+        const std::string label = "stream " + std::to_string(stream);
+        const std::string text = dc->GetTextExtent(label).cx < layout.m_labelWidth ? label : "s" + std::to_string(stream);
+        RightAligned(dc, layout.m_labelWidth, static_cast<int>(top) + (gridSize - h) / 2, text);
+    }
+    for (int st = 0; st < layout.m_states && st < model.m_states.GetSize(); ++st) {
+        const CHMMState& state = model.m_states[st];
+        for (const CStreamPart& part : state.m_streams) {
+            if (part.m_stream != stream || !part.m_msd)
+                continue;
+            double zeroSpace = 0.0;
+            for (int k = part.m_firstMix; k < part.m_firstMix + part.m_mixCount && k < state.m_mixes.GetSize(); ++k)
+                if (state.m_mixes[k].m_mean.IsEmpty())
+                    zeroSpace += state.m_mixes[k].m_weight;
+            const long long x = layout.ImageLeft(st, group) + layout.ImageWidth(group) + kPageLegendWidth + 3;
+            const std::string number = FormatNumber("%.3f", static_cast<float>(zeroSpace));
+            const std::string text = "0-dim " + number;
+            const long long room = layout.ImageLeft(st, group) + layout.ColumnPitch() - x;
+            if (x > 0x7fff0000)
+                break;
+            if (dc->GetTextExtent(text).cx <= room)
+                dc->TextOut(static_cast<int>(x), static_cast<int>(top) + (gridSize - h) / 2, text);
+            else if (dc->GetTextExtent(number).cx <= room)
+                dc->TextOut(static_cast<int>(x), static_cast<int>(top) + (gridSize - h) / 2, number);
+        }
+    }
+    dc->SelectFont(kept);
+}
+
 // Width in pixels as the painter sees it: whole pixels of a padded row.
 int SurfaceWidth(const CDIBSurface* surface)
 {
@@ -356,6 +400,8 @@ void DrawModelPage(CHMMLook& look, const CPageSettings& settings, CHmmProbPainte
                 DrawGroupLabels(look, dc, static_cast<int>(std::min<long long>(layout.ImageTop(gi), 0x7fffffff)),
                                 gridSize, gridSize + kPageGroupGap + layout.m_bandHeight, group.m_first,
                                 group.m_first + group.m_count - 1, layout.m_labelWidth);
+            if (group.m_count > 0 && settings.m_annotations)
+                DrawStreamLabels(look, *model, layout, dc, gi, group, gridSize);
         }
         if (lookA != nullptr)
             DrawDifferenceKey(dc, layout, largest, *difference, placement.m_scroll.y + placement.m_visible.top,

@@ -24,6 +24,8 @@ void UsePageModel(CHMMLook& page, const CHMMLook& source, int index)
     page.m_modelSet.m_vecSize = source.m_modelSet.m_vecSize;
     page.m_modelSet.m_parmKind = source.m_modelSet.m_parmKind;
     page.m_modelSet.m_varFloor = source.m_modelSet.m_varFloor;
+    page.m_modelSet.m_streamWidths = source.m_modelSet.m_streamWidths;
+    page.m_modelSet.m_streamMsd = source.m_modelSet.m_streamMsd;
     page.TakeRanges(source);
     page.m_gridSize = source.m_gridSize;
     const bool exists = index >= 0 && index < source.m_modelSet.m_models.GetSize();

@@ -280,10 +280,11 @@ void CHmmProbPainter::VisibleCols(long long height, int* begin, int* end) const
 void CHmmProbPainter::CollectMarks(const CHMMLook* look, int state, int dim)
 {
     const bool floors = !look->m_modelSet.m_varFloor.IsEmpty();
-    for (int k = 0;; ++k) {
+    const int mixes = state >= 0 && state < look->m_meanIdxes.GetSize() ? look->m_meanIdxes[state].m_numMixes : 0;
+    for (int k = 0; k < mixes; ++k) {
         const int u = look->GetMeanIdx(state, dim, k);
         if (u < 0)
-            break;
+            continue; // a component of another stream
         InsertSorted(m_markIdxes, u);
         if (floors && MixAtFloor(*look, state, dim, k))
             InsertSorted(m_floorIdxes, u);

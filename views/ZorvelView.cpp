@@ -676,8 +676,9 @@ QString CZorvelView::ReadoutAt(CPoint point)
     const QString stateName = state != nullptr && state->m_pdf >= 0
         ? QStringLiteral("%1:pdf %2").arg(state->m_hmmState).arg(state->m_pdf)
         : QString::number(hit.state + 2);
-    QString text = QStringLiteral("State %1, dim %2%3: x = %4, density %5")
+    QString text = QStringLiteral("State %1, %2dim %3%4: x = %5, density %6")
                        .arg(stateName)
+                       .arg(r.stream > 0 ? QStringLiteral("stream %1, ").arg(r.stream) : QString())
                        .arg(hit.dim)
                        .arg(named, Number(r.value), Number(r.density));
     if (r.strongest >= 0)
@@ -693,6 +694,9 @@ QString CZorvelView::ReadoutAt(CPoint point)
         if (r.ticks > 1)
             text += QStringLiteral(" (and %1 more)").arg(r.ticks - 1);
     }
+    // A full covariance is drawn, and its variance named, by its marginal.
+    if (r.fullCovariance)
+        text += QStringLiteral("  |  full covariance: marginal density");
     // On its own range a strip's ends are not its group's: they are named.
     if (m_rangePerDimension && look->m_ranges.GetSize() >= 2 * (hit.dim + 1))
         text += QStringLiteral("  |  range %1 to %2")

@@ -119,8 +119,11 @@ TEST_F(LayoutsTest, TiedTriphonesKeepTheirOwnNamesAndSharedStates)
         const int base = m % 3;
         for (int s = 0; s < 3; ++s)
             ExpectSameState(model.m_states[s], m_set.m_sharedStates[3 * base + s], model.m_name);
-        // The shared transition matrix is referred to, not held.
-        EXPECT_EQ(model.m_transP.GetSize(), 0);
+        // The shared transition matrix referred to, "T_ax" for the first base phone.
+        ASSERT_EQ(model.m_transP.GetSize(), 5);
+        if (base == 0) {
+            EXPECT_EQ(model.m_transP[1][2], 4.009890e-01f);
+        }
     }
 }
 
@@ -131,11 +134,16 @@ struct ReferenceCase {
 
 class InModelReferenceTest : public LayoutsTest, public testing::WithParamInterface<ReferenceCase> {};
 
+// Macros of every kind a model may refer to, defined before the models.
+const std::string kMacros4 = "~t \"T_ax\"\n<TRANSP> 3\n 0 1 0\n 0 0.25 0.75\n 0 0 0\n~v \"var1\"\n<VARIANCE> 4\n"
+                             + Vec(4, 3.0) + "~u \"mean1\"\n<MEAN> 4\n" + Vec(4, 5.0) + "~m \"mix1\"\n<MEAN> 4\n"
+                             + Vec(4, 6.0) + "<VARIANCE> 4\n" + Vec(4, 7.0) + "~w \"sw\"\n<SWEIGHTS> 1\n 1.0\n";
+
 // A "~" line of a kind other than s while a model is current is one line:
 // the model goes on after it and its ENDHMM is seen.
 TEST_P(InModelReferenceTest, IsOneLineAndTheModelGoesOn)
 {
-    ASSERT_EQ(Read(kHeader4 + SmallModel("aa", 4, GetParam().line) + SmallModel("bb", 4)), 0) << m_report.reason;
+    ASSERT_EQ(Read(kHeader4 + kMacros4 + SmallModel("aa", 4, GetParam().line) + SmallModel("bb", 4)), 0) << m_report.reason;
     ASSERT_EQ(m_set.m_models.GetSize(), 2);
     EXPECT_EQ(m_set.m_models[0].m_name, "aa");
     EXPECT_EQ(m_set.m_models[1].m_name, "bb");
@@ -148,10 +156,11 @@ INSTANTIATE_TEST_SUITE_P(Kinds, InModelReferenceTest,
                                          ReferenceCase{"Variance", "~v \"var1\"\n"},
                                          ReferenceCase{"Mean", "~u \"mean1\"\n"},
                                          ReferenceCase{"Mixture", "~m \"mix1\"\n"},
-                                         ReferenceCase{"StreamWeights", "~w \"sw\"\n"}),
+                                         ReferenceCase{"StreamWeights", "~w \"sw\"\n"},
+                                         ReferenceCase{"KindNotDrawn", "~x \"xform\"\n"}),
                          [](const auto& row) { return std::string(row.param.name); });
 
-TEST_F(LayoutsTest, TopLevelTransitionMacroIsSkippedWhole)
+TEST_F(LayoutsTest, TopLevelTransitionMacroLeavesAModelsOwnMatrix)
 {
     const std::string macro = "~t \"T\"\n<TRANSP> 3\n 0 1 0\n 0 0.25 0.75\n 0 0 0\n";
     ASSERT_EQ(Read(kHeader4 + macro + SmallModel("aa", 4)), 0) << m_report.reason;

@@ -182,7 +182,7 @@ TEST_F(ReaderTest, SharedStatesAreDefinedAndCopiedByReference)
         + "~s \"s1\"\n<NUMMIXES> 2\n" + Component("<MIXTURE> 1 4.000000e-01", 1.0, 1.0)
         + Component("<MIXTURE> 2 6.000000e-01", 2.0, 2.0)
         + "~s \"s2\"\n" + Component(nullptr, 5.0, 5.0)
-        + "~h \"m\"\n<BEGINHMM>\n<NUMSTATES> 5\n<STATE> 2\n~s \"s2\"\n<STATE> 3\n~s \"s1\"\n<STATE> 4\n~s \"later\"\n"
+        + "~h \"m\"\n<BEGINHMM>\n<NUMSTATES> 5\n<STATE> 2\n~s \"s2\"\n<STATE> 3\n~s \"s1\"\n<STATE> 4\n~s \"s2\"\n"
         + kTransP5 + "<ENDHMM>\n~s \"later\"\n" + Component(nullptr, 9.0, 9.0);
     ASSERT_EQ(Read(text), 0);
     ASSERT_EQ(m_set.m_sharedStates.GetSize(), 3);
@@ -196,7 +196,8 @@ TEST_F(ReaderTest, SharedStatesAreDefinedAndCopiedByReference)
     EXPECT_EQ(model.m_states[1].m_mixes[1].m_weight, 0.6f);
     EXPECT_EQ(model.m_states[1].m_mixes[1].m_variance[38], VecValue(38, 2.0));
     EXPECT_EQ(model.m_states[1].m_mixes[1].m_gconst, 81.23456f);
-    EXPECT_EQ(model.m_states[2].m_mixes.GetSize(), 0); // defined later: not resolved
+    // Two states that refer to one shared state share its storage.
+    EXPECT_EQ(model.m_states[2].m_mixes.StorageId(), model.m_states[0].m_mixes.StorageId());
     EXPECT_EQ(model.m_transP.GetSize(), 5);
 }
 
@@ -384,13 +385,15 @@ std::string WithLine(const std::string& model, const char* after, const std::str
 
 const SkipCase kSkipCases[] = {
     // Every "~h" starts a new model name, whatever happened before.
-    {"DurationSkipsRestOfModelNextModelHasItsOwnName",
-     kHeader + WithLine(Model("aa", 1.0), "<NUMSTATES> 5\n", "<DURATION> 5\n") + Model("bb", 1.0), 2, "bb"},
-    {"SweightsLikewise", kHeader + WithLine(Model("aa", 1.0), "<BEGINHMM>\n", "<SWEIGHTS> 1\n") + Model("bb", 1.0), 2,
+    {"DurationReadOverNextModelHasItsOwnName",
+     kHeader + WithLine(Model("aa", 1.0), "<NUMSTATES> 5\n", "<DURATION> 5\n 1 2 3 4 5\n") + Model("bb", 1.0), 2, "bb"},
+    {"SweightsLikewise", kHeader + WithLine(Model("aa", 1.0), "<BEGINHMM>\n", "<SWEIGHTS> 1\n 1.0\n") + Model("bb", 1.0), 2,
      "bb"},
     {"MissingEndHmmNextModelHasItsOwnName",
      kHeader + Model("aa", 1.0).substr(0, Model("aa", 1.0).size() - 9) + Model("bb", 1.0), 2, "bb"},
-    {"UnknownMacroKindSkippedToNextMacro", kHeader + "~v \"var\"\n<MEAN> 13\n" + Vec(13, 1.0) + Model("aa", 1.0), 1, "aa"},
+    {"KindNotDrawnSkippedToNextMacro", kHeader + "~r \"tree\"\n<MEAN> 13\n" + Vec(13, 1.0) + Model("aa", 1.0), 1, "aa"},
+    {"AdaptationKindsSkippedToNextMacro",
+     kHeader + "~a \"xf\"\n<MEAN> 2\n 1 2\n~b \"b\"\n<NODE> 3\n~j \"j\"\n~x \"x\"\n<XFORM> 1 1\n 1\n" + Model("aa", 1.0), 1, "aa"},
     {"ThirdByteTildeSkipped", kHeader + "~h~ \"x\"\n<BEGINHMM>\n" + Model("aa", 1.0), 1, "aa"},
     {"TildeAloneSkipped", kHeader + "~\n<BEGINHMM>\n" + Model("aa", 1.0), 1, "aa"},
     {"BeginHmmInSharedStateSkipsMacro", kHeader + "~s \"s\"\n<BEGINHMM>\n<NUMSTATES> 5\n" + Model("aa", 1.0), 1, "aa"},

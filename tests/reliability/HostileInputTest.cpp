@@ -322,6 +322,34 @@ const HostileCase kCases[] = {
      0, false, 19, "", 1, true, false},
     {"dotdot_model_name_exported_with_all", Input::Text,
      [] { return Header(1) + Model("../../x", 1); }, 0, false, 16, "", 1, false, true},
+    // Macro references, streams, tied mixtures and full covariances.
+    {"reference_to_an_undefined_macro", Input::Text, [] { return Header(2) + ModelStart("a") + "~m \"none\"\n" + kModelEnd; },
+     -1, false, 8, "macro ~m \"none\" is not defined", 1, false, false},
+    {"tmix_runs_of_two_billion", Input::Text,
+     [] {
+         return Header(1) + "~m \"cb1\"\n<MEAN> 1\n 0\n<VARIANCE> 1\n 1\n" + ModelStart("a")
+             + "<TMIX> cb 0*2000000000 1*2000000000\n" + kModelEnd;
+     },
+     -1, false, 13, "macro ~m \"cb2000000001\" is not defined", 1, false, false},
+    {"invcovar_singular", Input::Text,
+     [] { return Header(2) + ModelStart("a") + "<MEAN> 2\n 0 0\n<INVCOVAR> 2\n 1 1\n 1\n" + kModelEnd; },
+     -6, false, 12, "is singular or not positive definite", 1, false, false},
+    {"invcovar_beyond_the_file", Input::Text,
+     [] { return "~i \"big\"\n<INVCOVAR> 60000\n 1\n" + Header(1) + Model("a", 1); },
+     -1, false, 2, "INVCOVAR 60000 is more than a file of", 0, false, false},
+    {"streams_with_zero_dimensional_spaces_exported_with_all", Input::Text,
+     [] {
+         return "~o\n<STREAMINFO> 2 2 1\n<MSDINFO> 2 0 1\n<VECSIZE> 3<USER>\n" + ModelStart("a")
+             + "<NUMMIXES> 1 2\n<STREAM> 1\n<MEAN> 2\n 0 1\n<VARIANCE> 2\n 1 1\n<STREAM> 2\n<MIXTURE> 1 0.25\n"
+               "<MEAN> 0\n<VARIANCE> 0\n<MIXTURE> 2 0.75\n<MEAN> 1\n 3\n<VARIANCE> 1\n 0\n"
+             + kModelEnd;
+     },
+     0, false, kLastLine, "", 1, false, true},
+    {"stream_component_without_a_stream_line", Input::Text,
+     [] { return "~o\n<VECSIZE> 3<USER>\n~o\n<STREAMINFO> 2 2 1\n" + ModelStart("a") + "<MEAN> 2\n 0 1\n<VARIANCE> 2\n 1 1\n" + kModelEnd; },
+     0, false, kLastLine, "", 1, false, true},
+    {"dprob_refused", Input::Text, [] { return Header(1) + ModelStart("a") + "<DPROB> 2\n 100 200\n" + kModelEnd; },
+     -1, false, 8, "DPROB at line 8", 1, false, false},
     {"path_is_a_folder", Input::Folder, NoText, -1, false, 0, "cannot open file", 0, false, false},
     {"missing_file", Input::Missing, NoText, -1, false, 0, "cannot open file", 0, false, false},
     {"path_through_a_file", Input::ThroughFile, NoText, -1, false, 0, "cannot open file", 0, false, false},

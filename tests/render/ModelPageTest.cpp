@@ -6,6 +6,7 @@
 #include "render/DIB.h"
 #include "render/ModelPage.h"
 #include "render/PageAnnotations.h"
+#include "render/PageLayout.h"
 #include "render/ProbPainter.h"
 
 #include <QFontMetrics>
@@ -424,6 +425,42 @@ TEST(ModelPageEdges, NoSurfaceDrawsNothingButTheBackground)
     settings.m_backColor = RGB(1, 2, 3);
     DrawPage(look, settings, painter, nullptr, surface.GetMemDC(), CRect{0, 0, 100, 40});
     EXPECT_EQ(Lit(surface, 0, 0, 100, 40, 0x010203), 0);
+}
+
+
+// A multi-stream set with annotations: each stream's group has its number
+// in the left margin, and a multi-space stream's images the weight of their
+// zero-dimensional space beside them; a stream of one space has none, and
+// the bare page neither.
+TEST(ModelPageStreams, StreamNumbersAndZeroDimensionalWeightsBesideTheImages)
+{
+    CHMMLook look;
+    ASSERT_EQ(look.LoadDefinitions(ZORVEL_SOURCE_DIR "/examples/layouts/streams/hmmdefs"), 0);
+    look.PrepareAnalysis();
+    for (const bool annotations : {false, true}) {
+        SCOPED_TRACE(annotations);
+        CPageSettings settings;
+        settings.m_annotations = annotations;
+        const Page page = Draw(look, settings);
+        CDIBSurface probe;
+        ASSERT_TRUE(probe.Create(1, 1, nullptr, 32));
+        const CPageLayout layout = MakePageLayout(look, settings, 256, probe.GetMemDC());
+        ASSERT_EQ(layout.m_groups, 5);
+        const int h = page.labelHeight;
+        const auto middle = [&](int group) { return static_cast<int>(layout.ImageTop(group)) + (256 - h) / 2; };
+        for (int group = 0; group < 5; ++group) {
+            SCOPED_TRACE(group);
+            const int y = middle(group);
+            EXPECT_EQ(Lit(*page.surface, 0, y, page.width, y + h, 0) > 0, annotations);
+            // Streams 2 to 4 (groups 1 to 3) are multi-space.
+            const bool multiSpace = group >= 1 && group <= 3;
+            for (int st = 0; st < 3; ++st) {
+                const int right = static_cast<int>(layout.ImageLeft(st, group)) + layout.ImageWidth(group) + kPageLegendWidth;
+                const int end = static_cast<int>(layout.ImageLeft(st, group) + layout.ColumnPitch());
+                EXPECT_EQ(Lit(*page.surface, right + 1, y, end, y + h, 0) > 0, annotations && multiSpace) << "state " << st;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -22,6 +22,12 @@ const char kDumpUsage[] =
     "A Kaldi model adds \"format\" (\"kaldi-text\" or \"kaldi-binary\") after \"vecSize\",\n"
     "\"phoneId\" per model, and \"pdf\" and \"hmmState\" per state; its shared states\n"
     "are its pdfs, \"pdf 0\", \"pdf 1\" ... (gconst is Kaldi's own GCONSTS value).\n"
+    "A set of several streams adds \"streamWidths\" and \"msd\" (1 for a multi-space\n"
+    "stream) after \"vecSize\", and per state \"streams\": [{\"stream\", \"weight\",\n"
+    "\"firstDim\", \"width\", \"msd\", \"firstMix\", \"mixCount\"}] (each component's\n"
+    "vectors are its stream's width, or empty in a multi-space stream's\n"
+    "zero-dimensional space). A state of full-covariance components adds\n"
+    "\"fullCovariance\": true; its variances are the marginal ones.\n"
     "Where the reader stopped early goes to stderr.\n";
 
 void WriteMixes(CJsonWriter& json, const CHMMState& state)
@@ -38,6 +44,39 @@ void WriteMixes(CJsonWriter& json, const CHMMState& state)
         json.FloatArray(mix.m_mean.GetData(), mix.m_mean.GetSize());
         json.Key("variance");
         json.FloatArray(mix.m_variance.GetData(), mix.m_variance.GetSize());
+        json.EndObject();
+    }
+    json.EndArray();
+}
+
+// The streams of a multi-stream state and the covariance kind: nothing for
+// a state of one stream with diagonal covariances.
+void WriteStreams(CJsonWriter& json, const CHMMState& state)
+{
+    if (state.m_fullCovariance) {
+        json.Key("fullCovariance");
+        json.Bool(true);
+    }
+    if (state.m_streams.IsEmpty())
+        return;
+    json.Key("streams");
+    json.BeginArray();
+    for (const CStreamPart& part : state.m_streams) {
+        json.BeginObject();
+        json.Key("stream");
+        json.Int(part.m_stream);
+        json.Key("weight");
+        json.Float(part.m_weight);
+        json.Key("firstDim");
+        json.Int(part.m_firstDim);
+        json.Key("width");
+        json.Int(part.m_width);
+        json.Key("msd");
+        json.Bool(part.m_msd);
+        json.Key("firstMix");
+        json.Int(part.m_firstMix);
+        json.Key("mixCount");
+        json.Int(part.m_mixCount);
         json.EndObject();
     }
     json.EndArray();
@@ -66,6 +105,7 @@ void WriteModel(CJsonWriter& json, const CHMMModel& model)
             json.Key("hmmState");
             json.Int(state.m_hmmState);
         }
+        WriteStreams(json, state);
         WriteMixes(json, state);
         json.EndObject();
     }
@@ -89,6 +129,18 @@ void WriteSet(CJsonWriter& json, const CHMMLook& look, bool exception)
         json.Int(look.m_lastLoad.result);
     json.Key("vecSize");
     json.Int(set.m_vecSize);
+    if (set.m_streamWidths.GetSize() > 1) {
+        json.Key("streamWidths");
+        json.BeginArray();
+        for (const std::int32_t width : set.m_streamWidths)
+            json.Int(width);
+        json.EndArray();
+        json.Key("msd");
+        json.BeginArray();
+        for (int s = 0; s < set.m_streamWidths.GetSize(); ++s)
+            json.Int(s < set.m_streamMsd.GetSize() ? set.m_streamMsd[s] : 0);
+        json.EndArray();
+    }
     if (!set.m_format.empty()) {
         json.Key("format");
         json.String(set.m_format);
@@ -104,6 +156,7 @@ void WriteSet(CJsonWriter& json, const CHMMLook& look, bool exception)
         json.BeginObject();
         json.Key("name");
         json.String(set.m_sharedStateNames[i]);
+        WriteStreams(json, set.m_sharedStates[i]);
         WriteMixes(json, set.m_sharedStates[i]);
         json.EndObject();
     }

@@ -27,6 +27,8 @@ const char kGridUsage[] =
     "{\"result\", \"vecSize\", \"curModel\", \"gridSize\", \"ranges\": [low, high per\n"
     "dimension], \"states\": [{\"numMixes\", \"zeroIdx\": [per dimension],\n"
     "\"meanIdx\": [entry d*K+k], \"grid\": [entry d*G+g]}]}\n"
+    "In a set of several streams a component of another stream than dimension\n"
+    "d's (or of no dimensions) has meanIdx -1 there.\n"
     "Grids that would take more values than the viewer allows are refused:\n"
     "nothing is written on stdout, the reason goes to stderr and the status is 1.\n";
 
@@ -72,8 +74,10 @@ void WriteState(CJsonWriter& json, CHMMLook& look, int s)
     json.EndArray();
     json.Key("meanIdx");
     json.BeginArray();
-    for (const std::uint16_t idx : means.m_idxes)
-        json.Int(idx);
+    // A component of another stream than the dimension's holds no mean there: -1.
+    for (int d = 0; d < vecSize; ++d)
+        for (int k = 0; k < means.m_numMixes; ++k)
+            json.Int(look.GetMeanIdx(s, d, k));
     json.EndArray();
     json.Key("grid");
     int gridSize = 0;

@@ -58,7 +58,10 @@ TEST_P(CliStatusTest, ExitsWithTheRightStatus)
     Write("small", kSmall);
     Write("mean13", "~o\n<VECSIZE> 39\n~h \"m\"\n<BEGINHMM>\n<NUMSTATES> 3\n<STATE> 2\n<MEAN> 13\n");
     Write("states1", "~h \"m\"\n<BEGINHMM>\n<NUMSTATES> 1\n");
-    Write("vfloor", "~v \"varFloor1\"\n<VARIANCE> 39\n 0.1\n");
+    std::string floor = "~v \"varFloor1\"\n<VARIANCE> 39\n";
+    for (int d = 0; d < 39; ++d)
+        floor += " 0.1";
+    Write("vfloor", floor + "\n");
     std::string args = c.args;
     for (std::size_t at = args.find('@'); at != std::string::npos; at = args.find('@'))
         args.replace(at, 1, m_dir.string());
@@ -74,6 +77,9 @@ const StatusCase kStatusCases[] = {
     {"InfoStopLine", "info @/mean13", 1, "result: -5 (vector length differs from the vector size), line 7: MEAN length 13 differs from the vector size 39", ""},
     {"InfoException", "info @/states1", 1, "result: exception (invalid argument), line 3: NUMSTATES 1 is below 2", ""},
     {"DumpExample", "dump " + kExample, 0, "{\"result\":0,\"vecSize\":39,", ""},
+    // Dimension 0 is stream 1's: the seven components of streams 2 to 5 have no mean tick there.
+    {"GridOfStreams", "grid " + kLayouts + "streams/hmmdefs --grid 4", 0,
+     "\"numMixes\":8,\"zeroIdx\":[1,1,1,1,1,1,2,0,1,2,2,2],\"meanIdx\":[2,-1,-1,-1,-1,-1,-1,-1,", ""},
     {"DumpStopLineOnStderr", "dump @/mean13", 1, "\"result\":-5", "line 7: MEAN length 13"},
     {"DumpException", "dump @/states1", 1, "\"result\":\"exception\"", "NUMSTATES 1 is below 2"},
     {"MissingFile", "info @/absent", 2, "", "cannot read"},
@@ -211,6 +217,42 @@ TEST_F(CliTest, DumpOfSmallFileHasSharedCopiesAndNonFiniteStrings)
     const QJsonObject sharedMix = root[QStringLiteral("sharedStates")][0][QStringLiteral("mixes")][0].toObject();
     EXPECT_EQ(sharedMix[QStringLiteral("gconst")].toString(), QStringLiteral("inf"));
     EXPECT_NE(run.out.find("\"mean\":[1.5,2.5,3.5]"), std::string::npos) << run.out;
+}
+
+TEST_F(CliTest, DumpOfAMultiStreamSetGivesItsStreams)
+{
+    const std::string path = kLayouts + "streams/hmmdefs";
+    CHMMModelSet set;
+    ASSERT_EQ(set.ReadDefinitions(path.c_str()), 0);
+    const CliRun run = Cli("dump " + path);
+    ASSERT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("\"vecSize\":12,\"streamWidths\":[6,1,1,1,3],\"msd\":[0,1,1,1,0],"), std::string::npos);
+    const QJsonObject root = Parse(run.out);
+    const QJsonArray models = root[QStringLiteral("models")].toArray();
+    ASSERT_EQ(models.size(), set.m_models.GetSize());
+    for (int m = 0; m < models.size(); ++m) {
+        const QJsonArray states = models[m].toObject()[QStringLiteral("states")].toArray();
+        for (int s = 0; s < states.size(); ++s) {
+            const CHMMState& ref = set.m_models[m].m_states[s];
+            ExpectMixes(states[s].toObject()[QStringLiteral("mixes")], ref);
+            const QJsonArray streams = states[s].toObject()[QStringLiteral("streams")].toArray();
+            ASSERT_EQ(streams.size(), ref.m_streams.GetSize());
+            for (int i = 0; i < streams.size(); ++i) {
+                const QJsonObject part = streams[i].toObject();
+                const CStreamPart& want = ref.m_streams[i];
+                EXPECT_EQ(part[QStringLiteral("stream")].toInt(), want.m_stream);
+                EXPECT_EQ(part[QStringLiteral("weight")].toDouble(), want.m_weight);
+                EXPECT_EQ(part[QStringLiteral("firstDim")].toInt(), want.m_firstDim);
+                EXPECT_EQ(part[QStringLiteral("width")].toInt(), want.m_width);
+                EXPECT_EQ(part[QStringLiteral("msd")].toBool(), want.m_msd);
+                EXPECT_EQ(part[QStringLiteral("firstMix")].toInt(), want.m_firstMix);
+                EXPECT_EQ(part[QStringLiteral("mixCount")].toInt(), want.m_mixCount);
+            }
+        }
+    }
+    const CliRun full = Cli("dump " + kLayouts + "fullcov/hmmdefs");
+    ASSERT_EQ(full.status, 0);
+    EXPECT_NE(full.out.find("\"states\":[{\"fullCovariance\":true,\"mixes\":"), std::string::npos);
 }
 
 TEST_F(CliTest, DumpWithInvalidUtf8NamesIsValidJson)
