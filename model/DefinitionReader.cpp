@@ -9,13 +9,16 @@
 // on their lines, several to a line. Keywords are recognised in any case.
 // Keywords act through one small handler each, found in a per-context table.
 #include "model/HMMModel.h"
+#include "model/HtkBinary.h"
 #include "model/LineReader.h"
+#include "model/ModelFileKind.h"
 #include "model/Scanner.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -964,7 +967,42 @@ CMix* CDefinitionReader::Mix()
 
 } // namespace
 
+namespace {
+
+// What a set held before a read, so that a read can be taken back.
+struct CSetSizes {
+    explicit CSetSizes(const CHMMModelSet& set)
+        : models(set.m_models.GetSize()), states(set.m_sharedStates.GetSize()),
+          names(set.m_sharedStateNames.GetSize()), vecSize(set.m_vecSize), parmKind(set.m_parmKind) {}
+    void Restore(CHMMModelSet& set) const
+    {
+        set.m_models.SetSize(models);
+        set.m_sharedStates.SetSize(states);
+        set.m_sharedStateNames.SetSize(names);
+        set.m_vecSize = vecSize;
+        set.m_parmKind = parmKind;
+    }
+    int models, states, names;
+    std::int32_t vecSize;
+    std::string parmKind;
+};
+
+} // namespace
+
 EReadResult CHMMModelSet::ReadDefinitions(const char* path, CReadReport* report)
+{
+    CReadReport local;
+    CReadReport& r = report != nullptr ? *report : local;
+    const CSetSizes before(*this);
+    const EReadResult result = ReadDefinitionsAs(path, &r, SniffModelFileAt(path) == ModelFileKind::htkBinary);
+    if (result != kReadError || r.reason != kBinaryReason)
+        return result;
+    // HTK's binary form after a text start: the whole file again, as binary.
+    before.Restore(*this);
+    return ReadDefinitionsAs(path, &r, true);
+}
+
+EReadResult CHMMModelSet::ReadDefinitionsAs(const char* path, CReadReport* report, bool binaryForm)
 {
     CReadReport local;
     CReadReport& r = report != nullptr ? *report : local;
@@ -972,8 +1010,12 @@ EReadResult CHMMModelSet::ReadDefinitions(const char* path, CReadReport* report)
     bool raise = false;
     try {
         // The reader, its scratch vectors and the file end with this block.
-        CLineReader in(path);
-        if (!in.IsOpen()) {
+        // A binary file is read whole and translated into its text form.
+        std::unique_ptr<CHtkBinarySource> binary;
+        if (binaryForm)
+            binary = std::make_unique<CHtkBinarySource>(path);
+        CLineReader in = binary ? CLineReader(*binary, binary->Size()) : CLineReader(path);
+        if (!in.IsOpen() || (binary && !binary->Loaded())) {
             r.result = kReadError;
             r.reason = "cannot open file";
             return kReadError;
@@ -1000,6 +1042,8 @@ EReadResult CHMMModelSet::ReadDefinitions(const char* path, CReadReport* report)
         if (r.result == kReadOk && m_models.GetSize() == modelsBefore)
             r.reason = reader.SawModelMacro() ? "no model in the file: its ~h macros hold no <BEGINHMM>"
                                               : "no ~h model macro in the file";
+        if (binary)
+            binary->Finish(r);
     } catch (const std::bad_alloc&) {
         r.result = kReadError;
         r.reason = "out of memory";
