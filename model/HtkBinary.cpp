@@ -113,7 +113,7 @@ private:
     void Take(const Item& item);
     bool Is(const Item& item, int code) const { return item.kind == ItemKind::Keyword && item.code == code; }
     bool IsMacro(const Item& item, char letter) const { return item.kind == ItemKind::Macro && item.letter == letter; }
-    std::string_view Name(const char* what);
+    std::string_view Name(const std::string& what);
 
     // The grammar.
     void Macro(const Item& item);
@@ -241,7 +241,7 @@ void CHtkBinaryTranslator::CImpl::Take(const Item& item)
 
 // A macro's name after its letter, as it stands: in double quotes (with
 // HTK's '\' escapes inside) or a word.
-std::string_view CHtkBinaryTranslator::CImpl::Name(const char* what)
+std::string_view CHtkBinaryTranslator::CImpl::Name(const std::string& what)
 {
     while (m_pos < m_data.size() && (m_data[m_pos] == ' ' || m_data[m_pos] == '\t'))
         ++m_pos;
@@ -260,12 +260,12 @@ std::string_view CHtkBinaryTranslator::CImpl::Name(const char* what)
         }
         if (m_pos >= m_data.size())
             Cut(what);
-        Fail(kReadError, start, std::string(what) + " at byte " + std::to_string(start) + " has no closing quote");
+        Fail(kReadError, start, what + " at byte " + std::to_string(start) + " has no closing quote");
     }
     while (m_pos < m_data.size() && static_cast<unsigned char>(m_data[m_pos]) > ' ')
         ++m_pos;
     if (m_pos == start)
-        Fail(kReadError, start, std::string(what) + " expected at byte " + std::to_string(start));
+        Fail(kReadError, start, what + " expected at byte " + std::to_string(start));
     return m_data.substr(start, m_pos - start);
 }
 
@@ -326,7 +326,7 @@ void CHtkBinaryTranslator::CImpl::Macro(const Item& item)
         m_macroLetter = '\0';
         Fail(kReadError, item.start, "unknown macro ~" + std::string(1, item.letter) + " at byte " + std::to_string(item.start));
     }
-    m_macroName = std::string(Name("the macro's name"));
+    m_macroName = std::string(Name(std::string("the name of macro ~") + item.letter));
     BeginLine(item.start);
     Append(std::string("~") + item.letter + " " + m_macroName);
     EndLine();
@@ -405,8 +405,6 @@ void CHtkBinaryTranslator::CImpl::Hmm()
             Ref(item);
         else if (Is(item, kEndHmm))
             return Bare(item);
-        else if (item.kind == ItemKind::End)
-            Cut("the model before its ENDHMM");
         else
             NotHere(item, "<STATE>, <TRANSP> or <ENDHMM>");
     }
@@ -474,11 +472,8 @@ void CHtkBinaryTranslator::CImpl::StreamBody(std::int32_t stream)
         }
         break;
     }
-    if (!any) {
-        if (item.kind == ItemKind::End)
-            Cut("a state before its first component");
+    if (!any)
         NotHere(item, "<MIXTURE> or <MEAN>");
-    }
 }
 
 // The body of a ~p macro: one stream's pdf, its own <NUMMIXES> first.
@@ -500,23 +495,21 @@ void CHtkBinaryTranslator::CImpl::MixPdf()
     if (Is(item, kRClass)) {
         // A regression class of old files: no model data.
         Take(item);
-        Int("RCLASS");
+        if (m_binary)
+            Short("RCLASS");
+        else
+            Token("RCLASS");
         item = Peek();
     }
     if (Is(item, kMean))
         Vector(item);
     else if (IsMacro(item, 'u'))
         Ref(item);
-    else if (item.kind == ItemKind::End)
-        Cut("a component before its MEAN");
     else
         NotHere(item, "<MEAN>");
     item = Peek();
-    if (!Covariance(item)) {
-        if (item.kind == ItemKind::End)
-            Cut("a component before its VARIANCE");
+    if (!Covariance(item))
         NotHere(item, "<VARIANCE>");
-    }
     item = Peek();
     if (Is(item, kGConst))
         GConst(item);
@@ -736,7 +729,7 @@ void CHtkBinaryTranslator::CImpl::RunLengths(const Item& item, std::int32_t tota
 void CHtkBinaryTranslator::CImpl::Ref(const Item& item)
 {
     Take(item);
-    const std::string_view name = Name("the macro's name");
+    const std::string_view name = Name(std::string("the name of macro ~") + item.letter);
     BeginLine(item.start);
     Append(std::string("~") + item.letter + " ");
     Append(name);
@@ -914,7 +907,9 @@ void CHtkBinaryTranslator::CImpl::Fail(EReadResult result, std::size_t offset, c
 void CHtkBinaryTranslator::CImpl::NotHere(const Item& item, const char* expected) const
 {
     if (item.kind == ItemKind::End)
-        Cut(std::string("the file where ") + expected + " was expected");
+        throw CStopped{kReadDamaged, static_cast<std::int64_t>(m_data.size()),
+                       "binary model file cut at byte " + std::to_string(m_data.size()) + " inside " + Where()
+                           + ": expected " + expected};
     Fail(kReadError, item.start, ItemText(item) + " at byte " + std::to_string(item.start) + " does not belong here in "
                                      + Where() + ": expected " + expected);
 }
@@ -940,8 +935,9 @@ std::string CHtkBinaryTranslator::CImpl::ItemText(const Item& item) const
 std::string CHtkBinaryTranslator::CImpl::Where() const
 {
     const std::string name = !m_macroName.empty() && m_macroName[0] == '"' ? m_macroName : '"' + m_macroName + '"';
+    if (m_macroName.empty() && m_macroLetter != 'o')
+        return "the file";
     switch (m_macroLetter) {
-    case '\0': return "the file";
     case 'o': return "the global options";
     case 'h': return "model " + name;
     case 's': return "shared state " + name;
