@@ -11,7 +11,6 @@
 #include "model/HMMModel.h"
 #include "model/HtkBinary.h"
 #include "model/LineReader.h"
-#include "model/ModelFileKind.h"
 #include "model/Scanner.h"
 
 #include <algorithm>
@@ -994,7 +993,7 @@ EReadResult CHMMModelSet::ReadDefinitions(const char* path, CReadReport* report)
     CReadReport local;
     CReadReport& r = report != nullptr ? *report : local;
     const CSetSizes before(*this);
-    const EReadResult result = ReadDefinitionsAs(path, &r, SniffModelFileAt(path) == ModelFileKind::htkBinary);
+    const EReadResult result = ReadDefinitionsAs(path, &r, StartsAsHtkBinary(path));
     if (result != kReadError || r.reason != kBinaryReason)
         return result;
     // HTK's binary form after a text start: the whole file again, as binary.

@@ -8,6 +8,7 @@
 #include "model/HtkBinary.h"
 
 #include "model/HMMModel.h"
+#include "model/ModelFileKind.h"
 
 #include <charconv>
 #include <cstdio>
@@ -972,6 +973,24 @@ std::int64_t CHtkBinaryTranslator::LineOffset(int line) const
     if (line >= 1 && static_cast<std::size_t>(line) <= offsets.size())
         return offsets[static_cast<std::size_t>(line - 1)];
     return offsets.empty() || line < 1 ? 0 : offsets.back();
+}
+
+bool StartsAsHtkBinary(const char* path)
+{
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rb"), &std::fclose);
+    if (!file)
+        return false;
+    char head[kModelSniffBytes];
+    const std::size_t got = std::fread(head, 1, sizeof head, file.get());
+    const std::string_view text(head, got);
+    if (SniffModelFile(text) != ModelFileKind::htkBinary)
+        return false;
+    for (std::size_t at = text.find(':'); at != std::string_view::npos && at + 1 < got; at = text.find(':', at + 1)) {
+        const auto code = static_cast<unsigned char>(text[at + 1]);
+        if (code < 32 && code != '\t' && code != '\n' && code != '\r')
+            return true;
+    }
+    return false;
 }
 
 CHtkTranslation TranslateHtkBinary(std::string_view data)

@@ -60,6 +60,12 @@ private:
     std::unique_ptr<CImpl> m_impl;
 };
 
+// True when the file at path starts as an HTK model file with a keyword in
+// binary form (':' and a control byte) among its first bytes: one that
+// reads through the translation. A text file with a stray control byte is
+// not one.
+bool StartsAsHtkBinary(const char* path);
+
 // The whole translation at once (tests and tools): the text and how it stopped.
 struct CHtkTranslation {
     std::string text;
