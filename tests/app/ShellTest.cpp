@@ -589,8 +589,8 @@ void ShellTest::modelFilesOpenByContent()
         QVERIFY2(!notice.isEmpty() && notice.back().at(0) == path, c.name);
         const QString reason = notice.back().at(2);
         QVERIFY2(!reason.contains(QStringLiteral("workspace")), qPrintable(reason));
-        if (c.kind == ModelFileKind::htkBinary)
-            QCOMPARE(reason, QStringLiteral("binary model file: save it as text (without -B) to view it"));
+        if (c.kind == ModelFileKind::htkBinary)  // each is cut short, and read up to its cut
+            QVERIFY2(reason.contains(QStringLiteral("binary model file cut at byte")), qPrintable(reason));
         else if (c.kind == ModelFileKind::kaldiText || c.kind == ModelFileKind::kaldiBinary)
             QVERIFY2(!reason.contains(QStringLiteral("HTK")), qPrintable(reason));
     }
@@ -752,8 +752,9 @@ void ShellTest::fileWithoutModelsOpensNoWindow_data()
     QTest::addColumn<QString>("reason");  // must start the notice's reason
     QTest::newRow("header only") << QByteArray("~o\n<VECSIZE> 3\n") << QStringLiteral("2")
                                  << QStringLiteral("holds no models");
-    QTest::newRow("binary form") << QByteArray("~o\n:\x06\x00\x03\n", 8) << QStringLiteral("2")
-                                 << QStringLiteral("binary model file");
+    // HTK's binary form: read, and its stop has no line.
+    QTest::newRow("binary form") << QByteArray("~o\n:\x06\x00\x03\n", 8) << QString()
+                                 << QStringLiteral("holds no models");
     // The models of an hmmdefs whose header stands in a macros file that is
     // not beside it: no window with a black page, the reader's reason.
     QByteArray headless = DefinitionText(kNames).toUtf8();

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -542,11 +543,13 @@ INSTANTIATE_TEST_SUITE_P(Rows, HostileInput, testing::ValuesIn(kCases),
 // a stop at a byte inside the file.
 TEST(HostileBinary, EveryCutAndEveryCorruptByteStopsCleanly)
 {
-    const fs::path dir = fs::temp_directory_path() / ("zorvel-hostile-binary-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    const std::string path = (dir / "defs").string();
-    const auto readBytes = [&path](const std::string& bytes) {
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    // A file in memory: thousands of rewrites of a file on disk take long.
+    const int fd = memfd_create("zorvel-hostile-binary", 0);
+    ASSERT_GE(fd, 0);
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    const auto readBytes = [fd, &path](const std::string& bytes) {
+        EXPECT_EQ(ftruncate(fd, 0), 0);
+        EXPECT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
         CHMMModelSet set;
         CReadReport report;
         try {
@@ -587,7 +590,7 @@ TEST(HostileBinary, EveryCutAndEveryCorruptByteStopsCleanly)
         }
         EXPECT_LE(PeakBytes(), kAllocationBound);
     }
-    fs::remove_all(dir);
+    close(fd);
 }
 
 } // namespace

@@ -59,6 +59,8 @@ TEST_P(CliStatusTest, ExitsWithTheRightStatus)
     Write("mean13", "~o\n<VECSIZE> 39\n~h \"m\"\n<BEGINHMM>\n<NUMSTATES> 3\n<STATE> 2\n<MEAN> 13\n");
     Write("states1", "~h \"m\"\n<BEGINHMM>\n<NUMSTATES> 1\n");
     Write("vfloor", "~v \"varFloor1\"\n<VARIANCE> 39\n 0.1\n");
+    std::ifstream binary(kLayouts + "binary/hmmdefs", std::ios::binary);
+    Write("binarycut", std::string((std::istreambuf_iterator<char>(binary)), std::istreambuf_iterator<char>()).substr(0, 300));
     std::string args = c.args;
     for (std::size_t at = args.find('@'); at != std::string::npos; at = args.find('@'))
         args.replace(at, 1, m_dir.string());
@@ -93,8 +95,10 @@ const StatusCase kStatusCases[] = {
     // Never silently empty.
     {"InfoSplitWithoutMacros", "info " + kLayouts + "split/hmmdefs", 1,
      "no VECSIZE before the first model: the header may be in the macros file beside it", ""},
-    {"InfoBinary", "info " + kLayouts + "binary/hmmdefs", 1,
-     "line 2: binary model file: save it as text (without -B) to view it", ""},
+    {"InfoBinary", "info " + kLayouts + "binary/hmmdefs", 0, "result: 0 (read to the end of the file), 7109 bytes\n", ""},
+    {"InfoBinaryCut", "info @/binarycut", 1,
+     "result: -6 (damaged file), byte 300: binary model file cut at byte 300 inside TRANSP of macro ~t \"T_t\"\n",
+     ""},
     {"InfoNoModels", "info -H " + kLayouts + "split/macros " + kLayouts + "split/macros", 0,
      "no ~h model macro in the file", ""},
     // A floor macro in the file: per model the components and values at it.
