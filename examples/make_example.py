@@ -26,6 +26,7 @@ model sets come in, into the folder layouts/ beside this script (or FOLDER):
   binary/mixed        the same set as a mixed text and binary file: every
                       other model text, GCONST and TRANSP text elsewhere
   binary/example      the bundled hmmdefs in HTK's binary form
+  binary/floored      floored/hmmdefs in HTK's binary form
   floored/hmmdefs     a variance floor (~v "varFloor1") in the file itself
                       and many variances held at it, as training leaves
                       them where the data were scarce
@@ -403,7 +404,7 @@ def write_layouts(folder):
             f.write(text)
     tied = files["tied/hmmdefs"]
     binaries = {"binary/hmmdefs": htk_binary(tied), "binary/mixed": build_mixed(tied),
-                "binary/example": htk_binary(build())}
+                "binary/example": htk_binary(build()), "binary/floored": htk_binary(files["floored/hmmdefs"])}
     for name, data in binaries.items():
         path = os.path.join(folder, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)

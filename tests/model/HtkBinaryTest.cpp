@@ -5,6 +5,7 @@
 // examples/make_example.py --layouts.
 #include "model/HMMModel.h"
 #include "model/HtkBinary.h"
+#include "model/VarFloor.h"
 
 #include <gtest/gtest.h>
 
@@ -311,12 +312,17 @@ TEST_P(BinaryTwinTest, ReadsBitForBitAsItsText)
     EXPECT_EQ(report.line, 0);
     ExpectSameSets(text, binary);
     EXPECT_GT(binary.m_models.GetSize(), 0);
+    // The variance floor too.
+    EXPECT_EQ(ReadVarFloors(Layout(GetParam().binary).c_str(), binary), ReadVarFloors(Layout(GetParam().text).c_str(), text));
+    ASSERT_EQ(binary.m_varFloor.GetSize(), text.m_varFloor.GetSize());
+    EXPECT_TRUE(SameBits(binary.m_varFloor.GetData(), text.m_varFloor.GetData(), text.m_varFloor.GetSize()));
 }
 
 const TwinCase kTwins[] = {
     {"example", "hmmdefs", "layouts/binary/example"},
     {"tied_states_and_matrices", "layouts/tied/hmmdefs", "layouts/binary/hmmdefs"},
     {"mixed_text_and_binary", "layouts/tied/hmmdefs", "layouts/binary/mixed"},
+    {"variance_floor", "layouts/floored/hmmdefs", "layouts/binary/floored"},
 };
 
 INSTANTIATE_TEST_SUITE_P(HtkBinary, BinaryTwinTest, testing::ValuesIn(kTwins),
