@@ -40,7 +40,9 @@ constexpr std::uint64_t kFloatsPerState = sizeof(CHMMState) / sizeof(float);
 enum class Context { Top, Options, Model, Shared, Skip };
 enum class StateKind { None, Model, Shared };
 
-const char* const kBinaryReason = "binary model file: save it as text (without -B) to view it";
+// A binary keyword met after a text start: ReadDefinitions then reads the
+// file again through its translation (never a reason the caller sees).
+const char* const kBinaryReason = "binary model file after a text start";
 const char* const kNotModelReason = "not an HTK model file";
 
 // A byte no text file holds: a control byte other than tab, line ends,
@@ -825,8 +827,8 @@ bool IsBinaryStart(const char* line)
 }
 
 // A line with a NUL or a control byte: HTK's binary form when it starts
-// with ':' and a keyword code, no model file at all when no macro came
-// before, and damage inside a text model file.
+// with ':' and a keyword code (read again as binary), no model file at all
+// when no macro came before, and damage inside a text model file.
 bool CDefinitionReader::CheckLineBytes(bool lineHadNul)
 {
     if (IsBinaryStart(m_line))

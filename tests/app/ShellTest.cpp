@@ -583,7 +583,8 @@ void ShellTest::modelFilesOpenByContent()
         file.close();
         const int windows = static_cast<int>(app.GetMainFrame()->MdiArea()->subWindowList().size());
         app.OpenDocumentFile(path);
-        if (c.kind != ModelFileKind::htkText)
+        // An HTK set, text or binary, cut inside a model opens on what it holds.
+        if (c.kind != ModelFileKind::htkText && c.kind != ModelFileKind::htkBinary)
             QCOMPARE(static_cast<int>(app.GetMainFrame()->MdiArea()->subWindowList().size()), windows);
         const QList<QStringList> notice = app.GetLoadNotice()->Entries();
         QVERIFY2(!notice.isEmpty() && notice.back().at(0) == path, c.name);

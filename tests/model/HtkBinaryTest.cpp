@@ -10,11 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -364,6 +367,39 @@ TEST_F(HtkBinaryFileTest, TextReadersStopsNameTheirByte)
     EXPECT_EQ(report.nonFinite, 1);
     EXPECT_EQ(NonFiniteText(report), "1 value is not finite: first at byte " + std::to_string(n.s.find(":\x14") + 4)
                                          + ", model \"n\"");
+}
+
+TEST_F(HtkBinaryFileTest, EveryFloatReadsBackToItsBits)
+{
+    // Random bit patterns over the whole float range (subnormals, signed
+    // zeros, the largest values), and infinities: through the text form and
+    // the reader, each comes back as the same bits.
+    constexpr int kDims = 4000;
+    std::mt19937 gen(20261217u);
+    std::vector<float> values{0.0f, -0.0f, std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::max(),
+                              std::numeric_limits<float>::min(), std::numeric_limits<float>::infinity()};
+    while (static_cast<int>(values.size()) < kDims) {
+        const auto bits = static_cast<std::uint32_t>(gen());
+        float f = 0.0f;
+        std::memcpy(&f, &bits, sizeof f);
+        if (std::isfinite(f))
+            values.push_back(f);
+    }
+    Bin b = Options(kDims);
+    b.Text("~h \"r\"").Kw(0).Kw(4).Short(3).Kw(15).Short(2).Kw(20).Short(kDims);
+    for (const float f : values)
+        b.Float(f);
+    b.Kw(21).Short(kDims);
+    for (int d = 0; d < kDims; ++d)
+        b.Float(1.0f);
+    b.Kw(27).Short(3).Floats({0, 1, 0, 0, 0.5f, 0.5f, 0, 0, 0}).Kw(2);
+    CHMMModelSet set;
+    CReadReport report;
+    ASSERT_EQ(set.ReadDefinitions(Write(b.s).c_str(), &report), kReadOk) << report.reason;
+    const CMixVector& mean = set.m_models[0].m_states[0].m_mixes[0].m_mean;
+    ASSERT_EQ(mean.GetSize(), kDims);
+    for (int d = 0; d < kDims; ++d)
+        EXPECT_TRUE(SameBits(&mean[d], &values[static_cast<std::size_t>(d)], 1)) << d << ": " << values[static_cast<std::size_t>(d)];
 }
 
 TEST_F(HtkBinaryFileTest, BinaryAfterALongTextStartIsReadAsBinary)
