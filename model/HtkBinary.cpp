@@ -154,6 +154,7 @@ private:
     void BeginLine(std::size_t offset);
     void Append(std::string_view text) { m_out->append(text); }
     void AppendNumber(std::int64_t n);
+    void AppendFloat(float f);
     void EndLine() { m_out->push_back('\n'); }
 
     // Stops.
@@ -695,10 +696,7 @@ void CHtkBinaryTranslator::CImpl::RunLengths(const Item& item, std::int32_t tota
                 w = static_cast<float>(static_cast<double>(w) + 2.0);
                 repeat = Byte(what);
             }
-            char text[32];
-            const auto r = std::to_chars(text, text + sizeof text, w);
-            Append(" ");
-            Append({text, static_cast<std::size_t>(r.ptr - text)});
+            AppendFloat(w);
             if (run) {
                 repeat = repeat == 0 ? 256 : repeat;
                 Append("*");
@@ -794,10 +792,7 @@ void CHtkBinaryTranslator::CImpl::Real(const char* what)
         const std::uint32_t bits = Word32(what);
         float f = 0.0f;
         std::memcpy(&f, &bits, sizeof f);
-        char text[32];
-        const auto r = std::to_chars(text, text + sizeof text, f);
-        Append(" ");
-        Append({text, static_cast<std::size_t>(r.ptr - text)});
+        AppendFloat(f);
         return;
     }
     const std::size_t at = m_pos;
@@ -886,6 +881,32 @@ void CHtkBinaryTranslator::CImpl::AppendNumber(std::int64_t n)
     char text[24];
     const auto r = std::to_chars(text, text + sizeof text, n);
     m_out->append(text, static_cast<std::size_t>(r.ptr - text));
+}
+
+// A space and f as HTK's text writer prints it, printf's "%e" (seven
+// significant digits) where those give f back, else the fewest digits that
+// do (eight or nine): every float reads back to the same bits.
+void CHtkBinaryTranslator::CImpl::AppendFloat(float f)
+{
+    char text[40];
+    text[0] = ' ';
+    const auto r = std::to_chars(text + 1, text + sizeof text, f, std::chars_format::scientific);
+    const std::string_view shortest(text, static_cast<std::size_t>(r.ptr - text));
+    const std::size_t e = shortest.find('e');
+    const std::size_t first = text[1] == '-' ? 2 : 1;  // the first digit
+    // Digits: the first, and those after the point.
+    const std::size_t digits = e == std::string_view::npos ? 0 : (e == first + 1 ? 1 : e - first - 1);
+    if (e == std::string_view::npos || digits > 7) {
+        m_out->append(shortest);
+        return;
+    }
+    m_out->append(text, first + 1);
+    m_out->push_back('.');
+    const std::size_t fraction = digits - 1;
+    if (fraction > 0)
+        m_out->append(text + first + 2, fraction);
+    m_out->append(6 - fraction, '0');
+    m_out->append(shortest.substr(e));
 }
 
 void CHtkBinaryTranslator::CImpl::Cut(const std::string& what) const

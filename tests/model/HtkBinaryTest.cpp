@@ -95,7 +95,9 @@ TEST_P(TranslationTest, GivesHtksTextForm)
 const TranslationCase kTranslations[] = {
     {"options_and_a_model", SmallSet().substr(0, SmallSet().find("~h \"b\"")),
      "~o\n<STREAMINFO> 1 2\n<VECSIZE> 2\n<NULLD>\n<USER>\n<DIAGC>\n~h \"a\"\n<BEGINHMM>\n<NUMSTATES> 3\n<STATE> 2\n"
-     "<MEAN> 2\n 1.5 -2.25\n<VARIANCE> 2\n 0.5 4\n<GCONST> 3\n<TRANSP> 3\n 0 1 0\n 0 0.75 0.25\n 0 0 0\n<ENDHMM>\n"},
+     "<MEAN> 2\n 1.500000e+00 -2.250000e+00\n<VARIANCE> 2\n 5.000000e-01 4.000000e+00\n<GCONST> 3.000000e+00\n<TRANSP> 3\n"
+     " 0.000000e+00 1.000000e+00 0.000000e+00\n 0.000000e+00 7.500000e-01 2.500000e-01\n"
+     " 0.000000e+00 0.000000e+00 0.000000e+00\n<ENDHMM>\n"},
     // Five streams: NUMMIXES one count per stream, stream weights, STREAM.
     {"streams",
      Bin().Text("~o\n").Kw(5).Short(3).Short(2).Short(1).Short(1).Kw(6).Short(4)
@@ -103,14 +105,15 @@ const TranslationCase kTranslations[] = {
          .Kw(18).Short(1).Kw(17).Short(1).Float(0.625f).Text("~m \"m1\"").Kw(17).Short(2).Float(0.375f)
          .Text("~m \"m2\"").Kw(18).Short(2).Text("~p \"p2\"").Kw(18).Short(3).Kw(20).Short(1).Float(2)
          .Text("~v \"v1\"").s,
-     "~o\n<STREAMINFO> 3 2 1 1\n<VECSIZE> 4\n~s \"st\"\n<NUMMIXES> 2 1 1\n<SWEIGHTS> 3\n 1 0.5 0.25\n<STREAM> 1\n"
-     "<MIXTURE> 1 0.625\n~m \"m1\"\n<MIXTURE> 2 0.375\n~m \"m2\"\n<STREAM> 2\n~p \"p2\"\n<STREAM> 3\n<MEAN> 1\n 2\n"
+     "~o\n<STREAMINFO> 3 2 1 1\n<VECSIZE> 4\n~s \"st\"\n<NUMMIXES> 2 1 1\n<SWEIGHTS> 3\n"
+     " 1.000000e+00 5.000000e-01 2.500000e-01\n<STREAM> 1\n<MIXTURE> 1 6.250000e-01\n~m \"m1\"\n"
+     "<MIXTURE> 2 3.750000e-01\n~m \"m2\"\n<STREAM> 2\n~p \"p2\"\n<STREAM> 3\n<MEAN> 1\n 2.000000e+00\n"
      "~v \"v1\"\n"},
     // Tied weights: a run of k equal weights is w - 2 and a count byte (0 is 256).
     {"tmix_run_lengths",
      Bin().Text("~s \"t\"").Kw(3).Short(260).Kw(16).Text(" \"cb\"").Float(0.5f).Float(0.25f - 2.0f).Byte(3)
          .Float(-2.0f).Byte(0).s,
-     "~s \"t\"\n<NUMMIXES> 260\n<TMIX> \"cb\" 0.5 0.25*3 0*256\n"},
+     "~s \"t\"\n<NUMMIXES> 260\n<TMIX> \"cb\" 5.000000e-01 2.500000e-01*3 0.000000e+00*256\n"},
     {"dprob_run_lengths",
      Bin().Text("~s \"d\"").Kw(3).Short(6).Kw(28).Short(12).Short(0x8000 | 32767).Byte(4).Short(7).s,
      "~s \"d\"\n<NUMMIXES> 6\n<DPROB> 12 32767*4 7\n"},
@@ -118,17 +121,21 @@ const TranslationCase kTranslations[] = {
     {"invcovar_triangle",
      Bin().Text("~i \"ic\"").Kw(22).Short(3).Floats({1, 2, 3, 4, 5, 6}).Text("~c \"lc\"").Kw(30).Short(2)
          .Floats({1, 0.5f, 2}).s,
-     "~i \"ic\"\n<INVCOVAR> 3\n 1 2 3\n 4 5\n 6\n~c \"lc\"\n<LLTCOVAR> 2\n 1 0.5\n 2\n"},
+     "~i \"ic\"\n<INVCOVAR> 3\n 1.000000e+00 2.000000e+00 3.000000e+00\n 4.000000e+00 5.000000e+00\n 6.000000e+00\n"
+     "~c \"lc\"\n<LLTCOVAR> 2\n 1.000000e+00 5.000000e-01\n 2.000000e+00\n"},
     {"xform_duration_rclass",
      Bin().Text("~x \"x\"").Kw(23).Short(2).Short(3).Floats({1, 2, 3, 4, 5, 6}).Text("~d \"d\"").Kw(25).Short(2)
          .Floats({7, 8}).Text("~m \"old\"").Kw(110).Short(4).Kw(20).Short(1).Float(1).Kw(21).Short(1).Float(2).s,
-     "~x \"x\"\n<XFORM> 2 3\n 1 2 3\n 4 5 6\n~d \"d\"\n<DURATION> 2\n 7 8\n~m \"old\"\n<MEAN> 1\n 1\n<VARIANCE> 1\n 2\n"},
-    // Every float reads back to its own bits: the shortest text that does.
+     "~x \"x\"\n<XFORM> 2 3\n 1.000000e+00 2.000000e+00 3.000000e+00\n 4.000000e+00 5.000000e+00 6.000000e+00\n"
+     "~d \"d\"\n<DURATION> 2\n 7.000000e+00 8.000000e+00\n~m \"old\"\n<MEAN> 1\n 1.000000e+00\n<VARIANCE> 1\n"
+     " 2.000000e+00\n"},
+    // Every float reads back to its own bits: printf's %e where its seven
+    // digits do, else the fewest digits that do.
     {"floats_round_trip",
      Bin().Text("~u \"f\"").Kw(20).Short(7)
          .Floats({0.1f, -0.0f, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(),
                   1.0e-5f, std::numeric_limits<float>::infinity(), 123456792.0f}).s,
-     "~u \"f\"\n<MEAN> 7\n 0.1 -0 1e-45 3.4028235e+38 1e-05 inf 123456792\n"},
+     "~u \"f\"\n<MEAN> 7\n 1.000000e-01 -0.000000e+00 1.000000e-45 3.4028235e+38 1.000000e-05 inf 1.2345679e+08\n"},
     // Text keywords keep their numbers as written, laid out one keyword a line;
     // names keep their escapes.
     {"mixed_text_and_binary",
@@ -136,7 +143,7 @@ const TranslationCase kTranslations[] = {
          .Text("<MEAN> 2 1.000000e+00 2.5e0").Kw(21).Short(2).Floats({1, 2}).Text("<TRANSP> 3 0 1 0 0 0.5 0.5 0 0 0")
          .Kw(2).s,
      "~o\n<VECSIZE> 2\n<NULLD>\n<DIAGC>\n~h \"q\\\"x\"\n<BEGINHMM>\n<NUMSTATES> 3\n<STATE> 2\n<MEAN> 2\n"
-     " 1.000000e+00 2.5e0\n<VARIANCE> 2\n 1 2\n<TRANSP> 3\n 0 1 0\n 0 0.5 0.5\n 0 0 0\n<ENDHMM>\n"},
+      " 1.000000e+00 2.5e0\n<VARIANCE> 2\n 1.000000e+00 2.000000e+00\n<TRANSP> 3\n 0 1 0\n 0 0.5 0.5\n 0 0 0\n<ENDHMM>\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(HtkBinary, TranslationTest, testing::ValuesIn(kTranslations),
