@@ -46,8 +46,13 @@ Text numbers carry nine significant digits, so every float reads back as
 the one written. --check-kaldi CLI FOLDER writes them into FOLDER and reads
 them back with the zorvel-cli at CLI, comparing every number bit for bit.
 
+With --binary TEXT OUTPUT (or --mixed TEXT OUTPUT), it writes a text set
+that this script wrote (the example, a layout) in HTK's binary form (or as
+a mixed text and binary file) into OUTPUT.
+
 Usage: make_example.py [OUTPUT]   (default: hmmdefs beside this script)
        make_example.py --layouts [FOLDER]
+       make_example.py --binary TEXT OUTPUT | --mixed TEXT OUTPUT
        make_example.py --kaldi [FOLDER]
        make_example.py --check-kaldi CLI FOLDER
 """
@@ -777,6 +782,12 @@ def main():
         return
     if len(sys.argv) > 3 and sys.argv[1] == "--check-kaldi":
         sys.exit(check_kaldi(sys.argv[2], sys.argv[3], os.path.join(here, "hmmdefs")))
+    if len(sys.argv) > 3 and sys.argv[1] in ("--binary", "--mixed"):
+        with open(sys.argv[2]) as f:
+            text = f.read()
+        with open(sys.argv[3], "wb") as f:
+            f.write(htk_binary(text) if sys.argv[1] == "--binary" else build_mixed(text))
+        return
     if len(sys.argv) > 1 and sys.argv[1] == "--layouts":
         write_layouts(sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "layouts"))
         return
