@@ -222,6 +222,8 @@ def htk_binary_cases():
         "dprob": discrete,
         "full_covariance": full,
         "little_endian": b"~o\n:\x05\x01\x00\x03\x00",
+        "tag_with_line_end": b"~o\n<DIAGC\n<VA>" + binary[binary.index(b"~s"):],
+        "name_with_control_byte": b'~h "a\rb"' + binary[binary.index(b":\x00"):],
     }
 
 

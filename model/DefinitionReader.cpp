@@ -1044,7 +1044,7 @@ EReadResult CHMMModelSet::ReadDefinitionsAs(const char* path, CReadReport* repor
             r.reason = reader.SawModelMacro() ? "no model in the file: its ~h macros hold no <BEGINHMM>"
                                               : "no ~h model macro in the file";
         if (binary)
-            binary->Finish(r);
+            binary->Finish(r, *this, modelsBefore);
     } catch (const std::bad_alloc&) {
         r.result = kReadError;
         r.reason = "out of memory";

@@ -211,7 +211,10 @@ Item CHtkBinaryTranslator::CImpl::Peek()
         const std::size_t close = m_data.find('>', m_pos);
         if (close == std::string_view::npos && m_data.size() - m_pos < kLongestTag)
             Cut("a keyword");
-        if (close == std::string_view::npos || close - m_pos > kLongestTag)
+        const auto inside = m_data.substr(m_pos + 1, close == std::string_view::npos ? 0 : close - m_pos - 1);
+        const bool word = std::none_of(inside.begin(), inside.end(),
+                                       [](char t) { return static_cast<unsigned char>(t) <= ' ' || t == '<'; });
+        if (close == std::string_view::npos || close - m_pos > kLongestTag || !word)
             Fail(kReadError, m_pos, "a '<' at byte " + std::to_string(m_pos) + " in " + Where() + " opens no keyword");
         std::string upper(m_data.substr(m_pos + 1, close - m_pos - 1));
         for (char& u : upper)
@@ -249,17 +252,17 @@ std::string_view CHtkBinaryTranslator::CImpl::Name(const std::string& what)
     const std::size_t start = m_pos;
     if (m_data[m_pos] == '"') {
         for (++m_pos; m_pos < m_data.size(); ++m_pos) {
-            const char c = m_data[m_pos];
-            if (c == '\\')
-                ++m_pos;
-            else if (c == '"')
+            if (m_data[m_pos] == '\\' && m_pos + 1 < m_data.size())
+                ++m_pos;  // the escaped byte, checked below
+            else if (m_data[m_pos] == '"')
                 return m_data.substr(start, ++m_pos - start);
-            else if (c == '\n' || c == '\0')
-                break;
+            const char c = m_data[m_pos];
+            if (static_cast<unsigned char>(c) < ' ')
+                Fail(kReadError, m_pos, what + " at byte " + std::to_string(start) + " holds a control byte ("
+                                            + Hex(static_cast<unsigned char>(c)) + " at byte " + std::to_string(m_pos)
+                                            + "): HTK writes such bytes as \\ooo escapes");
         }
-        if (m_pos >= m_data.size())
-            Cut(what);
-        Fail(kReadError, start, what + " at byte " + std::to_string(start) + " has no closing quote");
+        Cut(what);
     }
     while (m_pos < m_data.size() && static_cast<unsigned char>(m_data[m_pos]) > ' ')
         ++m_pos;
@@ -323,7 +326,10 @@ void CHtkBinaryTranslator::CImpl::Macro(const Item& item)
     }
     if (std::strchr("hsmuvicxtwdp", item.letter) == nullptr) {
         m_macroLetter = '\0';
-        Fail(kReadError, item.start, "unknown macro ~" + std::string(1, item.letter) + " at byte " + std::to_string(item.start));
+        const auto letter = static_cast<unsigned char>(item.letter);
+        Fail(kReadError, item.start, (letter > ' ' && letter < 127 ? "unknown macro ~" + std::string(1, item.letter)
+                                                                    : "unknown macro ~ and byte " + Hex(letter))
+                                         + " at byte " + std::to_string(item.start));
     }
     m_macroName = std::string(Name(std::string("the name of macro ~") + item.letter));
     BeginLine(item.start);

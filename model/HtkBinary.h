@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+class CHMMModelSet;
 struct CReadReport;
 
 // Where and why a translation stopped early.
@@ -88,7 +89,10 @@ public:
     // Turns a report the text reader made of the translation into one of
     // the file: lines become byte offsets (in the reason too), and a stop of
     // the translation that the reader reached replaces the reader's result.
-    void Finish(CReadReport& report) const;
+    // A stop that is no damage (an unknown keyword code, say) leaves the
+    // model it stopped in unmarked, as the text reader's errors do; the
+    // models of set from modelsBefore on are the ones this read gave.
+    void Finish(CReadReport& report, CHMMModelSet& set, int modelsBefore) const;
 
 private:
     std::string m_data;

@@ -93,7 +93,7 @@ std::size_t CHtkBinarySource::Read(char* buffer, std::size_t size)
     return copied;
 }
 
-void CHtkBinarySource::Finish(CReadReport& report) const
+void CHtkBinarySource::Finish(CReadReport& report, CHMMModelSet& set, int modelsBefore) const
 {
     if (!m_translator)
         return;
@@ -102,6 +102,9 @@ void CHtkBinarySource::Finish(CReadReport& report) const
     // stop is the reason, not the end.
     const bool atStop = report.result == kReadOk || report.reason.rfind("file ends inside", 0) == 0;
     if (stop.result != kReadOk && atStop && !report.exception) {
+        const int last = set.m_models.GetSize() - 1;
+        if (stop.result != kReadDamaged && report.result == kReadDamaged && last >= modelsBefore)
+            set.m_models[last].m_damaged = false;
         report.result = stop.result;
         report.reason = stop.reason;
         report.offset = stop.offset;

@@ -216,6 +216,14 @@ const StopCase kStops[] = {
      "MEAN -3 at byte 8 in macro ~u \"n\" is negative"},
     {"count_beyond_the_file", Bin().Text("~u \"n\"").Kw(20).Short(30000).Float(1).s, kReadDamaged, 14,
      "binary model file cut at byte 14 inside MEAN of macro ~u \"n\""},
+    // Text copied into the translation holds no line end nor control byte:
+    // one line of text stays one item of the file.
+    {"tag_across_a_line_end", Bin().Text("~o\n<DIAGC\n<VA>").s, kReadError, 3,
+     "a '<' at byte 3 in the global options opens no keyword"},
+    {"control_byte_in_a_name", Bin().Text("~h \"a\rb\"").Kw(0).s, kReadError, 5,
+     "the name of macro ~h at byte 3 holds a control byte (0x0d at byte 5): HTK writes such bytes as \\ooo escapes"},
+    {"escaped_line_end_in_a_name", Bin().Text("~h \"a\\\nb\"").Kw(0).s, kReadError, 6,
+     "the name of macro ~h at byte 3 holds a control byte (0x0a at byte 6): HTK writes such bytes as \\ooo escapes"},
     {"tmix_run_past_its_codebook",
      Bin().Text("~s \"t\"").Kw(3).Short(2).Kw(16).Text(" \"cb\"").Float(0.5f - 2.0f).Byte(3).s, kReadError, 17,
      "TMIX at byte 17 in shared state \"t\" gives 3 values where <NUMMIXES> gives 2"},
@@ -352,6 +360,21 @@ TEST_F(HtkBinaryFileTest, CutFileKeepsTheModelsBeforeAndMarksTheOneItBreaksIn)
     EXPECT_EQ(set.m_models[0].m_states[0].m_mixes[0].m_mean[0], 1.5f);
     EXPECT_TRUE(set.m_models[1].m_damaged);
     EXPECT_EQ(set.m_models[1].m_states[0].m_mixes.GetSize(), 0);  // the cut component is dropped
+}
+
+TEST_F(HtkBinaryFileTest, UnknownCodeStopsWithoutMarkingTheModelDamaged)
+{
+    // A read error, not damage: as the text reader's errors, the model it
+    // stops in keeps what was read and no damage mark.
+    const std::string bytes = kSet.substr(0, kMeanB) + ":\x41" + kSet.substr(kMeanB + 2);
+    CHMMModelSet set;
+    CReadReport report;
+    EXPECT_EQ(set.ReadDefinitions(Write(bytes).c_str(), &report), kReadError);
+    EXPECT_EQ(report.reason, "unknown keyword code 0x41 at byte 132 in model \"b\"");
+    EXPECT_EQ(report.offset, 132);
+    ASSERT_EQ(set.m_models.GetSize(), 2);
+    EXPECT_FALSE(set.m_models[0].m_damaged);
+    EXPECT_FALSE(set.m_models[1].m_damaged);
 }
 
 TEST_F(HtkBinaryFileTest, TextReadersStopsNameTheirByte)
