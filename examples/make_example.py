@@ -22,7 +22,11 @@ model sets come in, into the folder layouts/ beside this script (or FOLDER):
   split/macros        the set split as HTK's training leaves it: the global
   split/hmmdefs       options and the variance floor in macros, the models
                       in hmmdefs
-  binary/hmmdefs      the first bytes of a set saved in HTK's binary form
+  binary/hmmdefs      tied/hmmdefs saved in HTK's binary form (-B)
+  binary/mixed        the same set as a mixed text and binary file: every
+                      other model text, GCONST and TRANSP text elsewhere
+  binary/example      the bundled hmmdefs in HTK's binary form
+  binary/floored      floored/hmmdefs in HTK's binary form
   floored/hmmdefs     a variance floor (~v "varFloor1") in the file itself
                       and many variances held at it, as training leaves
                       them where the data were scarce
@@ -59,8 +63,13 @@ Text numbers carry nine significant digits, so every float reads back as
 the one written. --check-kaldi CLI FOLDER writes them into FOLDER and reads
 them back with the zorvel-cli at CLI, comparing every number bit for bit.
 
+With --binary TEXT OUTPUT (or --mixed TEXT OUTPUT), it writes a text set
+that this script wrote (the example, a layout) in HTK's binary form (or as
+a mixed text and binary file) into OUTPUT.
+
 Usage: make_example.py [OUTPUT]   (default: hmmdefs beside this script)
        make_example.py --layouts [FOLDER]
+       make_example.py --binary TEXT OUTPUT | --mixed TEXT OUTPUT
        make_example.py --kaldi [FOLDER]
        make_example.py --check-kaldi CLI FOLDER
 """
@@ -271,19 +280,132 @@ def build_floored():
     return "".join(w.parts)
 
 
-def build_binary():
-    """The first bytes of a set that HTK's tools saved with -B: text macro
-    headers, then ":" and a keyword code, numbers as big-endian binary."""
+# HTK's binary form (-B): each keyword ":" and its code byte, its numbers
+# big-endian 16-bit integers and 32-bit floats; macro headers and references
+# text without a newline (only "~o" has one); the parameter kind and <DIAGC>
+# stay text in the options.
+HTK_CODES = {"BEGINHMM": 0, "ENDHMM": 2, "NUMMIXES": 3, "NUMSTATES": 4, "STREAMINFO": 5, "VECSIZE": 6,
+             "NULLD": 7, "STATE": 15, "MIXTURE": 17, "MEAN": 20, "VARIANCE": 21, "GCONST": 24,
+             "TRANSP": 27}
+# Per keyword the numbers it takes: "i" a short, "f" a float, "v" a short n
+# then n floats, "m" a short n then n*n floats, "s" a short S then S shorts.
+HTK_ARGS = {"BEGINHMM": "", "ENDHMM": "", "NULLD": "", "NUMMIXES": "i", "NUMSTATES": "i", "STATE": "i",
+            "VECSIZE": "i", "STREAMINFO": "s", "MIXTURE": "if", "MEAN": "v", "VARIANCE": "v",
+            "GCONST": "f", "TRANSP": "m"}
+
+
+def nearest_f32(text):
+    """The 32-bit float nearest to the decimal text (ties to even), as the
+    reader rounds it: the double first, then the float neighbours checked
+    against the exact value, so no double rounding creeps in."""
+    from fractions import Fraction
+    exact = Fraction(text)
+    f = struct.unpack(">f", struct.pack(">f", float(text)))[0]
+    bits = struct.unpack(">I", struct.pack(">f", f))[0]
+    best = f
+    for step in (-1, 1):
+        other_bits = bits + step if f >= 0 else bits - step
+        if other_bits < 0 or other_bits > 0xffffffff:
+            continue
+        other = struct.unpack(">f", struct.pack(">I", other_bits))[0]
+        if math.isinf(other) or math.isnan(other):
+            continue
+        da, db = abs(Fraction(best) - exact), abs(Fraction(other) - exact)
+        if db < da or (db == da and other_bits % 2 == 0):
+            best = other
+    return best
+
+
+def htk_tokens(text):
+    """The items of an HTK text set with their places: macro headers and
+    references ("~h \"aa\""), keywords ("<MEAN>"), other tags and words."""
+    return [(m.group(0), m.start(), m.end())
+            for m in re.finditer(r'~o|~[a-z] "[^"]*"|<[^>]+>|[^\s<]+', text)]
+
+
+def htk_binary(text, text_macro=lambda index, header: False, text_keyword=lambda key: False):
+    """text (an HTK text set as this script writes it) in HTK's binary form.
+    text_macro(index, header) keeps a whole top-level macro as text;
+    text_keyword(key) keeps a keyword and its numbers as text inside the
+    binary macros: a mixed text/binary file."""
     def short(n):
         return struct.pack(">h", n)
 
     def floats(values):
-        return struct.pack(">%df" % len(values), *values)
-    out = b"~o\n:\x05" + short(1) + short(39) + b":\x06" + short(39) + b":\x78" + short(6 | 0o7000)
-    out += b':\x0c~t "T_b"\n:\x1b' + short(5) + floats([0.0, 1.0, 0.0, 0.0, 0.0] + [0.0, 0.6, 0.4, 0.0, 0.0])
-    out += b'~h "b"\n:\x00:\x04' + short(5) + b":\x0f" + short(2) + b":\x14" + short(39)
-    out += floats([0.5 * d for d in range(39)])
-    return out
+        return struct.pack(">%df" % len(values), *[nearest_f32(v) for v in values])
+    tokens = htk_tokens(text)
+    out, pos, macro, in_model, keep_text = [], 0, -1, False, False
+    while pos < len(tokens):
+        tok, start, _ = tokens[pos]
+        pos += 1
+        if tok.startswith("~"):
+            definition = not in_model
+            if definition:
+                macro += 1
+                in_model = tok.startswith("~h")
+                # The macro's text runs to the next top-level header.
+                keep_text = text_macro(macro, tok)
+            if keep_text:
+                if definition:
+                    end = len(text)
+                    depth = in_model
+                    for t, s0, _ in tokens[pos:]:
+                        if t == "<ENDHMM>":
+                            depth = False
+                        elif t.startswith("~") and not depth:
+                            end = s0
+                            break
+                    out.append(text[start:end].encode())
+                continue
+            out.append(tok.encode() + (b"\n" if tok == "~o" else b""))
+            continue
+        if keep_text:
+            if tok == "<ENDHMM>":
+                in_model = False
+            continue
+        key = tok[1:-1].upper() if tok.startswith("<") else None
+        if key not in HTK_CODES:
+            out.append(tok.encode())  # the parameter kind, <DIAGC>
+            continue
+        if key == "ENDHMM":
+            in_model = False
+        args = HTK_ARGS[key]
+        if text_keyword(key):
+            words = []
+            for kind in args:
+                if kind in "if":
+                    words.append(tokens[pos][0])
+                    pos += 1
+                else:
+                    n = int(tokens[pos][0])
+                    size = n if kind in "vs" else n * n
+                    words.extend(t for t, _, _ in tokens[pos:pos + 1 + size])
+                    pos += 1 + size
+            out.append(("<%s> %s\n" % (key, " ".join(words))).encode())
+            continue
+        out.append(b":" + bytes([HTK_CODES[key]]))
+        for kind in args:
+            word = tokens[pos][0]
+            pos += 1
+            if kind == "i":
+                out.append(short(int(word)))
+            elif kind == "f":
+                out.append(floats([word]))
+            else:
+                n = int(word)
+                size = n * n if kind == "m" else n
+                values = [t for t, _, _ in tokens[pos:pos + size]]
+                pos += size
+                out.append(short(n))
+                out.append(b"".join(short(int(v)) for v in values) if kind == "s" else floats(values))
+    return b"".join(out)
+
+
+def build_mixed(text):
+    """text as a mixed file: every other model stays text, and in the binary
+    macros the GCONSTs and the transition matrices are text."""
+    return htk_binary(text, lambda index, header: header.startswith("~h") and index % 2 == 0,
+                      lambda key: key in ("GCONST", "TRANSP"))
 
 
 PASS_SHIFT = 4.0
@@ -549,10 +671,14 @@ def write_layouts(folder):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "w", newline="\n") as f:
             f.write(text)
-    path = os.path.join(folder, "binary", "hmmdefs")
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(build_binary())
+    tied = files["tied/hmmdefs"]
+    binaries = {"binary/hmmdefs": htk_binary(tied), "binary/mixed": build_mixed(tied),
+                "binary/example": htk_binary(build()), "binary/floored": htk_binary(files["floored/hmmdefs"])}
+    for name, data in binaries.items():
+        path = os.path.join(folder, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
 
 
 # ---------------------------------------------------------------------------
@@ -920,6 +1046,12 @@ def main():
         return
     if len(sys.argv) > 3 and sys.argv[1] == "--check-kaldi":
         sys.exit(check_kaldi(sys.argv[2], sys.argv[3], os.path.join(here, "hmmdefs")))
+    if len(sys.argv) > 3 and sys.argv[1] in ("--binary", "--mixed"):
+        with open(sys.argv[2]) as f:
+            text = f.read()
+        with open(sys.argv[3], "wb") as f:
+            f.write(htk_binary(text) if sys.argv[1] == "--binary" else build_mixed(text))
+        return
     if len(sys.argv) > 1 and sys.argv[1] == "--layouts":
         write_layouts(sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "layouts"))
         return

@@ -51,8 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CArray<CHMMModel>& models = look.m_modelSet.m_models;
     for (int m = 0; m < models.GetSize(); ++m)
         Require(!models[m].m_damaged || (result == -6 && m == models.GetSize() - 1));
-    Require(report.nonFinite >= 0 && (report.nonFinite == 0) == (report.nonFiniteLine == 0));
-    Require(report.nonFiniteLine <= lines);
+    // A binary file names the byte of the first value that is not finite, a text file its line.
+    const bool binary = report.offset >= 0;
+    Require(report.nonFinite >= 0
+            && (report.nonFinite == 0) == (binary ? report.nonFiniteOffset < 0 : report.nonFiniteLine == 0));
+    Require(report.nonFiniteLine <= lines && report.nonFiniteOffset <= static_cast<std::int64_t>(size));
     Require(look.m_modelSet.m_sharedStates.GetSize() == look.m_modelSet.m_sharedStateNames.GetSize());
     return 0;
 }

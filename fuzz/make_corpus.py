@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the seed corpora of the scanner, reader, chain and Kaldi fuzz
-targets (corpus/scanners, corpus/reader, corpus/chain, corpus/kaldi):
+"""Writes the seed corpora of the scanner, reader, chain, Kaldi and HTK
+binary fuzz targets (corpus/scanners, corpus/reader, corpus/chain,
+corpus/kaldi, corpus/htk_binary):
 HTK-layout snippets and edge cases, and small Kaldi GMM models in text and
 binary written by the example generator, each a few hundred bytes to a few
 kilobytes. Run from anywhere; overwrites."""
@@ -211,10 +212,50 @@ def model_kind_cases():
     return cases
 
 
+def htk_binary_cases():
+    """HTK's binary form (-B) as the example generator writes it, a mixed
+    text and binary file, cuts, and the keywords of streams, tied mixtures,
+    discrete and full-covariance states built byte by byte."""
+    import struct
+    sys.path.insert(0, os.path.join(HERE, "..", "examples"))
+    import make_example as ex
+    text = header(3) + shared(3) + model("aa", 3) + two_mix_model("bb", 3)
+    binary = ex.htk_binary(text)
+
+    def kw(code, *shorts):
+        return b":" + bytes([code]) + b"".join(struct.pack(">h", v) for v in shorts)
+
+    def floats(*values):
+        return struct.pack(">%df" % len(values), *values)
+    streams = (b"~o\n" + kw(5, 2, 2, 1) + kw(6, 3) + b"<USER><DIAGC>" + b'~s "st"' + kw(3, 2, 1)
+               + kw(19, 2) + floats(1.0, 0.5) + kw(18, 1) + kw(17, 1) + floats(0.5) + kw(20, 2) + floats(1, 2)
+               + kw(21, 2) + floats(1, 1) + kw(17, 2) + floats(0.5) + b'~m "m2"' + kw(18, 2) + kw(20, 1)
+               + floats(0) + kw(22, 1) + floats(2))
+    tied = b'~s "t"' + kw(3, 6) + kw(16) + b' "cb"' + floats(0.5, 0.25 - 2.0) + b"\x03" + floats(-2.0) + b"\x02"
+    discrete = b'~s "d"' + kw(3, 6) + kw(28, 12) + struct.pack(">H", 0x8000 | 200) + b"\x04" + struct.pack(">h", 7)
+    full = b'~i "ic"' + kw(22, 3) + floats(1, 2, 3, 4, 5, 6) + b'~x "x"' + kw(23, 2, 2) + floats(1, 0, 0, 1)
+    return {
+        "binary": binary,
+        "mixed": ex.build_mixed(text),
+        "binary_cut": binary[: len(binary) * 2 // 3],
+        "streams": streams,
+        "tmix": tied,
+        "dprob": discrete,
+        "full_covariance": full,
+        "little_endian": b"~o\n:\x05\x01\x00\x03\x00",
+        "tag_with_line_end": b"~o\n<DIAGC\n<VA>" + binary[binary.index(b"~s"):],
+        "name_with_control_byte": b'~h "a\rb"' + binary[binary.index(b":\x00"):],
+    }
+
+
 write("reader", READER)
 write("reader", model_kind_cases())
 write("chain", CHAIN)
 write("scanners", SCANNERS)
+for name, data in htk_binary_cases().items():
+    os.makedirs(os.path.join(HERE, "corpus", "htk_binary"), exist_ok=True)
+    with open(os.path.join(HERE, "corpus", "htk_binary", name), "wb") as f:
+        f.write(data)
 for name, data in kaldi_cases().items():
     os.makedirs(os.path.join(HERE, "corpus", "kaldi"), exist_ok=True)
     with open(os.path.join(HERE, "corpus", "kaldi", name), "wb") as f:

@@ -13,6 +13,7 @@
 // to a line. Keywords are recognised in any case. Keywords act through one
 // small handler each, found in a per-context table.
 #include "model/HMMModel.h"
+#include "model/HtkBinary.h"
 #include "model/LineReader.h"
 #include "model/Macros.h"
 #include "model/Scanner.h"
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -58,7 +60,9 @@ bool IsKeptMacroKind(char kind)
     return kind != '\0' && std::strchr("uvicmptwd", kind) != nullptr;
 }
 
-const char* const kBinaryReason = "binary model file: save it as text (without -B) to view it";
+// A binary keyword met after a text start: ReadDefinitions then reads the
+// file again through its translation (never a reason the caller sees).
+const char* const kBinaryReason = "binary model file after a text start";
 const char* const kNotModelReason = "not an HTK model file";
 
 // A byte no text file holds: a control byte other than tab, line ends,
@@ -1398,8 +1402,8 @@ bool IsBinaryStart(const char* line)
 }
 
 // A line with a NUL or a control byte: HTK's binary form when it starts
-// with ':' and a keyword code, no model file at all when no macro came
-// before, and damage inside a text model file.
+// with ':' and a keyword code (read again as binary), no model file at all
+// when no macro came before, and damage inside a text model file.
 bool CDefinitionReader::CheckLineBytes(bool lineHadNul)
 {
     if (IsBinaryStart(m_line))
@@ -1715,7 +1719,49 @@ CMix* CDefinitionReader::Mix()
 
 } // namespace
 
+namespace {
+
+// What a set held before a read, so that a read can be taken back.
+struct CSetSizes {
+    explicit CSetSizes(const CHMMModelSet& set)
+        : models(set.m_models.GetSize()), states(set.m_sharedStates.GetSize()),
+          names(set.m_sharedStateNames.GetSize()), vecSize(set.m_vecSize), parmKind(set.m_parmKind),
+          streamWidths(set.m_streamWidths), streamMsd(set.m_streamMsd) {}
+    // Macros the text start defined stay: the binary reading defines them
+    // again, each to the same value.
+    void Restore(CHMMModelSet& set) const
+    {
+        set.m_models.SetSize(models);
+        set.m_sharedStates.SetSize(states);
+        set.m_sharedStateNames.SetSize(names);
+        set.m_vecSize = vecSize;
+        set.m_parmKind = parmKind;
+        set.m_streamWidths = streamWidths;
+        set.m_streamMsd = streamMsd;
+    }
+    int models, states, names;
+    std::int32_t vecSize;
+    std::string parmKind;
+    CArray<std::int32_t> streamWidths;
+    CArray<std::int32_t> streamMsd;
+};
+
+} // namespace
+
 EReadResult CHMMModelSet::ReadDefinitions(const char* path, CReadReport* report)
+{
+    CReadReport local;
+    CReadReport& r = report != nullptr ? *report : local;
+    const CSetSizes before(*this);
+    const EReadResult result = ReadDefinitionsAs(path, &r, StartsAsHtkBinary(path));
+    if (result != kReadError || r.reason != kBinaryReason)
+        return result;
+    // HTK's binary form after a text start: the whole file again, as binary.
+    before.Restore(*this);
+    return ReadDefinitionsAs(path, &r, true);
+}
+
+EReadResult CHMMModelSet::ReadDefinitionsAs(const char* path, CReadReport* report, bool binaryForm)
 {
     CReadReport local;
     CReadReport& r = report != nullptr ? *report : local;
@@ -1723,8 +1769,12 @@ EReadResult CHMMModelSet::ReadDefinitions(const char* path, CReadReport* report)
     bool raise = false;
     try {
         // The reader, its scratch vectors and the file end with this block.
-        CLineReader in(path);
-        if (!in.IsOpen()) {
+        // A binary file is read whole and translated into its text form.
+        std::unique_ptr<CHtkBinarySource> binary;
+        if (binaryForm)
+            binary = std::make_unique<CHtkBinarySource>(path);
+        CLineReader in = binary ? CLineReader(*binary, binary->Size()) : CLineReader(path);
+        if (!in.IsOpen() || (binary && !binary->Loaded())) {
             r.result = kReadError;
             r.reason = "cannot open file";
             return kReadError;
@@ -1751,6 +1801,8 @@ EReadResult CHMMModelSet::ReadDefinitions(const char* path, CReadReport* report)
         if (r.result == kReadOk && m_models.GetSize() == modelsBefore)
             r.reason = reader.SawModelMacro() ? "no model in the file: its ~h macros hold no <BEGINHMM>"
                                               : "no ~h model macro in the file";
+        if (binary)
+            binary->Finish(r, *this, modelsBefore);
     } catch (const std::bad_alloc&) {
         r.result = kReadError;
         r.reason = "out of memory";

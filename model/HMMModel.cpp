@@ -289,7 +289,9 @@ std::string NonFiniteText(const CReadReport& report)
     if (report.nonFinite == 0)
         return "";
     std::string text = std::to_string(report.nonFinite) + (report.nonFinite == 1 ? " value is" : " values are")
-                       + " not finite: first at line " + std::to_string(report.nonFiniteLine);
+                       + " not finite: first at "
+                       + (report.nonFiniteOffset >= 0 ? "byte " + std::to_string(report.nonFiniteOffset)
+                                                      : "line " + std::to_string(report.nonFiniteLine));
     if (!report.nonFiniteModel.empty())
         text += ", " + report.nonFiniteModel;
     return text;

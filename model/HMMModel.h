@@ -252,7 +252,10 @@ struct CReadReport {
     int nonFinite = 0;      // values read as nan or infinity ("nan", "inf", or beyond the float range)
     int nonFiniteLine = 0;  // file line of the first of them; 0 for none
     std::string nonFiniteModel; // the model (or shared state) that holds the first of them
-    std::int64_t offset = -1;   // byte offset at which a binary Kaldi model stopped (line is 0 then); -1 for text
+    std::int64_t offset = -1;   // byte offset at which a binary model file (HTK or Kaldi) stopped, its size after a
+                                // clean end (line is 0 then); -1 for text
+    std::int64_t nonFiniteOffset = -1; // in a binary HTK file, the byte of the first value that is not finite
+                                       // (nonFiniteLine is 0 then); -1 for text
 };
 
 // "12 values are not finite: first at line 40, model \"sil\"", or empty when
@@ -284,7 +287,8 @@ public:
     // Reads a definition file into the set (adding to what it holds, and
     // starting from the vector size it holds, so that a macros file read
     // before gives the header) and returns its result code. A file in HTK's
-    // binary form is refused with kReadError. Fills report (when given) with
+    // binary or mixed form is read as its text form (see HtkBinary.h), its
+    // stop given as a byte offset. Fills report (when given) with
     // the stop line and reason. NUMSTATES below 2 raises CInvalidArgException
     // after the file is closed; the report is filled before that. A count the
     // file announces (VECSIZE, NUMSTATES, TRANSP size, vector length) that its
@@ -310,6 +314,10 @@ public:
     std::shared_ptr<CMacroStore> m_macros;
 
 private:
+    // ReadDefinitions with the form chosen: the text reader on the file, or
+    // on the file's binary form translated into text.
+    EReadResult ReadDefinitionsAs(const char* path, CReadReport* report, bool binaryForm);
+
     struct NameHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }

@@ -41,6 +41,12 @@ CLineReader::CLineReader(const char* path)
         m_fileSize = RegularFileSize(path);
 }
 
+CLineReader::CLineReader(CLineSource& source, std::uint64_t size)
+    : m_source(&source), m_fileSize(size)
+{
+    m_block = std::make_unique<char[]>(kBlockSize + 1 + kReadAhead);
+}
+
 CLineReader::~CLineReader()
 {
     if (m_file != nullptr)
@@ -84,7 +90,9 @@ void CLineReader::Refill()
         std::memmove(m_block.get(), m_block.get() + m_begin, rest);
     m_begin = 0;
     m_end = rest;
-    const std::size_t got = std::fread(m_block.get() + m_end, 1, kBlockSize - m_end, m_file);
+    char* const into = m_block.get() + m_end;
+    const std::size_t room = kBlockSize - m_end;
+    const std::size_t got = m_source != nullptr ? m_source->Read(into, room) : std::fread(into, 1, room, m_file);
     m_end += got;
     if (got == 0)
         m_eof = true;
@@ -118,7 +126,7 @@ std::size_t CLineReader::NextPiece(std::size_t maxLen)
 
 bool CLineReader::Next(char* line, int capacity)
 {
-    if (m_file == nullptr || capacity < 2)
+    if (!IsOpen() || capacity < 2)
         return false;
     const std::size_t len = NextPiece(static_cast<std::size_t>(capacity - 1));
     if (len == 0)
@@ -136,7 +144,7 @@ bool CLineReader::Next(char* line, int capacity)
 
 const char* CLineReader::NextInPlace(int capacity)
 {
-    if (m_file == nullptr || capacity < 2)
+    if (!IsOpen() || capacity < 2)
         return nullptr;
     const std::size_t len = NextPiece(static_cast<std::size_t>(capacity - 1));
     if (len == 0)

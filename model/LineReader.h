@@ -3,25 +3,39 @@
 // its own for the caller, cut after a space where one is near so that no
 // number is cut in two. A file whose first line ends in a lone '\r' (CR-only
 // line ends) is read with '\r' as its line end. Reads the file in large blocks, so a line costs one
-// search, and with NextInPlace no copy. No Qt; standard C file input only.
+// search, and with NextInPlace no copy. It may also read from a source of
+// bytes made in memory instead of a file. No Qt; standard C file input only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+
+// Bytes the line reader reads instead of a file's (a file translated in
+// memory, say).
+class CLineSource {
+public:
+    virtual ~CLineSource() = default;
+    // Copies up to size next bytes into buffer; returns how many, 0 at the end.
+    virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+};
 
 class CLineReader {
 public:
     // Opens path for reading; IsOpen() tells whether that worked (a folder
     // is not opened).
     explicit CLineReader(const char* path);
+    // Reads the bytes of source (which must outlive the reader) as the
+    // file's; FileSize() answers size.
+    CLineReader(CLineSource& source, std::uint64_t size);
     CLineReader(const CLineReader&) = delete;
     CLineReader& operator=(const CLineReader&) = delete;
     // Closes the file.
     ~CLineReader();
 
     // True when the file was opened.
-    bool IsOpen() const { return m_file != nullptr; }
+    bool IsOpen() const { return m_file != nullptr || m_source != nullptr; }
     // Size of the file in bytes when it is a regular file, else 0.
     std::uint64_t FileSize() const { return m_fileSize; }
     // Copies the next piece into line: up to capacity - 1 bytes, through the
@@ -49,6 +63,7 @@ private:
     std::size_t NextPiece(std::size_t maxLen);
 
     std::FILE* m_file = nullptr;
+    CLineSource* m_source = nullptr;
     std::uint64_t m_fileSize = 0;
     std::unique_ptr<char[]> m_block;
     std::size_t m_begin = 0;     // first unread byte of the block

@@ -12,8 +12,8 @@ constexpr int kMaxVecSize = 100000;
 
 enum EReadResult : int {
     kReadOk = 0,          // the end of the file was reached without error
-    kReadError = -1,      // the file cannot be opened, is in HTK's binary form or is no HTK
-                          // model file at all; a number a keyword needs (all but the MIXTURE
+    kReadError = -1,      // the file cannot be opened or is no HTK model file at all; a binary
+                          // keyword code that is unknown or has no place where it stands; a number a keyword needs (all but the MIXTURE
                           // weight) cannot be read; a keyword needs a state or component that
                           // is not there; a count larger than the file could hold (VECSIZE:
                           // larger than kMaxVecSize); out of memory; and the invalid-argument
@@ -23,7 +23,7 @@ enum EReadResult : int {
     kReadBadWeight = -4,  // the weight after MIXTURE cannot be read
     kReadBadLength = -5,  // the length after MEAN or VARIANCE differs from the vector size
     kReadDamaged = -6,    // the file is damaged: it ends inside a model (or inside a shared state
-                          // or a transition matrix), a vector or matrix row has fewer numbers than
+                          // or a transition matrix; a binary file cut anywhere inside a macro), a vector or matrix row has fewer numbers than
                           // its size, a word in one is not a number, or a line holds bytes no text
                           // file holds. The models read before stay; the one it breaks in is
                           // marked damaged and keeps only what was read completely

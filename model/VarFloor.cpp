@@ -2,6 +2,7 @@
 #include "model/VarFloor.h"
 
 #include "model/HMMModel.h"
+#include "model/HtkBinary.h"
 #include "model/LineReader.h"
 #include "model/Scanner.h"
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -39,8 +41,12 @@ int FloorStream(const char* line)
 
 int ReadVarFloors(const char* path, CHMMModelSet& set)
 {
-    CLineReader in(path);
-    if (!in.IsOpen())
+    // A file in HTK's binary form is scanned in its text form.
+    std::unique_ptr<CHtkBinarySource> binary;
+    if (StartsAsHtkBinary(path))
+        binary = std::make_unique<CHtkBinarySource>(path);
+    CLineReader in = binary ? CLineReader(*binary, binary->Size()) : CLineReader(path);
+    if (!in.IsOpen() || (binary && !binary->Loaded()))
         return -1;
     std::vector<char> buffer(kFloorLineSize);
     char* line = buffer.data();

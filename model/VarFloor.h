@@ -8,7 +8,8 @@
 
 class CHMMModelSet;
 
-// Scans path for top-level ~v "varFloorN" macros and keeps their vectors in
+// Scans path (text, or HTK's binary form read as its text) for top-level
+// ~v "varFloorN" macros and keeps their vectors in
 // set.m_varFloor, the streams in the order of N. The scan ends at the first
 // model (~h): HTK's tools write the floor with the other macros before the
 // models, and a large hmmdefs is then not read twice. A file without such a

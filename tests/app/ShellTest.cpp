@@ -584,14 +584,15 @@ void ShellTest::modelFilesOpenByContent()
         file.close();
         const int windows = static_cast<int>(app.GetMainFrame()->MdiArea()->subWindowList().size());
         app.OpenDocumentFile(path);
-        if (c.kind != ModelFileKind::htkText)
+        // An HTK set, text or binary, cut inside a model opens on what it holds.
+        if (c.kind != ModelFileKind::htkText && c.kind != ModelFileKind::htkBinary)
             QCOMPARE(static_cast<int>(app.GetMainFrame()->MdiArea()->subWindowList().size()), windows);
         const QList<QStringList> notice = app.GetLoadNotice()->Entries();
         QVERIFY2(!notice.isEmpty() && notice.back().at(0) == path, c.name);
         const QString reason = notice.back().at(2);
         QVERIFY2(!reason.contains(QStringLiteral("workspace")), qPrintable(reason));
-        if (c.kind == ModelFileKind::htkBinary)
-            QCOMPARE(reason, QStringLiteral("binary model file: save it as text (without -B) to view it"));
+        if (c.kind == ModelFileKind::htkBinary)  // each is cut short, and read up to its cut
+            QVERIFY2(reason.contains(QStringLiteral("binary model file cut at byte")), qPrintable(reason));
         else if (c.kind == ModelFileKind::kaldiText || c.kind == ModelFileKind::kaldiBinary)
             QVERIFY2(!reason.contains(QStringLiteral("HTK")), qPrintable(reason));
     }
@@ -753,8 +754,9 @@ void ShellTest::fileWithoutModelsOpensNoWindow_data()
     QTest::addColumn<QString>("reason");  // must start the notice's reason
     QTest::newRow("header only") << QByteArray("~o\n<VECSIZE> 3\n") << QStringLiteral("2")
                                  << QStringLiteral("holds no models");
-    QTest::newRow("binary form") << QByteArray("~o\n:\x06\x00\x03\n", 8) << QStringLiteral("2")
-                                 << QStringLiteral("binary model file");
+    // HTK's binary form: read, and its stop has no line.
+    QTest::newRow("binary form") << QByteArray("~o\n:\x06\x00\x03\n", 8) << QString()
+                                 << QStringLiteral("holds no models");
     // The models of an hmmdefs whose header stands in a macros file that is
     // not beside it: no window with a black page, the reader's reason.
     QByteArray headless = DefinitionText(kNames).toUtf8();

@@ -248,22 +248,26 @@ TEST_F(LayoutsTest, GeneratedLayoutsOfOtherSizesRead)
 
 // ---- never silently empty --------------------------------------------------------
 
-TEST_F(LayoutsTest, BinaryFileIsRefusedWithItsReason)
+TEST_F(LayoutsTest, BinaryFileReadsAsTheSameSet)
 {
-    EXPECT_EQ(ReadFile(Layout("binary/hmmdefs")), -1);
-    EXPECT_EQ(m_report.reason, "binary model file: save it as text (without -B) to view it");
-    EXPECT_EQ(m_report.line, 2);
-    EXPECT_EQ(m_set.m_models.GetSize(), 0);
+    ASSERT_EQ(ReadFile(Layout("binary/hmmdefs")), 0) << m_report.reason;
+    CHMMModelSet text;
+    ASSERT_EQ(text.ReadDefinitions(Layout("tied/hmmdefs").c_str()), 0);
+    ExpectSameSets(text, m_set);
+    EXPECT_EQ(m_report.line, 0);
+    EXPECT_EQ(m_report.offset, static_cast<std::int64_t>(fs::file_size(Layout("binary/hmmdefs"))));
 }
 
-TEST_F(LayoutsTest, BinaryKeywordCodeIsBinaryAndANulByteIsDamage)
+TEST_F(LayoutsTest, BinaryKeywordWhereTheGrammarHasNoneStopsAndANulByteIsDamage)
 {
-    // A line starting with ':' and a keyword code is HTK's binary form.
+    // ':' and a keyword code is HTK's binary form: NUMSTATES before the
+    // model's BEGINHMM is refused at its byte.
     CHMMModelSet set;
     CReadReport report;
     EXPECT_EQ(set.ReadDefinitions(Write(kHeader4 + "~h \"a\"\n:\x04\x01\x05\n").c_str(), &report), -1);
-    EXPECT_EQ(report.reason.rfind("binary model file", 0), 0u) << report.reason;
-    EXPECT_EQ(report.line, 5);
+    EXPECT_EQ(report.reason, "keyword NUMSTATES (code 0x04) at byte " + std::to_string(kHeader4.size() + 7)
+                                 + " does not belong here in model \"a\": expected <BEGINHMM>");
+    EXPECT_EQ(report.offset, static_cast<std::int64_t>(kHeader4.size() + 7));
     // A NUL byte anywhere else in a text model file is damage.
     CHMMModelSet damaged;
     EXPECT_EQ(damaged.ReadDefinitions(Write(kHeader4 + "~h \"a\"\n" + std::string("abc\0def\n", 8)).c_str(), &report),

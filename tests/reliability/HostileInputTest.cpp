@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -171,6 +172,40 @@ std::string RandomBytes()
     return s;
 }
 
+// ---- binary fixtures (HTK's -B form) ---------------------------------------
+
+std::string Code(int code)
+{
+    return std::string(1, ':') + static_cast<char>(code);
+}
+
+std::string Short(int v)
+{
+    return {static_cast<char>((v >> 8) & 0xff), static_cast<char>(v & 0xff)};
+}
+
+// count big-endian floats of value (1.0, or a NaN of all ones).
+std::string Floats(int count, bool nan = false)
+{
+    std::string s;
+    for (int k = 0; k < count; ++k)
+        s += nan ? std::string("\x7f\xff\xff\xff", 4) : std::string("\x3f\x80\0\0", 4);
+    return s;
+}
+
+std::string BinHeader(int v)
+{
+    return "~o\n" + Code(5) + Short(1) + Short(v) + Code(6) + Short(v) + Code(7) + "<USER><DIAGC>";
+}
+
+// A binary one-state model of vector size v; its MEAN holds NaNs when nan.
+std::string BinModel(const std::string& name, int v, bool nan = false)
+{
+    return "~h \"" + name + "\"" + Code(0) + Code(4) + Short(3) + Code(15) + Short(2) + Code(20) + Short(v)
+        + Floats(v, nan) + Code(21) + Short(v) + Floats(v) + Code(24) + Floats(1) + Code(27) + Short(3)
+        + Floats(9) + Code(2);
+}
+
 // A model that announces NUMSTATES n, with the file padded by comment lines
 // so that its size backs the count.
 std::string PaddedStates(int n)
@@ -220,9 +255,34 @@ const HostileCase kCases[] = {
     {"png_file", Input::Text,
      [] { return std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 29) + RandomBytes(); },
      -1, false, 2, "not an HTK model file", 0, false, false},
-    {"binary_keyword_after_header", Input::Text,
+    // HTK's binary form: stops name their byte (the report's line is 0).
+    {"binary_options_only", Input::Text,
      [] { return std::string("~o\n:\x05\0\x01\0\x27:\x06\0\x27\n", 13); },
-     -1, false, 2, "binary model file", 0, false, false},
+     0, false, 0, "no ~h model macro in the file", 0, false, false},
+    {"binary_models", Input::Text, [] { return BinHeader(3) + BinModel("a", 3) + BinModel("b", 3); },
+     0, false, 0, "", 2, false, false},
+    {"binary_nan_mean", Input::Text, [] { return BinHeader(3) + BinModel("n", 3, true); },
+     0, false, 0, "", 1, false, false},
+    {"binary_cut_inside_mean", Input::Text, [] { return BinHeader(3) + BinModel("a", 3) + BinModel("b", 3).substr(0, 30); },
+     -6, false, 0, "binary model file cut at byte 154 inside MEAN of model \"b\"", 2, false, false},
+    {"binary_unknown_code", Input::Text, [] { return BinHeader(3) + BinModel("a", 3) + Code(0x41); },
+     -1, false, 0, "unknown keyword code 0x41 at byte 124", 1, false, false},
+    {"binary_code_of_no_model_keyword", Input::Text, [] { return BinHeader(3) + "~h \"x\"" + Code(0) + Code(0x6b); },
+     -1, false, 0, "keyword ADAPTKIND (code 0x6b) at byte 36 does not belong here", 1, false, false},
+    {"binary_little_endian", Input::Text,
+     [] { return "~o\n" + Code(5) + std::string("\x01\0\x03\0", 4); },
+     -1, false, 0, "STREAMINFO at byte 5 reads 256, 1 in little-endian byte order", 0, false, false},
+    {"binary_transp_beyond_the_file", Input::Text,
+     [] { return BinHeader(3) + "~h \"t\"" + Code(0) + Code(4) + Short(3) + Code(27) + Short(32767) + Floats(4); },
+     -6, false, 0, "binary model file cut at byte 60 inside TRANSP of model \"t\"", 1, false, false},
+    {"binary_numstates_huge", Input::Text,
+     [] { return BinHeader(3) + "~h \"h\"" + Code(0) + Code(4) + Short(32767) + Code(2); },
+     -1, false, 0, "NUMSTATES 32767 is more than a file of", 1, false, false},
+    {"binary_vector_length_differs", Input::Text, [] { return BinHeader(2) + BinModel("a", 3); },
+     -5, false, 0, "MEAN length 3 differs from the vector size 2", 1, false, false},
+    {"binary_adaptation_macro", Input::Text,
+     [] { return BinHeader(3) + BinModel("a", 3) + "~r \"tree\"" + Code(0x6f) + Short(1); },
+     -1, false, 0, "adaptation macro ~r at byte 124 is not read", 1, false, false},
     {"nul_byte_inside_vecsize_line", Input::Text,
      [] { return Replace(Header(2), "<VECSIZE> 2", std::string("<VECSIZE>\0 2", 12)) + Model("a", 2); },
      -6, false, 3, "holds bytes that no text file holds (a NUL byte)", 0, false, false},
@@ -505,6 +565,61 @@ TEST_P(HostileInput, ReadAnalyseAndExportStayWithinBounds)
 
 INSTANTIATE_TEST_SUITE_P(Rows, HostileInput, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<HostileCase>& row) { return row.param.name; });
+
+// A binary file cut at every byte, and with every byte of its start
+// replaced: a clean result code and a reason each time, never a crash, and
+// a stop at a byte inside the file.
+TEST(HostileBinary, EveryCutAndEveryCorruptByteStopsCleanly)
+{
+    // A file in memory: thousands of rewrites of a file on disk take long.
+    const int fd = memfd_create("zorvel-hostile-binary", 0);
+    ASSERT_GE(fd, 0);
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    const auto readBytes = [fd, &path](const std::string& bytes) {
+        EXPECT_EQ(ftruncate(fd, 0), 0);
+        EXPECT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+        CHMMModelSet set;
+        CReadReport report;
+        try {
+            set.ReadDefinitions(path.c_str(), &report);
+        } catch (const CInvalidArgException&) {
+            EXPECT_TRUE(report.exception);
+        }
+        return report;
+    };
+    for (const char* name : {"binary/hmmdefs", "binary/mixed"}) {
+        std::ifstream in(std::string(ZORVEL_SOURCE_DIR) + "/examples/layouts/" + name, std::ios::binary);
+        const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(whole.size(), 1000u);
+        StartMeasuring();
+        int complete = 0;
+        for (std::size_t cut = 1; cut < whole.size(); ++cut) {
+            const CReadReport report = readBytes(whole.substr(0, cut));
+            const bool known = report.result == kReadOk || report.result == kReadError || report.result == kReadDamaged
+                || report.result == kReadBadLength || report.result == kReadNoModel;
+            EXPECT_TRUE(known) << name << " cut at " << cut << ": " << report.result;
+            if (report.result == kReadOk) {
+                ++complete;  // cut between two macros: the file looks complete
+                continue;
+            }
+            EXPECT_FALSE(report.reason.empty()) << name << " cut at " << cut;
+            EXPECT_GE(report.offset, 0) << name << " cut at " << cut << ": " << report.reason;
+            EXPECT_LE(report.offset, static_cast<std::int64_t>(cut)) << name << " cut at " << cut;
+        }
+        EXPECT_GT(complete, 0) << name;
+        std::mt19937 gen(20261217u);
+        for (std::size_t at = 0; at < 600; ++at) {
+            std::string corrupt = whole;
+            corrupt[at] = static_cast<char>(gen() & 0xff);
+            const CReadReport report = readBytes(corrupt);
+            if (report.result != kReadOk) {
+                EXPECT_FALSE(report.reason.empty()) << name << " byte " << at;
+            }
+        }
+        EXPECT_LE(PeakBytes(), kAllocationBound);
+    }
+    close(fd);
+}
 
 } // namespace
 

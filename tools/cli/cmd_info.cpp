@@ -13,12 +13,14 @@ namespace {
 
 const char kInfoUsage[] =
     "Usage: zorvel-cli info [-H MACROS]... FILE\n"
-    "Prints the reader's result code with its meaning and stop line, the vector\n"
+    "Prints the reader's result code with its meaning and stop line (a byte offset\n"
+    "for a binary file: HTK's -B form or a Kaldi model), the vector\n"
     "size, the parameter kind when the options name one, the number of models\n"
     "and of shared states, and per model its index, name, number of emitting\n"
     "states and components per state (\"(damaged)\" after a model the file breaks\n"
     "in). A line \"N values are not finite: first at line L, model \\\"name\\\"\" follows\n"
-    "the result when the file holds nan or infinity. -H MACROS reads a macros file first.\n"
+    "the result when the file holds nan or infinity (\"at byte B\" in a binary file).\n"
+    "-H MACROS reads a macros file first.\n"
     "When a file read gives a variance floor (~v \"varFloor1\"), its size follows,\n"
     "and per model the number of components with a variance at the floor (equal\n"
     "to it, or within one float step) in some dimension and the number of\n"

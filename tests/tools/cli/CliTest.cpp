@@ -62,6 +62,8 @@ TEST_P(CliStatusTest, ExitsWithTheRightStatus)
     for (int d = 0; d < 39; ++d)
         floor += " 0.1";
     Write("vfloor", floor + "\n");
+    std::ifstream binary(kLayouts + "binary/hmmdefs", std::ios::binary);
+    Write("binarycut", std::string((std::istreambuf_iterator<char>(binary)), std::istreambuf_iterator<char>()).substr(0, 300));
     std::string args = c.args;
     for (std::size_t at = args.find('@'); at != std::string::npos; at = args.find('@'))
         args.replace(at, 1, m_dir.string());
@@ -99,8 +101,10 @@ const StatusCase kStatusCases[] = {
     // Never silently empty.
     {"InfoSplitWithoutMacros", "info " + kLayouts + "split/hmmdefs", 1,
      "no VECSIZE before the first model: the header may be in the macros file beside it", ""},
-    {"InfoBinary", "info " + kLayouts + "binary/hmmdefs", 1,
-     "line 2: binary model file: save it as text (without -B) to view it", ""},
+    {"InfoBinary", "info " + kLayouts + "binary/hmmdefs", 0, "result: 0 (read to the end of the file), 7109 bytes\n", ""},
+    {"InfoBinaryCut", "info @/binarycut", 1,
+     "result: -6 (damaged file), byte 300: binary model file cut at byte 300 inside TRANSP of macro ~t \"T_t\"\n",
+     ""},
     {"InfoNoModels", "info -H " + kLayouts + "split/macros " + kLayouts + "split/macros", 0,
      "no ~h model macro in the file", ""},
     // A floor macro in the file: per model the components and values at it.

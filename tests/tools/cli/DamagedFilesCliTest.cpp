@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -257,10 +259,18 @@ TEST_F(DamagedFilesCliTest, ForeignFilesAreNotModelFilesAndBinaryIsBinary)
         EXPECT_NE(info.out.find("result: -1 (read error), line "), std::string::npos) << name << ": " << info.out;
         EXPECT_NE(info.out.find(": not an HTK model file\n"), std::string::npos) << name << ": " << info.out;
     }
-    const CliRun binary = Cli("info '" + std::string(ZORVEL_SOURCE_DIR) + "/examples/layouts/binary/hmmdefs'");
-    EXPECT_EQ(binary.status, 1);
-    EXPECT_NE(binary.out.find("line 2: binary model file: save it as text (without -B) to view it"), std::string::npos)
-        << binary.out;
+    // HTK's binary form is a model file: read, and its page drawn as the text twin's.
+    const std::string layouts = std::string(ZORVEL_SOURCE_DIR) + "/examples/layouts/";
+    const CliRun binary = Cli("info '" + layouts + "binary/hmmdefs'");
+    EXPECT_EQ(binary.status, 0) << binary.out;
+    const CliRun binaryPage = Cli("page '" + layouts + "binary/hmmdefs' --model b-b+t -o '" + (m_dir / "binary.png").string() + "'");
+    const CliRun textPage = Cli("page '" + layouts + "tied/hmmdefs' --model b-b+t -o '" + (m_dir / "text.png").string() + "'");
+    ASSERT_EQ(binaryPage.status, 0) << binaryPage.err;
+    ASSERT_EQ(textPage.status, 0) << textPage.err;
+    std::ifstream a(m_dir / "binary.png", std::ios::binary);
+    std::ifstream b(m_dir / "text.png", std::ios::binary);
+    EXPECT_TRUE(std::equal(std::istreambuf_iterator<char>(a), std::istreambuf_iterator<char>(),
+                           std::istreambuf_iterator<char>(b), std::istreambuf_iterator<char>()));
 }
 
 // A macros file as small as its one header line works as -H; the
