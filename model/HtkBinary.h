@@ -100,5 +100,6 @@ private:
     std::unique_ptr<CHtkBinaryTranslator> m_translator;
     std::string m_chunk;
     std::size_t m_chunkPos = 0;
+    int m_lastMacroLine = 1;  // the first line of the last macro translated
     bool m_drained = false;
 };

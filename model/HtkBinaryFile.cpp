@@ -81,8 +81,10 @@ std::size_t CHtkBinarySource::Read(char* buffer, std::size_t size)
         if (m_chunkPos == m_chunk.size()) {
             m_chunk.clear();
             m_chunkPos = 0;
+            const int linesBefore = m_translator->Lines();
             if (!m_translator->Next(m_chunk))
                 break;
+            m_lastMacroLine = linesBefore + 1;
             continue;
         }
         const std::size_t n = std::min(size - copied, m_chunk.size() - m_chunkPos);
@@ -100,7 +102,11 @@ void CHtkBinarySource::Finish(CReadReport& report, CHMMModelSet& set, int models
     const CHtkBinaryStop& stop = m_translator->Stop();
     // The reader met the end of the text where the translation stopped: the
     // stop is the reason, not the end.
-    const bool atStop = report.result == kReadOk || report.reason.rfind("file ends inside", 0) == 0;
+    // A reader that stopped inside the macro the translation stopped in (a
+    // cut ~t that holds no TRANSP yet, a cut model whose reference has no
+    // macro yet) stopped because of the cut too.
+    const bool atStop = report.result == kReadOk || report.reason.rfind("file ends inside", 0) == 0
+                        || (stop.result == kReadDamaged && report.line >= m_lastMacroLine);
     if (stop.result != kReadOk && atStop && !report.exception) {
         const int last = set.m_models.GetSize() - 1;
         if (stop.result != kReadDamaged && report.result == kReadDamaged && last >= modelsBefore)
