@@ -72,6 +72,7 @@ Usage: make_example.py [OUTPUT]   (default: hmmdefs beside this script)
        make_example.py --binary TEXT OUTPUT | --mixed TEXT OUTPUT
        make_example.py --kaldi [FOLDER]
        make_example.py --check-kaldi CLI FOLDER
+       make_example.py --help
 """
 import math
 import os
@@ -1055,6 +1056,14 @@ def main():
     if len(sys.argv) > 1 and sys.argv[1] == "--layouts":
         write_layouts(sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "layouts"))
         return
+    if len(sys.argv) > 1 and sys.argv[1] in ("-h", "--help"):
+        print(__doc__)
+        return
+    if len(sys.argv) > 1 and sys.argv[1].startswith("-"):
+        # An option it does not know never becomes the name of a file.
+        sys.exit("make_example.py: unknown option %s (try --help)" % sys.argv[1])
+    if len(sys.argv) > 2:
+        sys.exit("make_example.py: one output file only (try --help)")
     path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "hmmdefs")
     with open(path, "w", newline="\n") as f:
         f.write(build())
