@@ -305,40 +305,53 @@ bool ComputeGridTables(const CGridRequest& request, int threads, CGridTables* ta
     const int vecSize = request.m_vecSize;
     const int gridSize = request.m_gridSize;
     ResizeTables(*tables, model, vecSize, gridSize);
-    // Each dimension is one piece of work, written to its own rows of every
-    // table: the threads take the next dimension in turn and never share a
-    // value, so the result is that of one thread.
-    std::atomic<int> next{0};
+    // Each state's dimension is one piece of work, written to its own row of
+    // that state's tables: the threads take the next piece in turn and never
+    // share a value, so the result is that of one thread. Pieces this small
+    // keep both cores busy to the end (a model of 3 states gives 117 pieces
+    // over 39 dimensions). A dimension counts as done once all its states are.
+    const int numStates = model.m_states.GetSize();
+    const int statesPerDim = std::max(numStates, 1);
+    const long long pieces = static_cast<long long>(vecSize) * statesPerDim;
+    std::vector<std::atomic<int>> statesDone(static_cast<std::size_t>(std::max(vecSize, 0)));
+    std::atomic<long long> next{0};
     std::atomic<int> finished{0};
     const auto work = [&] {
         std::vector<float> points(static_cast<std::size_t>(gridSize));
+        int pointsDim = -1;
         for (;;) {
             if (cancel != nullptr && cancel->load(std::memory_order_relaxed))
                 return;
-            const int d = next.fetch_add(1);
-            if (d >= vecSize)
+            const long long piece = next.fetch_add(1);
+            if (piece >= pieces)
                 return;
-            FillGridPoints(request.m_ranges[2 * static_cast<std::size_t>(d)],
-                           request.m_ranges[2 * static_cast<std::size_t>(d) + 1], gridSize, points.data());
-            const CGridPoints gridPoints(points.data(), gridSize);
-            const std::uint16_t zeroIdx = gridPoints.Nearest(0.0f);
-            for (int s = 0; s < model.m_states.GetSize(); ++s) {
+            const int d = static_cast<int>(piece / statesPerDim);
+            const int s = static_cast<int>(piece % statesPerDim);
+            if (d != pointsDim) {
+                FillGridPoints(request.m_ranges[2 * static_cast<std::size_t>(d)],
+                               request.m_ranges[2 * static_cast<std::size_t>(d) + 1], gridSize, points.data());
+                pointsDim = d;
+            }
+            if (s < numStates) {
+                const CGridPoints gridPoints(points.data(), gridSize);
                 const CHMMState& state = model.m_states[s];
-                tables->m_zeroIdxes[s][d] = zeroIdx;
+                tables->m_zeroIdxes[s][d] = gridPoints.Nearest(0.0f);
                 std::uint16_t* meanIdxes = tables->m_meanIdxes[s].m_idxes.GetData();
                 ComputeStateDim(state, d, gridPoints,
                                 meanIdxes == nullptr ? nullptr : meanIdxes + d * state.m_mixes.GetSize(),
                                 tables->m_grids[s].GetData() + static_cast<std::ptrdiff_t>(d) * gridSize);
             }
-            finished.fetch_add(1);
-            if (done != nullptr)
-                done->fetch_add(1);
+            if (statesDone[static_cast<std::size_t>(d)].fetch_add(1) + 1 == statesPerDim) {
+                finished.fetch_add(1);
+                if (done != nullptr)
+                    done->fetch_add(1);
+            }
         }
     };
     int count = threads > 0 ? threads : UsableCores();
     if (request.Evaluations() < kParallelEvaluations)
         count = 1;
-    count = std::clamp(count, 1, std::max(vecSize, 1));
+    count = static_cast<int>(std::clamp<long long>(count, 1, std::max<long long>(pieces, 1)));
     std::vector<std::thread> helpers;
     for (int t = 1; t < count; ++t) {
         try {
