@@ -134,8 +134,9 @@ void DrawStreamLabels(const CHMMLook& look, const CHMMModel& model, const CPageL
     const QFont kept = dc->SelectFont(LabelFont(dc->GetCurrentFont()));
     const int h = dc->GetTextExtent("0").cy;
     if (gridSize >= 6 * h) {
-        const std::string label = "stream " + std::to_string(stream);
-        const std::string text = dc->GetTextExtent(label).cx < layout.m_labelWidth ? label : "s" + std::to_string(stream);
+        const std::string number = std::to_string(stream);
+        const std::string label = std::string("stream ").append(number);
+        const std::string text = dc->GetTextExtent(label).cx < layout.m_labelWidth ? label : std::string("s").append(number);
         RightAligned(dc, layout.m_labelWidth, static_cast<int>(top) + (gridSize - h) / 2, text);
     }
     for (int st = 0; st < layout.m_states && st < model.m_states.GetSize(); ++st) {
