@@ -3,6 +3,7 @@
 // as their text twins; and the stops of cut and corrupt files with their
 // byte offsets. The fixtures under examples/layouts/binary are made by
 // examples/make_example.py --layouts.
+#include "FileFolderFixture.h"
 #include "model/HMMModel.h"
 #include "model/HtkBinary.h"
 #include "model/VarFloor.h"
@@ -234,26 +235,7 @@ INSTANTIATE_TEST_SUITE_P(HtkBinary, StopTest, testing::ValuesIn(kStops),
 
 // ---- whole files through the reader ------------------------------------------------
 
-class HtkBinaryFileTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() / ("zorvel-htkbinary-" + std::to_string(::getpid()) + "-"
-                                             + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    std::string Write(const std::string& bytes)
-    {
-        const fs::path p = m_dir / ("f" + std::to_string(m_count++));
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p.string();
-    }
-
-    fs::path m_dir;
-    int m_count = 0;
-};
+class HtkBinaryFileTest : public CFileFolderFixture {};
 
 std::string Layout(const char* name)
 {

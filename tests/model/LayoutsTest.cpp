@@ -3,6 +3,7 @@
 // keywords in mixed case, options on the "~o" line, a set split into macros
 // and hmmdefs, files saved in HTK's binary form. The fixtures under
 // examples/layouts are made by examples/make_example.py --layouts.
+#include "FileFolderFixture.h"
 #include "model/HMMModel.h"
 
 #include <gtest/gtest.h>
@@ -40,30 +41,7 @@ std::string SmallModel(const char* name, int n, const std::string& beforeTransP 
 
 const std::string kHeader4 = "~o\n<STREAMINFO> 1 4\n<VECSIZE> 4<NULLD><USER><DIAGC>\n";
 
-class LayoutsTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() / ("zorvel-layouts-" + std::to_string(::getpid()) + "-"
-                                             + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    std::string Write(const std::string& text)
-    {
-        const fs::path p = m_dir / ("f" + std::to_string(m_count++));
-        std::ofstream(p, std::ios::binary) << text;
-        return p.string();
-    }
-    int Read(const std::string& text) { return m_set.ReadDefinitions(Write(text).c_str(), &m_report); }
-    int ReadFile(const std::string& path) { return m_set.ReadDefinitions(path.c_str(), &m_report); }
-
-    fs::path m_dir;
-    int m_count = 0;
-    CHMMModelSet m_set;
-    CReadReport m_report;
-};
+class LayoutsTest : public CFileFolderFixture {};
 
 bool SameFloats(const CArray<float>& a, const CArray<float>& b)
 {

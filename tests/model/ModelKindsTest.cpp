@@ -3,6 +3,7 @@
 // multi-space streams, tied mixtures and full covariances. The fixtures
 // under examples/layouts are made by examples/make_example.py --layouts;
 // each set of references has a twin with every reference written out.
+#include "FileFolderFixture.h"
 #include "model/HMMModel.h"
 
 #include <gtest/gtest.h>
@@ -60,29 +61,7 @@ void ExpectSameState(const CHMMState& a, const CHMMState& b, const std::string& 
     EXPECT_EQ(a.m_fullCovariance, b.m_fullCovariance) << where;
 }
 
-class ModelKindsTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() / ("zorvel-kinds-" + std::to_string(::getpid()) + "-"
-                                             + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    std::string Write(const std::string& text)
-    {
-        const fs::path p = m_dir / ("f" + std::to_string(m_count++));
-        std::ofstream(p, std::ios::binary) << text;
-        return p.string();
-    }
-    int Read(const std::string& text) { return m_set.ReadDefinitions(Write(text).c_str(), &m_report); }
-
-    fs::path m_dir;
-    int m_count = 0;
-    CHMMModelSet m_set;
-    CReadReport m_report;
-};
+class ModelKindsTest : public CFileFolderFixture {};
 
 const std::string kHeader2 = "~o\n<VECSIZE> 2<USER><DIAGC>\n";
 const std::string kTransP3 = "<TRANSP> 3\n 0 1 0\n 0 0.5 0.5\n 0 0 0\n<ENDHMM>\n";

@@ -1,4 +1,5 @@
 // The definition file reader on small fixture files that the tests write.
+#include "FileFolderFixture.h"
 #include "model/HMMModel.h"
 #include "model/Scanner.h"
 
@@ -84,29 +85,7 @@ int OpenFileCount()
 }
 
 // Writes fixture files into a folder of its own and reads them.
-class ReaderTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path() / ("zorvel-reader-" + std::to_string(::getpid()) + "-"
-                                             + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    std::string Write(const std::string& text)
-    {
-        const fs::path p = m_dir / ("f" + std::to_string(m_count++));
-        std::ofstream(p, std::ios::binary) << text;
-        return p.string();
-    }
-    int Read(const std::string& text) { return m_set.ReadDefinitions(Write(text).c_str(), &m_report); }
-
-    fs::path m_dir;
-    int m_count = 0;
-    CHMMModelSet m_set;
-    CReadReport m_report;
-};
+class ReaderTest : public CFileFolderFixture {};
 
 TEST_F(ReaderTest, HtkLayoutGivesTheFileValues)
 {
