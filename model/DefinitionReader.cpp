@@ -41,6 +41,11 @@ static_assert(CLineReader::kReadAhead >= kScanPadding, "the scanner reads ahead 
 constexpr std::uint64_t kFloatMargin = 4u * 1024u * 1024u;
 // A state costs about this many floats' worth of memory when announced.
 constexpr std::uint64_t kFloatsPerState = sizeof(CHMMState) / sizeof(float);
+// Floats the references to macros may copy per byte of the file: a tied set
+// refers to the same macros many times over (an HTS voice's states to their
+// stream pdfs, tied-mixture states to a whole codebook), yet a file cannot
+// make the reader copy without end.
+constexpr std::uint64_t kCopyFloatsPerByte = 64;
 
 enum class Context { Top, Options, Model, Shared, Macro, Skip };
 // Holder: the state a macro's body (~m, ~p, ~u, ...) is read into.
@@ -190,6 +195,7 @@ public:
     CDefinitionReader(CHMMModelSet& set, CLineReader& in)
         : m_set(set), m_in(in), m_fileSize(in.FileSize()),
           m_floatsLeft(in.FileSize() + kFloatMargin),
+          m_copiesLeft(in.FileSize() * kCopyFloatsPerByte + kFloatMargin),
           m_vecSize(std::max<std::int32_t>(0, set.m_vecSize)), m_macros(Macros(set)) {}
 
     // Reads to the end of the file or the first error; returns the result code.
@@ -286,6 +292,9 @@ private:
     bool NoComponent(const char* what);
     bool Fits(std::int64_t count, const char* what);
     bool Spend(std::uint64_t floats, const char* what);
+    // The same for the values a reference copies out of a macro: a budget
+    // of its own, as a short reference line stands for a whole macro.
+    bool SpendCopy(std::uint64_t floats, const char* what);
     bool Fail(EReadResult code, std::string reason);
 
     CHMMModel* Model();
@@ -296,6 +305,7 @@ private:
     CLineReader& m_in;
     const std::uint64_t m_fileSize;
     std::uint64_t m_floatsLeft;
+    std::uint64_t m_copiesLeft;   // floats references to macros may still copy
 
     const char* m_line = kNoLine;  // the line in hand, in the line reader's block
     int m_pos = 0;
@@ -791,7 +801,7 @@ bool CDefinitionReader::OnReference()
             std::uint64_t cells = 0;
             for (const CArray<float>& row : *matrix)
                 cells += static_cast<std::uint64_t>(row.GetSize());
-            if (!Spend(cells, "~t"))
+            if (!SpendCopy(cells, "~t"))
                 return false;
             Model()->m_transP = *matrix;
         }
@@ -829,16 +839,17 @@ bool CDefinitionReader::UseVectorMacro(char kind, const std::string& name)
         CMix* mix = CurrentOrNewMix(n, "~u");
         if (mix == nullptr)
             return false;
-        if (!Spend(static_cast<std::uint64_t>(n), "~u"))
+        if (!SpendCopy(static_cast<std::uint64_t>(n), "~u"))
             return false;
         Mix()->SetMean(n, values->data());
         m_mixHasMean = true;
         return true;
     }
     const char* what = kind == 'v' ? "VARIANCE" : kind == 'i' ? "INVCOVAR" : "LLTCOVAR";
+    const char macroKind[] = {'~', kind, '\0'};
     if (Mix() == nullptr)
         return NoComponent(what);
-    if (!CheckLength(n, what) || !Spend(static_cast<std::uint64_t>(n), what))
+    if (!CheckLength(n, what) || !SpendCopy(static_cast<std::uint64_t>(n), macroKind))
         return false;
     Mix()->SetVariance(n, values->data());
     m_mixHasVariance = true;
@@ -888,7 +899,7 @@ bool CDefinitionReader::UseMixMacro(const std::string& name)
         *current = *macro;
         current->m_weight = weight;
     } else {
-        if (!Spend(floats, "~m"))
+        if (!SpendCopy(floats, "~m"))
             return false;
         m_mix = state->m_mixes.Add(*macro);
         if (!NoteMixAdded())
@@ -910,7 +921,7 @@ bool CDefinitionReader::UsePdfMacro(const std::string& name)
     for (const CMix& mix : pdf->m_mixes) {
         if (!CheckLength(mix.m_mean.GetSize(), "MEAN"))
             return false;
-        if (!Spend(static_cast<std::uint64_t>(mix.m_mean.GetSize()) + static_cast<std::uint64_t>(mix.m_variance.GetSize()), "~p"))
+        if (!SpendCopy(static_cast<std::uint64_t>(mix.m_mean.GetSize()) + static_cast<std::uint64_t>(mix.m_variance.GetSize()), "~p"))
             return false;
         m_mix = State()->m_mixes.Add(mix);
         if (!NoteMixAdded())
@@ -1685,6 +1696,16 @@ bool CDefinitionReader::Spend(std::uint64_t floats, const char* what)
     }
     return Fail(kReadError, std::string(what) + " announces more values than a file of " + std::to_string(m_fileSize)
                         + " bytes can hold");
+}
+
+bool CDefinitionReader::SpendCopy(std::uint64_t floats, const char* what)
+{
+    if (floats <= m_copiesLeft) {
+        m_copiesLeft -= floats;
+        return true;
+    }
+    return Fail(kReadError, std::string("references to ") + what + " macros copy more values than a file of "
+                                + std::to_string(m_fileSize) + " bytes can stand for");
 }
 
 bool CDefinitionReader::Fail(EReadResult code, std::string reason)

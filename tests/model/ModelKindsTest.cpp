@@ -379,3 +379,51 @@ TEST_F(ModelKindsTest, DiscreteStatesAreRefusedNamingDprob)
 }
 
 }  // namespace
+
+// A tied set refers to its macros many times over: the values its references
+// copy may well outnumber the bytes of the file (an HTS voice's states all
+// copy their stream pdfs), and such a set reads. A file whose short
+// references would make the reader copy without measure still stops.
+struct CopyBudgetCase {
+    const char* name;
+    int references;
+    bool reads;
+};
+
+class CopyBudgetTest : public ModelKindsTest, public testing::WithParamInterface<CopyBudgetCase> {};
+
+TEST_P(CopyBudgetTest, ReferencesCopyWhatATiedSetNeeds)
+{
+    constexpr int kDims = 4000;
+    std::string text = "~o\n<VECSIZE> " + std::to_string(kDims) + "<NULLD><USER><DIAGC>\n~m \"g\"\n<MEAN> "
+                       + std::to_string(kDims) + "\n";
+    for (int d = 0; d < kDims; ++d)
+        text += " 1.500000e+00";
+    text += "\n<VARIANCE> " + std::to_string(kDims) + "\n";
+    for (int d = 0; d < kDims; ++d)
+        text += " 2.500000e-01";
+    text += "\n";
+    const int models = GetParam().references / 3;
+    for (int m = 0; m < models; ++m)
+        text += "~h \"m" + std::to_string(m) + "\"\n<BEGINHMM>\n<NUMSTATES> 5\n<STATE> 2\n~m \"g\"\n<STATE> 3\n~m \"g\"\n"
+                "<STATE> 4\n~m \"g\"\n~t \"t\"\n<ENDHMM>\n";
+    text = "~t \"t\"\n<TRANSP> 5\n 0 1 0 0 0\n 0 0.5 0.5 0 0\n 0 0 0.5 0.5 0\n 0 0 0 0.5 0.5\n 0 0 0 0 0\n" + text;
+    const int result = Read(text);
+    if (GetParam().reads) {
+        ASSERT_EQ(result, kReadOk) << m_report.reason;
+        ASSERT_EQ(m_set.m_models.GetSize(), models);
+        const CHMMModel& last = m_set.m_models[models - 1];
+        EXPECT_EQ(last.m_states[2].m_mixes[0].m_mean[kDims - 1], 1.5f);
+        EXPECT_EQ(last.m_states[2].m_mixes[0].m_variance[0], 0.25f);
+        EXPECT_EQ(last.m_transP[2][3], 0.5f);
+    } else {
+        EXPECT_EQ(result, kReadError);
+        EXPECT_NE(m_report.reason.find("references to ~m macros copy more values than a file of"), std::string::npos)
+            << m_report.reason;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, CopyBudgetTest,
+                         testing::Values(CopyBudgetCase{"TiedSetCopyingMoreThanItsBytes", 1200, true},
+                                         CopyBudgetCase{"ShortReferencesWithoutMeasure", 3600, false}),
+                         [](const testing::TestParamInfo<CopyBudgetCase>& row) { return std::string(row.param.name); });
