@@ -1819,6 +1819,8 @@ EReadResult CHMMModelSet::ReadDefinitionsAs(const char* path, CReadReport* repor
         for (CHMMState& state : m_sharedStates)
             state.m_mixes.FreeExtra();
         raise = reader.RaisesInvalidArgument();
+        // The stop that raises stays the reading's stop, in a binary file too.
+        r.exception = raise;
         if (r.result == kReadOk && m_models.GetSize() == modelsBefore)
             r.reason = reader.SawModelMacro() ? "no model in the file: its ~h macros hold no <BEGINHMM>"
                                               : "no ~h model macro in the file";

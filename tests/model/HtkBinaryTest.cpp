@@ -435,3 +435,22 @@ TEST_F(HtkBinaryFileTest, BinaryAfterALongTextStartIsReadAsBinary)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HtkBinaryFileTest, NumStatesBelowTwoStaysTheStopOfACutBinaryFile)
+{
+    // A binary file that announces too few states and is cut short after
+    // it: the reading raises the invalid-argument error with its own stop,
+    // result and reason, not the cut's.
+    Bin b = Options(1);
+    b.Text("~h \"a\"").Kw(0).Kw(4).Short(0).Kw(27).Short(3).Floats({0, 1, 0});
+    CHMMModelSet set;
+    CReadReport report;
+    EXPECT_THROW(set.ReadDefinitions(Write(b.s).c_str(), &report), CInvalidArgException);
+    EXPECT_TRUE(report.exception);
+    EXPECT_EQ(report.result, kReadError);
+    EXPECT_NE(report.reason.find("NUMSTATES 0 is below 2"), std::string::npos) << report.reason;
+}
+
+} // namespace
