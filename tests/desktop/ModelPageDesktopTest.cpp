@@ -165,8 +165,9 @@ void ModelPageDesktopTest::stretchStopsAtItsLimit()
     QCOMPARE(frame->GetMessageText(), QStringLiteral("Stretch limit reached: 65536 grid points"));
     QVERIFY(!stretch->isEnabled());
     // Grids this fine come from the worker; once they are in, the status bar
-    // is back to its idle text.
-    QVERIFY(xinput::WaitFor([view] { return !view->GetLookDocument()->GetGridWorker().IsBusy(); }));
+    // is back to its idle text. A sanitizer build on a busy machine takes
+    // seconds over them: the wait is for the grids, not a measure of speed.
+    QVERIFY(xinput::WaitFor([view] { return !view->GetLookDocument()->GetGridWorker().IsBusy(); }, 60000));
     QVERIFY(xinput::WaitFor([frame] { return frame->GetMessageText() == QStringLiteral("Ready"); }));
 
     QVERIFY(xinput::Key(QStringLiteral("KP_Add")));
