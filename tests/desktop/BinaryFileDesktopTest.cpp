@@ -24,11 +24,6 @@ namespace {
 
 const QString kBinary = QStringLiteral(ZORVEL_SOURCE_DIR "/examples/layouts/binary/example");
 
-const CZorvelDoc* ActiveDoc(const CMainFrame* frame)
-{
-    return dynamic_cast<const CZorvelDoc*>(frame->GetActiveDocument());
-}
-
 // The readout with the pointer at at over the active window's page, once
 // the page is up; empty when none came.
 QString ReadoutAt(CMainFrame* frame, QPoint at)
@@ -61,16 +56,11 @@ private Q_SLOTS:
 
 void BinaryFileDesktopTest::dialogOpensBinarySetAsItsText()
 {
-    desktop::WhenModal<QFileDialog>([&](QFileDialog* dialog) {
-        QVERIFY(desktop::TypeFileName(dialog, kBinary));
-        QVERIFY(xinput::Key(QStringLiteral("Return")));
-    });
     CZorvelApp app;
-    QVERIFY(app.InitInstance({}));
+    QVERIFY(desktop::OpenThroughDialog(app, kBinary) != nullptr);
     CMainFrame* frame = app.GetMainFrame();
-    QVERIFY(xinput::WaitFor([frame] { return ActiveDoc(frame) != nullptr; }));
     QVERIFY(app.GetLoadNotice()->Entries().isEmpty());
-    const CHMMModelSet& binary = ActiveDoc(frame)->m_look.m_modelSet;
+    const CHMMModelSet& binary = desktop::ActiveDoc(frame)->m_look.m_modelSet;
     QCOMPARE(binary.m_models.GetSize(), 42);
     QCOMPARE(binary.m_models[0].m_name, std::string("aa"));
     QCOMPARE(frame->GetModelSelector()->currentText(), QStringLiteral("aa"));
@@ -95,7 +85,7 @@ void BinaryFileDesktopTest::dialogOpensBinarySetAsItsText()
                  return frame->MdiArea()->activeSubWindow()->windowTitle().startsWith(QStringLiteral("hmmdefs"));
              }),
              qPrintable(frame->MdiArea()->activeSubWindow()->windowTitle()));
-    QCOMPARE(ActiveDoc(frame)->m_look.m_modelSet.m_models.GetSize(), 42);
+    QCOMPARE(desktop::ActiveDoc(frame)->m_look.m_modelSet.m_models.GetSize(), 42);
     frame->MdiArea()->activeSubWindow()->showMaximized();
     QVERIFY(xinput::Focus(frame));
     QCOMPARE(ReadoutAt(frame, at), fromBinary);

@@ -29,11 +29,6 @@ namespace {
 
 const QString kKaldi = QStringLiteral(ZORVEL_SOURCE_DIR "/examples/kaldi/");
 
-const CZorvelDoc* ActiveDoc(const CMainFrame* frame)
-{
-    return dynamic_cast<const CZorvelDoc*>(frame->GetActiveDocument());
-}
-
 // Copies the example's file into the recipe layout under root.
 QString Copy(const QString& relative, const QString& root, const QString& as = QString())
 {
@@ -59,15 +54,10 @@ void KaldiDesktopTest::dialogOpensByContentAndF5Reloads()
     QTemporaryDir dir;
     Copy(QStringLiteral("data/lang/phones.txt"), dir.path());
     const QString model = Copy(QStringLiteral("exp/mono/final.mdl"), dir.path());
-    desktop::WhenModal<QFileDialog>([&](QFileDialog* dialog) {
-        QVERIFY(desktop::TypeFileName(dialog, model));
-        QVERIFY(xinput::Key(QStringLiteral("Return")));
-    });
     CZorvelApp app;
-    QVERIFY(app.InitInstance({}));
+    QVERIFY(desktop::OpenThroughDialog(app, model) != nullptr);
     CMainFrame* frame = app.GetMainFrame();
-    QVERIFY(xinput::WaitFor([frame] { return ActiveDoc(frame) != nullptr; }));
-    const CHMMModelSet& set = ActiveDoc(frame)->m_look.m_modelSet;
+    const CHMMModelSet& set = desktop::ActiveDoc(frame)->m_look.m_modelSet;
     QCOMPARE(set.m_format, std::string("kaldi-binary"));
     QCOMPARE(set.m_models.GetSize(), 206);  // 41 phones x 5 position variants, and sp
     QVERIFY(app.GetLoadNotice()->Entries().isEmpty());
@@ -108,8 +98,8 @@ void KaldiDesktopTest::dialogOpensByContentAndF5Reloads()
     // The same model in the text form: F5 reads it, sil_E still shown.
     Copy(QStringLiteral("exp/mono_text/final.mdl"), dir.path(), QStringLiteral("exp/mono/final.mdl"));
     QVERIFY(xinput::Key(QStringLiteral("F5")));
-    QVERIFY(xinput::WaitFor([&] { return ActiveDoc(frame)->m_look.m_modelSet.m_format == "kaldi-text"; }));
-    const CHMMModelSet& reloaded = ActiveDoc(frame)->m_look.m_modelSet;
+    QVERIFY(xinput::WaitFor([&] { return desktop::ActiveDoc(frame)->m_look.m_modelSet.m_format == "kaldi-text"; }));
+    const CHMMModelSet& reloaded = desktop::ActiveDoc(frame)->m_look.m_modelSet;
     QCOMPARE(reloaded.m_models.GetSize(), 206);
     QCOMPARE(reloaded.m_models[view->m_selModel].m_name, std::string("sil_E"));
     QCOMPARE(box->currentText(), QStringLiteral("sil_E"));
@@ -136,8 +126,8 @@ void KaldiDesktopTest::phonesFromTheCommandLine()
     QVERIFY(app.InitInstance({QStringLiteral("--phones"), phones, kKaldi + QStringLiteral("exp/tri1/final.mdl")}));
     CMainFrame* frame = app.GetMainFrame();
     QVERIFY(QTest::qWaitForWindowExposed(frame) && xinput::Focus(frame));
-    QVERIFY(xinput::WaitFor([frame] { return ActiveDoc(frame) != nullptr; }));
-    const CHMMModelSet& set = ActiveDoc(frame)->m_look.m_modelSet;
+    QVERIFY(xinput::WaitFor([frame] { return desktop::ActiveDoc(frame) != nullptr; }));
+    const CHMMModelSet& set = desktop::ActiveDoc(frame)->m_look.m_modelSet;
     QCOMPARE(set.m_models.GetSize(), 13);
     QCOMPARE(set.m_models[1].m_name, std::string("A_B"));
     QCOMPARE(set.m_models[2].m_name, std::string("phone 3"));

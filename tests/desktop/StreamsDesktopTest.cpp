@@ -18,15 +18,6 @@
 #include <QFileDialog>
 #include <QTest>
 
-namespace {
-
-const CZorvelDoc* ActiveDoc(const CMainFrame* frame)
-{
-    return dynamic_cast<const CZorvelDoc*>(frame->GetActiveDocument());
-}
-
-}  // namespace
-
 class StreamsDesktopTest : public QObject {
     Q_OBJECT
 
@@ -38,16 +29,11 @@ private Q_SLOTS:
 void StreamsDesktopTest::dialogOpensStreamsAsGroups()
 {
     const QString file = QStringLiteral(ZORVEL_SOURCE_DIR "/examples/layouts/streams/hmmdefs");
-    desktop::WhenModal<QFileDialog>([&](QFileDialog* dialog) {
-        QVERIFY(desktop::TypeFileName(dialog, file));
-        QVERIFY(xinput::Key(QStringLiteral("Return")));
-    });
     CZorvelApp app;
-    QVERIFY(app.InitInstance({}));
+    QVERIFY(desktop::OpenThroughDialog(app, file) != nullptr);
     CMainFrame* frame = app.GetMainFrame();
-    QVERIFY(xinput::WaitFor([frame] { return ActiveDoc(frame) != nullptr; }));
     QVERIFY(app.GetLoadNotice()->Entries().isEmpty());
-    const CHMMLook& look = ActiveDoc(frame)->m_look;
+    const CHMMLook& look = desktop::ActiveDoc(frame)->m_look;
     QCOMPARE(look.m_modelSet.m_streamWidths.GetSize(), 5);
     // One group per stream: widths 6, 1, 1, 1 and 3.
     QCOMPARE(look.m_groups.GetSize(), 5);

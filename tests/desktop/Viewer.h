@@ -7,6 +7,7 @@
 
 #include "app/MainFrm.h"
 #include "app/ZorvelApp.h"
+#include "app/ZorvelDoc.h"
 #include "views/ZorvelView.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 namespace desktop {
 
@@ -63,6 +65,30 @@ inline bool TypeFileName(QFileDialog* dialog, const QString& text)
         return false;
     edit->setFocus();
     return xinput::Key(QStringLiteral("ctrl+a")) && xinput::Type(text);
+}
+
+// The document of frame's active window, or nullptr.
+inline const CZorvelDoc* ActiveDoc(const CMainFrame* frame)
+{
+    return dynamic_cast<const CZorvelDoc*>(frame->GetActiveDocument());
+}
+
+// Starts app without a file and answers the Open dialog it shows on its
+// own: file typed into Qt's dialog, then Return. The document that opened,
+// once its window is active; nullptr when none did.
+inline const CZorvelDoc* OpenThroughDialog(CZorvelApp& app, const QString& file)
+{
+    // The answer may come after a failed start has returned: shared, not on the stack.
+    auto typed = std::make_shared<bool>(false);
+    WhenModal<QFileDialog>([typed, file](QFileDialog* dialog) {
+        *typed = TypeFileName(dialog, file) && xinput::Key(QStringLiteral("Return"));
+    });
+    if (!app.InitInstance({}))
+        return nullptr;
+    const CMainFrame* frame = app.GetMainFrame();
+    if (!xinput::WaitFor([frame] { return ActiveDoc(frame) != nullptr; }) || !*typed)
+        return nullptr;
+    return ActiveDoc(frame);
 }
 
 }  // namespace desktop
