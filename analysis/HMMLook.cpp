@@ -101,6 +101,9 @@ class CGridPoints {
 public:
     CGridPoints(const float* points, int count)
         : m_points(points), m_count(count), m_sorted(IsSortedFinite(points, count)) {}
+    // Points already known to be sorted and finite, or not.
+    CGridPoints(const float* points, int count, bool sortedFinite)
+        : m_points(points), m_count(count), m_sorted(sortedFinite) {}
 
     const float* Data() const { return m_points; }
     int Count() const { return m_count; }
@@ -319,6 +322,8 @@ bool ComputeGridTables(const CGridRequest& request, int threads, CGridTables* ta
     const auto work = [&] {
         std::vector<float> points(static_cast<std::size_t>(gridSize));
         int pointsDim = -1;
+        bool sortedFinite = false;
+        std::uint16_t zeroIdx = 0;
         for (;;) {
             if (cancel != nullptr && cancel->load(std::memory_order_relaxed))
                 return;
@@ -330,12 +335,16 @@ bool ComputeGridTables(const CGridRequest& request, int threads, CGridTables* ta
             if (d != pointsDim) {
                 FillGridPoints(request.m_ranges[2 * static_cast<std::size_t>(d)],
                                request.m_ranges[2 * static_cast<std::size_t>(d) + 1], gridSize, points.data());
+                const CGridPoints fresh(points.data(), gridSize);
+                sortedFinite = fresh.SortedFinite();
+                zeroIdx = fresh.Nearest(0.0f);
                 pointsDim = d;
             }
             if (s < numStates) {
-                const CGridPoints gridPoints(points.data(), gridSize);
+                // The next states of this dimension take its points as they are.
+                const CGridPoints gridPoints(points.data(), gridSize, sortedFinite);
                 const CHMMState& state = model.m_states[s];
-                tables->m_zeroIdxes[s][d] = gridPoints.Nearest(0.0f);
+                tables->m_zeroIdxes[s][d] = zeroIdx;
                 std::uint16_t* meanIdxes = tables->m_meanIdxes[s].m_idxes.GetData();
                 ComputeStateDim(state, d, gridPoints,
                                 meanIdxes == nullptr ? nullptr : meanIdxes + d * state.m_mixes.GetSize(),
