@@ -619,9 +619,10 @@ bool CDefinitionReader::OnSharedLine()
         ReadQuotedName(m_stateName, m_line, m_pos);
         if (m_stateIndex >= 0) {
             // Inside a model: a reference to a shared state.
-            if (m_set.FindSharedState(m_stateName) < 0)
+            const int source = m_set.FindSharedState(m_stateName);
+            if (source < 0)
                 return Undefined('s', MacroName(m_line, m_pos));
-            m_set.CopySharedState(Model(), m_stateIndex, m_stateName);
+            m_set.CopySharedState(Model(), m_stateIndex, source);
             m_stateName[0] = '\0';
             m_context = Context::Model;
             return true;

@@ -255,9 +255,13 @@ bool CHMMModelSet::CopySharedState(CHMMModel* model, int stateIndex, const char*
 {
     if (model == nullptr || name == nullptr)
         return false;
-    const int source = FindSharedState(name);
-    CHMMState* target = model->GetState(stateIndex);
-    if (source < 0 || target == nullptr)
+    return CopySharedState(model, stateIndex, FindSharedState(name));
+}
+
+bool CHMMModelSet::CopySharedState(CHMMModel* model, int stateIndex, int source)
+{
+    CHMMState* target = model != nullptr ? model->GetState(stateIndex) : nullptr;
+    if (source < 0 || source >= m_sharedStates.GetSize() || target == nullptr)
         return false;
     const CHMMState& from = m_sharedStates[source];
     const bool sameSizes = std::all_of(from.m_mixes.begin(), from.m_mixes.end(), [](const CMix& mix) {

@@ -277,6 +277,9 @@ public:
     // A state without components takes the shared state's storage (a copy
     // in effect: see CMixArray).
     bool CopySharedState(CHMMModel* model, int stateIndex, const char* name);
+    // The same for the shared state at index source (from FindSharedState);
+    // false when there is none at source.
+    bool CopySharedState(CHMMModel* model, int stateIndex, int source);
     // Index of the first shared state called name, or -1. Constant time: an
     // index follows the names appended to m_sharedStateNames; it is rebuilt
     // when the names became fewer, or when a lookup meets a name that was

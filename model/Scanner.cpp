@@ -6,7 +6,7 @@
 #include <limits>
 #include <system_error>
 
-const KeywordEntry g_keywordTable[kKeywordTableSize] = {
+constexpr KeywordEntry g_keywordTable[kKeywordTableSize] = {
     {"BEGINHMM", 0},   {"USE", 1},        {"ENDHMM", 2},      {"NUMMIXES", 3},
     {"NUMSTATES", 4},  {"STREAMINFO", 5}, {"VECSIZE", 6},     {"NULLD", 7},
     {"POISSOND", 8},   {"GAMMAD", 9},     {"RELD", 10},       {"GEND", 11},
@@ -136,13 +136,24 @@ float NearestFloat(std::uint32_t mantissa, std::int32_t exp10, bool negative)
 
 // Stores the float nearest to d.dddddd e(+/-)exp, the number printf's %e
 // writes with 7 significant digits (mantissa holds its 7 digits), with the
-// sign bit of negative: -0 stays -0.
-void StoreHtkReal(float* out, std::uint32_t mantissa, std::int32_t exp, bool expNegative, bool negative)
+// sign bit of negative: -0 stays -0. The mantissa is below 2^24, an exact
+// float, and so is 10^k up to 10^10: their quotient or product, rounded once
+// by the one IEEE operation, is the float nearest the text. Inlined, as it
+// runs once for nearly every number of a file.
+[[gnu::always_inline]] inline void StoreHtkReal(float* out, std::uint32_t mantissa, std::int32_t exp, bool expNegative,
+                                                bool negative)
 {
-    const std::int32_t exp10 = (expNegative ? -exp : exp) - 6;
-    const float v = exp10 >= kDoublePowersOfTenLow && exp10 <= kDoublePowersOfTenHigh
-                        ? NearestFloatScaled(mantissa, exp10)
-                        : NearestFloat(mantissa, exp10, false);
+    // The exponent's sign by arithmetic: it comes in no order a processor
+    // could guess.
+    const std::int32_t minus = -static_cast<std::int32_t>(expNegative);
+    const std::int32_t exp10 = ((exp ^ minus) - minus) - 6;
+    float v = 0.0f;
+    if (exp10 < 0 && exp10 >= -10) [[likely]]
+        v = static_cast<float>(mantissa) / kFloatPowersOfTen[-exp10];
+    else if (exp10 >= 0 && exp10 <= 10)
+        v = static_cast<float>(mantissa) * kFloatPowersOfTen[exp10];
+    else
+        v = NearestFloat(mantissa, exp10, false);
     std::uint32_t bits = 0;
     std::memcpy(&bits, &v, sizeof bits);
     bits |= static_cast<std::uint32_t>(negative) << 31;
@@ -573,6 +584,60 @@ int ReadRealVectorPadded(float* out, int count, const char* line, int* pos)
 
 namespace {
 
+// The keywords by first letter and length: each bucket lists the table
+// entries (their index plus one) whose text starts with that capital and
+// has that many bytes, so a keyword is found with one or two compares.
+constexpr int kKeywordBucketDepth = 3;
+
+struct KeywordIndex {
+    std::uint8_t entries[26][kMaxTagText + 1][kKeywordBucketDepth] = {};
+    bool overflow = false;
+};
+
+constexpr KeywordIndex MakeKeywordIndex()
+{
+    KeywordIndex index;
+    for (int i = 0; i < kKeywordTableSize; ++i) {
+        const char* text = g_keywordTable[i].text;
+        int len = 0;
+        while (text[len] != '\0')
+            ++len;
+        if (len == 0)
+            continue; // the closing entry: an empty keyword reads as none
+        if (text[0] < 'A' || text[0] > 'Z' || len > kMaxTagText) {
+            index.overflow = true;
+            continue;
+        }
+        std::uint8_t* bucket = index.entries[text[0] - 'A'][len];
+        int k = 0;
+        while (k < kKeywordBucketDepth && bucket[k] != 0)
+            ++k;
+        if (k == kKeywordBucketDepth)
+            index.overflow = true;
+        else
+            bucket[k] = static_cast<std::uint8_t>(i + 1);
+    }
+    return index;
+}
+
+constexpr KeywordIndex kKeywordIndex = MakeKeywordIndex();
+static_assert(!kKeywordIndex.overflow, "a keyword bucket is full, or a keyword is no capital word");
+
+// The id of the keyword text[0..len) (capitals as in the table), or KW_NONE.
+int KeywordId(const char* text, int len)
+{
+    if (len <= 0 || len > kMaxTagText || text[0] < 'A' || text[0] > 'Z')
+        return KW_NONE;
+    for (const std::uint8_t entry : kKeywordIndex.entries[text[0] - 'A'][len]) {
+        if (entry == 0)
+            break;
+        const KeywordEntry& keyword = g_keywordTable[entry - 1];
+        if (std::memcmp(keyword.text, text, static_cast<std::size_t>(len)) == 0)
+            return keyword.id;
+    }
+    return KW_NONE;
+}
+
 // The keyword in angle brackets from *pos on, spaces inside dropped; with
 // anyCase, letters are compared as capitals.
 int ReadTagText(const char* line, int* pos, bool anyCase)
@@ -600,15 +665,10 @@ int ReadTagText(const char* line, int* pos, bool anyCase)
     text[len] = '\0';
     if (tooLong)
         return KW_NONE;
-    for (const KeywordEntry& entry : g_keywordTable) {
-        if (entry.text[0] == text[0] && std::strcmp(entry.text, text) == 0) {
-            if (entry.id == KW_NONE)
-                return KW_NONE;
-            *pos = p;
-            return entry.id;
-        }
-    }
-    return KW_NONE;
+    const int id = KeywordId(text, len);
+    if (id != KW_NONE)
+        *pos = p;
+    return id;
 }
 
 } // namespace

@@ -185,7 +185,14 @@ TEST_F(SharedStateTest, UnknownNameOrStateOutsideChangesNothing)
     EXPECT_FALSE(m_set.CopySharedState(Model(), 2, "s1"));
     EXPECT_FALSE(m_set.CopySharedState(Model(), -1, "s1"));
     EXPECT_FALSE(m_set.CopySharedState(nullptr, 0, "s1"));
+    // By index, as the reader names the state it has found.
+    EXPECT_FALSE(m_set.CopySharedState(Model(), 0, 1));
+    EXPECT_FALSE(m_set.CopySharedState(Model(), 0, -1));
+    EXPECT_FALSE(m_set.CopySharedState(Model(), 2, 0));
+    EXPECT_FALSE(m_set.CopySharedState(nullptr, 0, 0));
     EXPECT_EQ(Model()->m_states[0].m_mixes.GetSize(), 0);
+    EXPECT_TRUE(m_set.CopySharedState(Model(), 0, 0));
+    EXPECT_EQ(Model()->m_states[0].m_mixes.GetSize(), 1);
 }
 
 TEST_F(SharedStateTest, SameNameTwiceCopiesTheFirst)

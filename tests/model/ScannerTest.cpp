@@ -327,6 +327,47 @@ TEST(ReadRealVectorPadded, ReadsAsThePlainReaderWhateverFollowsTheNul)
     }
 }
 
+// The form HTK writes, d.dddddde+XX, over every scale its one-step rounding
+// covers (10^-10 to 10^10 times the seven digits) and the scales around it:
+// many random digits, and digits that are multiples of powers of five, whose
+// quotients lie closest to the midpoints between floats.
+TEST(ReadRealVectorPadded, PrintfFormAtEveryScaleMatchesStrtof)
+{
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<std::uint32_t> digits(1000000, 9999999);
+    std::vector<std::uint32_t> mantissas;
+    for (int k = 0; k < 20000; ++k)
+        mantissas.push_back(digits(rng));
+    for (std::uint32_t five = 5; five < 10000000; five *= 5) {
+        for (std::uint32_t m = (1000000 + five - 1) / five * five; m < 10000000 && m < 1000000 + 40 * five; m += five)
+            mantissas.push_back(m);
+    }
+    for (int exp = -6; exp <= 18; ++exp) {
+        std::string line;
+        int count = 0;
+        for (const std::uint32_t m : mantissas) {
+            char text[32];
+            std::snprintf(text, sizeof text, " %s%u.%06ue%c%02d", count % 3 == 1 ? "-" : "", m / 1000000, m % 1000000,
+                          exp < 0 ? '-' : '+', exp < 0 ? -exp : exp);
+            line += text;
+            ++count;
+        }
+        std::vector<char> padded(line.size() + 1 + kScanPadding, '\0');
+        std::memcpy(padded.data(), line.c_str(), line.size() + 1);
+        std::vector<float> got(mantissas.size());
+        int pos = 0;
+        ASSERT_EQ(ReadRealVectorPadded(got.data(), count, padded.data(), &pos), count) << "exponent " << exp;
+        const char* at = line.c_str();
+        for (int i = 0; i < count; ++i) {
+            char* end = nullptr;
+            const float want = std::strtof(at, &end);
+            ASSERT_TRUE(SameBits(got[static_cast<std::size_t>(i)], want))
+                << std::string(at, static_cast<std::size_t>(end - at)) << " read as " << got[static_cast<std::size_t>(i)];
+            at = end;
+        }
+    }
+}
+
 // ---- ReadTag ---------------------------------------------------------------
 
 struct TagCase {
@@ -361,6 +402,12 @@ const TagCase kTagCases[] = {
     {"HighId", "<RCLASS>", 110, 7},
     {"VecSizeWithKindsBehind", "<VECSIZE> 39<NULLD><MFCC_0_D_A><DIAGC>", KW_VECSIZE, 8},
     {"TabsAreSpaces", "\t<TRANSP> 5", KW_TRANSP, 8},
+    // Words that share a first letter and a length with keywords, or hold one.
+    {"SameLetterAndLengthAsTwoKeywords", "<GCONSX>", KW_NONE, 0},
+    {"ThirdOfALetterAndLength", "<NUMSTATEX>", KW_NONE, 0},
+    {"PrefixOfAKeyword", "<MEA>", KW_NONE, 0},
+    {"KeywordAndMore", "<MEANS>", KW_NONE, 0},
+    {"DigitFirst", "<9MEAN>", KW_NONE, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Scanner, ReadTagTest, testing::ValuesIn(kTagCases),
