@@ -211,26 +211,68 @@ int CHMMModelSet::AddModel()
     return m_models.Add(CHMMModel());
 }
 
+namespace {
+
+std::uint64_t NameHashOf(std::string_view name)
+{
+    return std::hash<std::string_view>{}(name);
+}
+
+} // namespace
+
+void CHMMModelSet::IndexSharedState(int index) const
+{
+    const std::string_view name = m_sharedStateNames[index];
+    const std::uint64_t hash = NameHashOf(name);
+    const std::size_t mask = m_sharedSlots.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        NameSlot& slot = m_sharedSlots[at];
+        if (slot.index < 0) {
+            slot = NameSlot{hash, index};
+            return;
+        }
+        if (slot.hash == hash && std::string_view(m_sharedStateNames[slot.index]) == name)
+            return; // the first one wins
+    }
+}
+
 void CHMMModelSet::IndexSharedStates(bool rebuild) const
 {
-    if (rebuild || m_indexedNames > m_sharedStateNames.GetSize()) {
-        m_sharedIndex.clear();
+    const int names = m_sharedStateNames.GetSize();
+    std::size_t size = m_sharedSlots.size();
+    if (size < 16)
+        size = 16;
+    while (size < 2 * static_cast<std::size_t>(names))
+        size *= 2;
+    if (rebuild || m_indexedNames > names || size != m_sharedSlots.size()) {
+        m_sharedSlots.assign(size, NameSlot{});
         m_indexedNames = 0;
     }
-    for (; m_indexedNames < m_sharedStateNames.GetSize(); ++m_indexedNames)
-        m_sharedIndex.emplace(m_sharedStateNames[m_indexedNames], m_indexedNames); // the first one wins
+    for (; m_indexedNames < names; ++m_indexedNames)
+        IndexSharedState(m_indexedNames);
 }
 
 int CHMMModelSet::FindSharedState(std::string_view name) const
 {
+    const std::uint64_t hash = NameHashOf(name);
     for (const bool rebuild : {false, true}) {
         IndexSharedStates(rebuild);
-        const auto found = m_sharedIndex.find(name);
-        if (found == m_sharedIndex.end())
+        const std::size_t mask = m_sharedSlots.size() - 1;
+        bool changed = false;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            const NameSlot& slot = m_sharedSlots[at];
+            if (slot.index < 0)
+                break;
+            if (slot.hash != hash)
+                continue;
+            if (slot.index < m_sharedStateNames.GetSize() && std::string_view(m_sharedStateNames[slot.index]) == name)
+                return slot.index;
+            // Two names with one 64-bit hash are as good as never met: this
+            // name was changed in place since it was indexed.
+            changed = true;
+        }
+        if (!changed)
             return -1;
-        if (found->second < m_sharedStateNames.GetSize() && m_sharedStateNames[found->second] == name)
-            return found->second;
-        // A name was changed in place: index them all again.
     }
     return -1;
 }
@@ -247,8 +289,9 @@ void CHMMModelSet::RemoveAll()
     m_streamWidths.RemoveAll();
     m_streamMsd.RemoveAll();
     m_macros.reset();
-    m_sharedIndex.clear();
+    m_sharedSlots.clear();
     m_indexedNames = 0;
+    m_evenStorage.clear();
 }
 
 bool CHMMModelSet::CopySharedState(CHMMModel* model, int stateIndex, const char* name)
@@ -258,17 +301,36 @@ bool CHMMModelSet::CopySharedState(CHMMModel* model, int stateIndex, const char*
     return CopySharedState(model, stateIndex, FindSharedState(name));
 }
 
+bool CHMMModelSet::HasEvenVectors(int source) const
+{
+    // Each component's variance as long as its mean. Storage found so before,
+    // and held here since, cannot have changed: while two hold it, a write
+    // goes to a copy (see CMixArray). The storage held is matched by
+    // identity, so a list of shared states that changed since is no matter.
+    const CMixArray& mixes = m_sharedStates[source].m_mixes;
+    const void* storage = mixes.StorageId();
+    const auto at = static_cast<std::size_t>(source);
+    if (storage != nullptr && at < m_evenStorage.size() && m_evenStorage[at].StorageId() == storage)
+        return true;
+    const bool even = std::all_of(mixes.begin(), mixes.end(), [](const CMix& mix) {
+        return mix.m_variance.GetSize() == mix.m_mean.GetSize();
+    });
+    if (even && storage != nullptr) {
+        if (at >= m_evenStorage.size())
+            m_evenStorage.resize(static_cast<std::size_t>(m_sharedStates.GetSize()));
+        m_evenStorage[at].ShareFrom(mixes);
+    }
+    return even;
+}
+
 bool CHMMModelSet::CopySharedState(CHMMModel* model, int stateIndex, int source)
 {
     CHMMState* target = model != nullptr ? model->GetState(stateIndex) : nullptr;
     if (source < 0 || source >= m_sharedStates.GetSize() || target == nullptr)
         return false;
     const CHMMState& from = m_sharedStates[source];
-    const bool sameSizes = std::all_of(from.m_mixes.begin(), from.m_mixes.end(), [](const CMix& mix) {
-        return mix.m_variance.GetSize() == mix.m_mean.GetSize();
-    });
     target->m_fullCovariance = target->m_fullCovariance || from.m_fullCovariance;
-    if (target->m_mixes.IsEmpty() && (sameSizes || !from.m_streams.IsEmpty())) {
+    if (target->m_mixes.IsEmpty() && (!from.m_streams.IsEmpty() || HasEvenVectors(source))) {
         target->m_mixes.ShareFrom(from.m_mixes);
         target->m_streams = from.m_streams;
         return true;

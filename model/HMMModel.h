@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 class CMacroStore;
 
@@ -321,12 +321,20 @@ private:
     // on the file's binary form translated into text.
     EReadResult ReadDefinitionsAs(const char* path, CReadReport* report, bool binaryForm);
 
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-    };
+    bool HasEvenVectors(int source) const;
     void IndexSharedStates(bool rebuild) const;
+    void IndexSharedState(int index) const;
 
-    mutable std::unordered_map<std::string, int, NameHash, std::equal_to<>> m_sharedIndex;
+    // The index of the shared states' names: an open-addressed table of the
+    // names' hashes and their positions, so that a lookup in a large tied
+    // set touches one slot and one name, not a chain of nodes.
+    struct NameSlot {
+        std::uint64_t hash = 0;
+        std::int32_t index = -1;       // -1: an empty slot
+    };
+    mutable std::vector<NameSlot> m_sharedSlots; // a power of two, at most half full; empty before any lookup
     mutable int m_indexedNames = 0;    // names of m_sharedStateNames the index holds
+    // By shared state, the component storage last found with every
+    // variance as long as its mean (shared, so that it stays as it was).
+    mutable std::vector<CMixArray> m_evenStorage;
 };

@@ -225,6 +225,31 @@ TEST_F(SharedStateTest, LongerVarianceKeepsZeroBeyondTheMean)
     EXPECT_EQ(copy.m_variance[2], 0.0f);
 }
 
+// A shared state that was shared and then given a longer variance is copied
+// the way such a state is, not shared as it was before.
+TEST_F(SharedStateTest, StateChangedAfterItWasSharedIsWeighedAgain)
+{
+    const float mean[2] = {1.0f, 2.0f};
+    const float variance[3] = {0.5f, 0.25f, 4.0f};
+    AddShared("s1").AddMix(2, mean, variance);
+    ASSERT_TRUE(m_set.CopySharedState(Model(), 0, "s1"));
+    m_set.m_sharedStates[0].m_mixes[0].SetVariance(3, variance);
+    ASSERT_TRUE(m_set.CopySharedState(Model(), 1, "s1"));
+    const CHMMModelSet& set = m_set;
+    EXPECT_NE(set.m_models[0].m_states[1].m_mixes.StorageId(), set.m_sharedStates[0].m_mixes.StorageId());
+    const CMix& copy = set.m_models[0].m_states[1].m_mixes[0];
+    ASSERT_EQ(copy.m_variance.GetSize(), 3);
+    EXPECT_EQ(copy.m_variance[1], 0.25f);
+    EXPECT_EQ(copy.m_variance[2], 0.0f);
+    // The first reference kept what it had.
+    EXPECT_EQ(set.m_models[0].m_states[0].m_mixes[0].m_variance.GetSize(), 2);
+
+    // And shorter: refused, as for any such state.
+    m_set.m_sharedStates[0].m_mixes[0].SetVariance(1, variance);
+    m_set.m_models[0].m_states[1].m_mixes.RemoveAll();
+    EXPECT_THROW(m_set.CopySharedState(Model(), 1, "s1"), CInvalidArgException);
+}
+
 // References share the shared state's storage, yet each behaves as a copy:
 // a change on either side reaches no other state.
 TEST_F(SharedStateTest, ReferencesShareStorageUntilEitherSideChanges)
