@@ -1,6 +1,10 @@
 #include "model/Scanner.h"
 
 #include <bit>
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZORVEL_SCAN_SSSE3 1
+#include <immintrin.h>
+#endif
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -531,11 +535,88 @@ inline int ReadPrintfFormPadded(float* out, const char* s)
     }
 }
 
-template <bool Padded>
-int ReadRealVectorImpl(float* out, int count, const char* line, int* pos)
+#if defined(ZORVEL_SCAN_SSSE3)
+// The printf form read with vector instructions, all sixteen bytes from t
+// (the number after its sign) at once: 0 when they are not D.DDDDDDe+DD and
+// a byte that ends the number, else 12 and the value stored as
+// StoreHtkReal stores it.
+[[gnu::target("ssse3,sse4.1"), gnu::always_inline]] inline int ReadPrintfFormVector(float* out, const char* t,
+                                                                                     bool negative)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+    // '.' at 1, '+' at 9, and at 12 a '.' that would carry the number on.
+    const __m128i eq1 = _mm_cmpeq_epi8(v, _mm_setr_epi8(0, '.', 0, 0, 0, 0, 0, 0, 0, '+', 0, 0, '.', 0, 0, 0));
+    // '-' at 9, ',' at 12.
+    const __m128i eq2 = _mm_cmpeq_epi8(v, _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, '-', 0, 0, ',', 0, 0, 0));
+    // 'e' or 'E' at 8, and at 12.
+    const __m128i eq3 = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)),
+                                       _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 'e', 0, 0, 0, 'e', 0, 0, 0));
+    const auto digits = static_cast<std::uint32_t>(_mm_movemask_epi8(isDigit));
+    const auto marks = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(eq1, eq2), eq3)));
+    // Digits at 0, 2-7, 10 and 11, the marks at 1, 8 and 9, and at 12 none
+    // of either.
+    if (((digits & 0x1CFDu) | (marks & 0x1302u)) != 0x0FFFu)
+        return 0;
+    // "0" d0 | d2 d3 | d4 d5 | d6 d7 | d10 d11 as pairs of bytes, each pair
+    // made a number of two digits, then pairs of those a number of four.
+    const __m128i picked = _mm_shuffle_epi8(d, _mm_setr_epi8(-1, 0, 2, 3, 4, 5, 6, 7, 10, 11, -1, -1, -1, -1, -1, -1));
+    const __m128i pairs = _mm_maddubs_epi16(picked, _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 0, 0, 0, 0, 0, 0));
+    const __m128i quads = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 1, 0, 0, 0));
+    const auto mantissa = static_cast<std::uint32_t>(_mm_cvtsi128_si32(quads)) * 10000u
+                          + static_cast<std::uint32_t>(_mm_extract_epi32(quads, 1));
+    const auto exp = static_cast<std::int32_t>(_mm_extract_epi32(quads, 2));
+    StoreHtkReal(out, mantissa, exp, t[9] == '-', negative);
+    return 12;
+}
+
+// The usual case of ReadRealVectorImpl2 on a padded line, with vector
+// instructions: what it reads and where it stops are those of the loop
+// below.
+[[gnu::target("ssse3,sse4.1")]] int ReadPrintfRunVector(float* out, int count, const char* line, int* pos)
 {
     int n = 0;
+    int p = *pos;
+    while (n < count) {
+        int q = p;
+        while (IsSpace(line[q]))
+            ++q;
+        const auto c0 = static_cast<unsigned char>(line[q]);
+        const bool negative = c0 == '-';
+        const int sign = static_cast<int>(negative) | static_cast<int>(c0 == '+');
+        const int len = ReadPrintfFormVector(&out[n], line + q + sign, negative);
+        if (len == 0)
+            break;
+        p = q + sign + len;
+        ++n;
+    }
+    *pos = p;
+    return n;
+}
+
+bool HasVectorScan()
+{
+    static const bool has = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
+    return has;
+}
+#endif
+
+// How the usual numbers are read: byte by byte (a plain line), eight bytes
+// at a time (a padded line), or with vector instructions (a padded line).
+enum class Scan { Plain, Padded, Vector };
+
+template <Scan How>
+int ReadRealVectorImpl(float* out, int count, const char* line, int* pos)
+{
+    constexpr bool Padded = How != Scan::Plain;
+    int n = 0;
     // The usual case first: numbers as printf writes them, one space apart.
+#if defined(ZORVEL_SCAN_SSSE3)
+    if constexpr (How == Scan::Vector)
+        n = ReadPrintfRunVector(out, count, line, pos);
+    else
+#endif
     {
         int p = *pos;
         while (n < count) {
@@ -574,12 +655,21 @@ int ReadRealVectorImpl(float* out, int count, const char* line, int* pos)
 
 int ReadRealVector(float* out, int count, const char* line, int* pos)
 {
-    return ReadRealVectorImpl<false>(out, count, line, pos);
+    return ReadRealVectorImpl<Scan::Plain>(out, count, line, pos);
 }
 
 int ReadRealVectorPadded(float* out, int count, const char* line, int* pos)
 {
-    return ReadRealVectorImpl<true>(out, count, line, pos);
+#if defined(ZORVEL_SCAN_SSSE3)
+    if (HasVectorScan())
+        return ReadRealVectorImpl<Scan::Vector>(out, count, line, pos);
+#endif
+    return ReadRealVectorImpl<Scan::Padded>(out, count, line, pos);
+}
+
+int ReadRealVectorPaddedPortable(float* out, int count, const char* line, int* pos)
+{
+    return ReadRealVectorImpl<Scan::Padded>(out, count, line, pos);
 }
 
 namespace {

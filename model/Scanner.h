@@ -46,6 +46,9 @@ constexpr int kScanPadding = 16;
 // ReadRealVector, the same numbers and position, on a line whose buffer holds
 // kScanPadding more bytes after its NUL (of any value): faster.
 int ReadRealVectorPadded(float* out, int count, const char* line, int* pos);
+// ReadRealVectorPadded without vector instructions, as it reads on a
+// processor that lacks them: the same numbers and position.
+int ReadRealVectorPaddedPortable(float* out, int count, const char* line, int* pos);
 // Keyword in angle brackets; its id with *pos on the closing '>', or KW_NONE
 // with *pos unchanged.
 int ReadTag(const char* line, int* pos);

@@ -273,7 +273,18 @@ TEST(ReadRealVector, StopsAtCount)
     EXPECT_EQ(pos, 3);
 }
 
-// The padded reader gives the numbers, count and position of the plain one,
+// The padded reader as it runs here (with vector instructions where the
+// processor has them) and as it runs where they are missing.
+struct PaddedReader {
+    const char* name;
+    int (*function)(float*, int, const char*, int*);
+};
+const PaddedReader kPaddedReaders[] = {
+    {"padded", ReadRealVectorPadded},
+    {"portable", ReadRealVectorPaddedPortable},
+};
+
+// The padded readers give the numbers, count and position of the plain one,
 // whatever bytes stand after the NUL; printf's "%e" form at every exponent,
 // both signs, and near-forms that the general loop must read.
 TEST(ReadRealVectorPadded, ReadsAsThePlainReaderWhateverFollowsTheNul)
@@ -301,15 +312,17 @@ TEST(ReadRealVectorPadded, ReadsAsThePlainReaderWhateverFollowsTheNul)
             std::vector<char> padded(line.size() + 1 + kScanPadding, fill);
             std::memcpy(padded.data(), line.c_str(), line.size() + 1);
             float plain[64];
-            float fast[64];
             int plainPos = 0;
-            int fastPos = 0;
             const int nPlain = ReadRealVector(plain, 64, line.c_str(), &plainPos);
-            const int nFast = ReadRealVectorPadded(fast, 64, padded.data(), &fastPos);
-            ASSERT_EQ(nFast, nPlain) << line;
-            EXPECT_EQ(fastPos, plainPos) << line;
-            for (int i = 0; i < nPlain; ++i)
-                ASSERT_TRUE(SameBits(fast[i], plain[i])) << line << " number " << i;
+            for (const auto read : kPaddedReaders) {
+                float fast[64];
+                int fastPos = 0;
+                const int nFast = read.function(fast, 64, padded.data(), &fastPos);
+                ASSERT_EQ(nFast, nPlain) << read.name << ": " << line;
+                EXPECT_EQ(fastPos, plainPos) << read.name << ": " << line;
+                for (int i = 0; i < nPlain; ++i)
+                    ASSERT_TRUE(SameBits(fast[i], plain[i])) << read.name << ": " << line << " number " << i;
+            }
         }
     }
     // And the printf lines read as strtof reads them.
@@ -354,16 +367,19 @@ TEST(ReadRealVectorPadded, PrintfFormAtEveryScaleMatchesStrtof)
         }
         std::vector<char> padded(line.size() + 1 + kScanPadding, '\0');
         std::memcpy(padded.data(), line.c_str(), line.size() + 1);
-        std::vector<float> got(mantissas.size());
-        int pos = 0;
-        ASSERT_EQ(ReadRealVectorPadded(got.data(), count, padded.data(), &pos), count) << "exponent " << exp;
-        const char* at = line.c_str();
-        for (int i = 0; i < count; ++i) {
-            char* end = nullptr;
-            const float want = std::strtof(at, &end);
-            ASSERT_TRUE(SameBits(got[static_cast<std::size_t>(i)], want))
-                << std::string(at, static_cast<std::size_t>(end - at)) << " read as " << got[static_cast<std::size_t>(i)];
-            at = end;
+        for (const auto read : kPaddedReaders) {
+            std::vector<float> got(mantissas.size());
+            int pos = 0;
+            ASSERT_EQ(read.function(got.data(), count, padded.data(), &pos), count) << read.name << ", exponent " << exp;
+            const char* at = line.c_str();
+            for (int i = 0; i < count; ++i) {
+                char* end = nullptr;
+                const float want = std::strtof(at, &end);
+                ASSERT_TRUE(SameBits(got[static_cast<std::size_t>(i)], want))
+                    << read.name << ": " << std::string(at, static_cast<std::size_t>(end - at)) << " read as "
+                    << got[static_cast<std::size_t>(i)];
+                at = end;
+            }
         }
     }
 }
