@@ -1,4 +1,4 @@
-// The five scanners on one line made of the fuzzer's bytes (cut at the first
+// The scanners on one line made of the fuzzer's bytes (cut at the first
 // NUL, as a line of the reader is). Checks their contracts: a failed read
 // moves nothing, no position passes the terminating NUL, names stay within
 // their buffer and are terminated.
@@ -64,6 +64,19 @@ void ScanVector(const char* line, int length)
     int pos = 0;
     const int n = ReadRealVector(values, count, line, &pos);
     Require(n >= 0 && n <= count && pos <= length);
+
+    // The padded readers, on the line with padding bytes after its NUL (of
+    // a value the line's last byte chooses), give the same numbers, bit for
+    // bit, and the same position.
+    std::string padded(line, static_cast<std::size_t>(length));
+    padded.push_back('\0');
+    padded.append(kScanPadding, length > 0 ? line[length - 1] : '7');
+    for (auto* read : {ReadRealVectorPadded, ReadRealVectorPaddedPortable}) {
+        float fast[256];
+        int fastPos = 0;
+        Require(read(fast, count, padded.c_str(), &fastPos) == n && fastPos == pos);
+        Require(std::memcmp(fast, values, sizeof(float) * static_cast<std::size_t>(n)) == 0);
+    }
 }
 
 } // namespace

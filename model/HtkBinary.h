@@ -101,5 +101,4 @@ private:
     std::string m_chunk;
     std::size_t m_chunkPos = 0;
     int m_lastMacroLine = 1;  // the first line of the last macro translated
-    bool m_drained = false;
 };
