@@ -2,6 +2,7 @@
 #include "analysis/HMMLook.h"
 
 #include "analysis/GridKernel.h"
+#include "analysis/WorkerPool.h"
 #include "model/KaldiReader.h"
 #include "model/VarFloor.h"
 
@@ -361,6 +362,10 @@ bool ComputeGridTables(const CGridRequest& request, int threads, CGridTables* ta
     if (request.Evaluations() < kParallelEvaluations)
         count = 1;
     count = static_cast<int>(std::clamp<long long>(count, 1, std::max<long long>(pieces, 1)));
+    // The pool's waiting threads help when the pool is free; a job of
+    // another caller's in it, this one starts threads of its own.
+    if (count > 1 && CWorkerPool::Shared().TryRun(count - 1, work))
+        return finished.load() == vecSize;
     std::vector<std::thread> helpers;
     for (int t = 1; t < count; ++t) {
         try {

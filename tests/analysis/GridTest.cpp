@@ -11,6 +11,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -626,6 +627,30 @@ INSTANTIATE_TEST_SUITE_P(
                     ThreadCase{"OneStateManyThreads", 1, 32, 7, 8192, 16},
                     ThreadCase{"SevenStatesOddDims", 7, 3, 25, 2053, 4}),
     RowName{});
+
+// Two callers at once (a window's grids and a page export, say): one takes
+// the kept threads, the other starts its own; both give one thread's bits.
+TEST(ComputeGridTables, TwoCallersAtOnceBothGiveOneThreadsGrids)
+{
+    CHMMLook one;
+    MakeRandomLook(one, 3, 8, 13, 4099, 5);
+    one.m_gridThreads = 1;
+    ASSERT_EQ(one.ComputeGrid(), 0);
+    const CGridRequest request = one.MakeGridRequest();
+    CGridTables tables[4];
+    std::vector<std::thread> callers;
+    for (CGridTables& t : tables)
+        callers.emplace_back([&request, &t] { ComputeGridTables(request, 2, &t); });
+    for (std::thread& caller : callers)
+        caller.join();
+    for (const CGridTables& t : tables) {
+        ASSERT_EQ(t.m_grids.GetSize(), one.m_grids.GetSize());
+        for (int s = 0; s < t.m_grids.GetSize(); ++s)
+            EXPECT_EQ(std::memcmp(t.m_grids[s].GetData(), one.m_grids[s].GetData(),
+                                  sizeof(float) * static_cast<std::size_t>(one.m_grids[s].GetSize())),
+                      0);
+    }
+}
 
 TEST(ComputeGridTables, CancelledWorkSaysSo)
 {
