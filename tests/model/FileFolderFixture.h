@@ -27,7 +27,9 @@ protected:
     // Writes bytes to a new file of the folder; returns its path.
     std::string Write(const std::string& bytes)
     {
-        const std::filesystem::path p = m_dir / ("f" + std::to_string(m_count++));
+        std::string name = "f";
+        name += std::to_string(m_count++);
+        const std::filesystem::path p = m_dir / name;
         std::ofstream(p, std::ios::binary) << bytes;
         return p.string();
     }

@@ -26,8 +26,10 @@ std::string Layout(const char* name)
 std::string Vec(int n, double base)
 {
     std::string line;
-    for (int k = 0; k < n; ++k)
-        line += " " + std::to_string(base + k);
+    for (int k = 0; k < n; ++k) {
+        line += ' ';
+        line += std::to_string(base + k);
+    }
     return line + "\n";
 }
 

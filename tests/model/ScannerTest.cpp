@@ -201,7 +201,11 @@ TEST(ReadRealNearest, ADigitFarBehindATieDecidesIt)
     const std::string tie = "1.000000059604644775390625";
     for (const int zeros : {10, 100, 150, 200, 1000}) {
         ExpectNearest(tie + std::string(static_cast<std::size_t>(zeros), '0') + "1", tie + std::string(static_cast<std::size_t>(zeros), '0') + "1");
-        ExpectNearest("1" + std::string(static_cast<std::size_t>(zeros), '0') + "e-" + std::to_string(zeros), "1");
+        std::string scaled(1, '1');
+        scaled.append(static_cast<std::size_t>(zeros), '0');
+        scaled += "e-";
+        scaled += std::to_string(zeros);
+        ExpectNearest(scaled, "1");
         ExpectNearest("0." + std::string(static_cast<std::size_t>(zeros), '0') + "1e+" + std::to_string(zeros + 1), "1");
     }
 }
