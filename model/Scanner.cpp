@@ -1,14 +1,17 @@
 #include "model/Scanner.h"
 
 #include <bit>
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define ZORVEL_SCAN_SSSE3 1
-#include <immintrin.h>
-#endif
 #include <charconv>
 #include <cstring>
 #include <limits>
 #include <system_error>
+
+// x86-64 processors with SSSE3 and SSE4.1 read the usual numbers with vector
+// instructions, chosen at run time; the others with the portable reading.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZORVEL_SCAN_SSSE3 1
+#include <immintrin.h>
+#endif
 
 constexpr KeywordEntry g_keywordTable[kKeywordTableSize] = {
     {"BEGINHMM", 0},   {"USE", 1},        {"ENDHMM", 2},      {"NUMMIXES", 3},
@@ -571,7 +574,7 @@ inline int ReadPrintfFormPadded(float* out, const char* s)
     return 12;
 }
 
-// The usual case of ReadRealVectorImpl2 on a padded line, with vector
+// The usual case of ReadRealVectorImpl on a padded line, with vector
 // instructions: what it reads and where it stops are those of the loop
 // below.
 [[gnu::target("ssse3,sse4.1")]] int ReadPrintfRunVector(float* out, int count, const char* line, int* pos)
