@@ -1,6 +1,7 @@
 #include "app/ZorvelDoc.h"
 
 #include "app/DocumentFiles.h"
+#include "app/Preload.h"
 #include "app/Resource.h"
 #include "app/Strings.h"
 #include "model/ReadResult.h"
@@ -86,7 +87,10 @@ void CZorvelDoc::LoadAndPrepare(const QString& path)
             m_look.LoadDefinitions(macros, local.constData());
             m_macroFiles = m_givenMacros;
         } else {
-            m_look.LoadDefinitions(local.constData());
+            // The file named first after --load may have been read while the
+            // viewer started.
+            if (!TakeDefinitionPreload(path, m_look))
+                m_look.LoadDefinitions(local.constData());
             // HTK's training leaves the global options in a file "macros"
             // beside the hmmdefs: read it first when the definitions have none.
             const QFileInfo macros(QFileInfo(path).dir(), QStringLiteral("macros"));

@@ -5,6 +5,7 @@
 // command line gets the usage on stderr and exit status 2. Without a display
 // one line says so and the exit status is 1.
 #include "app/DisplayCheck.h"
+#include "app/Preload.h"
 #include "app/ZorvelApp.h"
 
 #include <QApplication>
@@ -39,9 +40,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", problem.c_str());
         return 1;
     }
+    // A large set reads while the windows come up.
+    StartDefinitionPreload(info);
     QApplication qtApp(argc, argv);
     CZorvelApp app;
-    if (!app.InitInstance(QApplication::arguments().mid(1)))
+    const bool started = app.InitInstance(QApplication::arguments().mid(1));
+    DiscardDefinitionPreload(); // a reading no document took
+    if (!started)
         return 1;
     return QApplication::exec();
 }

@@ -277,6 +277,23 @@ int CHMMModelSet::FindSharedState(std::string_view name) const
     return -1;
 }
 
+void CHMMModelSet::Swap(CHMMModelSet& other) noexcept
+{
+    std::swap(m_vecSize, other.m_vecSize);
+    m_parmKind.swap(other.m_parmKind);
+    m_format.swap(other.m_format);
+    std::swap(m_models, other.m_models);
+    std::swap(m_sharedStates, other.m_sharedStates);
+    std::swap(m_sharedStateNames, other.m_sharedStateNames);
+    std::swap(m_varFloor, other.m_varFloor);
+    std::swap(m_streamWidths, other.m_streamWidths);
+    std::swap(m_streamMsd, other.m_streamMsd);
+    m_macros.swap(other.m_macros);
+    m_sharedSlots.swap(other.m_sharedSlots);
+    std::swap(m_indexedNames, other.m_indexedNames);
+    m_evenStorage.swap(other.m_evenStorage);
+}
+
 void CHMMModelSet::RemoveAll()
 {
     m_vecSize = 0;

@@ -287,6 +287,8 @@ public:
     int FindSharedState(std::string_view name) const;
     // Empties the set: models, shared states, vector size, parameter kind and floor.
     void RemoveAll();
+    // Exchanges everything two sets hold.
+    void Swap(CHMMModelSet& other) noexcept;
     // Reads a definition file into the set (adding to what it holds, and
     // starting from the vector size it holds, so that a macros file read
     // before gives the header) and returns its result code. A file in HTK's

@@ -7,6 +7,7 @@
 // Prints the milliseconds from the start of main to the end of the first
 // paint of a model view; the status is 1 when no page was painted within a
 // minute.
+#include "app/Preload.h"
 #include "app/ZorvelApp.h"
 #include "views/ZorvelView.h"
 
@@ -58,12 +59,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: bench_open_set FILE\n");
         return 2;
     }
+    const QStringList args{QStringLiteral("--load"), QString::fromLocal8Bit(argv[1])};
+    StartDefinitionPreload(ParseCommandLine(args));
     QApplication qtApp(argc, argv);
     CFirstPaint firstPaint(start);
     qtApp.installEventFilter(&firstPaint);
     QTimer::singleShot(60000, &qtApp, [] { QApplication::exit(1); });
     CZorvelApp app;
-    if (!app.InitInstance({QStringLiteral("--load"), QString::fromLocal8Bit(argv[1])}))
+    const bool started = app.InitInstance(args);
+    DiscardDefinitionPreload();
+    if (!started)
         return 1;
     return QApplication::exec();
 }
