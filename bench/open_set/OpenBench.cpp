@@ -5,8 +5,8 @@
 //   bench_open_set FILE      (run with QT_QPA_PLATFORM=offscreen)
 //
 // Prints the milliseconds from the start of main to the end of the first
-// paint of a model view; the status is 1 when no page was painted within a
-// minute.
+// paint of a model view and ends the process there, without taking the
+// windows apart; the status is 1 when no page was painted within a minute.
 #include "app/Preload.h"
 #include "app/ZorvelApp.h"
 #include "views/ZorvelView.h"
@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -40,7 +41,12 @@ public:
         QTimer::singleShot(0, qApp, [this] {
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - m_start).count();
             std::printf("%.1f\n", ms);
-            QApplication::exit(0);
+            // The process ends here: the page is on the screen, and what
+            // follows in a real session is the user's, not the wait for
+            // the page. Taking the windows and the set apart would add the
+            // time of freeing every component to what compare.py measures.
+            std::fflush(stdout);
+            std::_Exit(0);
         });
         return false;
     }
