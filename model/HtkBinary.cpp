@@ -125,6 +125,8 @@ private:
     bool Covariance(const Item& item);
 
     // Items written as text lines.
+    const char* OpenLine(const Item& item);
+    void NumberRow(std::int32_t count, const char* what);
     void Bare(const Item& item);
     std::int32_t Ints(const Item& item, int count);
     std::int32_t CountedInts(const Item& item);
@@ -536,27 +538,43 @@ bool CHtkBinaryTranslator::CImpl::Covariance(const Item& item)
 
 // ---- items written as text lines ------------------------------------------
 
-void CHtkBinaryTranslator::CImpl::Bare(const Item& item)
+// Takes the item and starts its line with its keyword in angle brackets;
+// returns the keyword.
+const char* CHtkBinaryTranslator::CImpl::OpenLine(const Item& item)
 {
     Take(item);
+    const char* what = KeywordName(item.code);
     BeginLine(item.start);
     Append("<");
-    Append(KeywordName(item.code));
+    Append(what);
     Append(">");
+    return what;
+}
+
+// A line of count real numbers.
+void CHtkBinaryTranslator::CImpl::NumberRow(std::int32_t count, const char* what)
+{
+    if (!m_binary)
+        SkipSpace();
+    BeginLine(m_pos);
+    for (std::int32_t i = 0; i < count; ++i)
+        Real(what);
+    EndLine();
+}
+
+void CHtkBinaryTranslator::CImpl::Bare(const Item& item)
+{
+    OpenLine(item);
     EndLine();
 }
 
 // The keyword and count whole numbers on one line; returns the first.
 std::int32_t CHtkBinaryTranslator::CImpl::Ints(const Item& item, int count)
 {
-    Take(item);
-    BeginLine(item.start);
-    Append("<");
-    Append(KeywordName(item.code));
-    Append(">");
+    const char* what = OpenLine(item);
     std::int32_t first = 0;
     for (int i = 0; i < count; ++i) {
-        const std::int32_t n = Int(KeywordName(item.code));
+        const std::int32_t n = Int(what);
         if (i == 0)
             first = n;
     }
@@ -567,12 +585,7 @@ std::int32_t CHtkBinaryTranslator::CImpl::Ints(const Item& item, int count)
 // A count and as many whole numbers, on one line; returns the count.
 std::int32_t CHtkBinaryTranslator::CImpl::CountedInts(const Item& item)
 {
-    Take(item);
-    const char* what = KeywordName(item.code);
-    BeginLine(item.start);
-    Append("<");
-    Append(what);
-    Append(">");
+    const char* what = OpenLine(item);
     const std::int32_t n = Count(what);
     if (item.code == kStreamInfo)
         OrderCheck(n, "STREAMINFO");
@@ -621,23 +634,12 @@ void CHtkBinaryTranslator::CImpl::GConst(const Item& item)
 // <MEAN> n, then its n numbers on the next line.
 void CHtkBinaryTranslator::CImpl::Vector(const Item& item)
 {
-    Take(item);
-    const char* what = KeywordName(item.code);
-    BeginLine(item.start);
-    Append("<");
-    Append(what);
-    Append(">");
+    const char* what = OpenLine(item);
     const std::int32_t n = Count(what);
     EndLine();
     Room(n, 4, what);
-    if (n == 0)
-        return;
-    if (!m_binary)
-        SkipSpace();
-    BeginLine(m_pos);
-    for (std::int32_t i = 0; i < n; ++i)
-        Real(what);
-    EndLine();
+    if (n > 0)
+        NumberRow(n, what);
 }
 
 // <TRANSP> n (n rows of n), <XFORM> r c (r rows of c), <INVCOVAR> and
@@ -645,26 +647,14 @@ void CHtkBinaryTranslator::CImpl::Vector(const Item& item)
 // binary form keeps the lower triangle column by column: the same numbers).
 void CHtkBinaryTranslator::CImpl::Matrix(const Item& item)
 {
-    Take(item);
-    const char* what = KeywordName(item.code);
-    BeginLine(item.start);
-    Append("<");
-    Append(what);
-    Append(">");
+    const char* what = OpenLine(item);
     const std::int32_t rows = Count(what);
     const std::int32_t cols = item.code == kXform ? Count(what) : rows;
     EndLine();
     const bool triangle = item.code == kInvCovar || item.code == kLltCovar;
     Room(triangle ? std::int64_t{rows} * (rows + 1) / 2 : std::int64_t{rows} * cols, 4, what);
-    for (std::int32_t r = 0; r < rows; ++r) {
-        const std::int32_t count = triangle ? rows - r : cols;
-        if (!m_binary)
-            SkipSpace();
-        BeginLine(m_pos);
-        for (std::int32_t c = 0; c < count; ++c)
-            Real(what);
-        EndLine();
-    }
+    for (std::int32_t r = 0; r < rows; ++r)
+        NumberRow(triangle ? rows - r : cols, what);
 }
 
 // <TMIX> name and the codebook's weights, or <DPROB> and the discrete
