@@ -67,6 +67,20 @@ QImage PaintClient(CZorvelView& view)
     return image;
 }
 
+// The view printed onto an image of extent.
+QImage PrintPage(CZorvelView& view, CSize extent)
+{
+    QImage printed(extent.cx, extent.cy, QImage::Format_RGB32);
+    printed.fill(Qt::magenta);
+    {
+        CDC dc(&printed);
+        CPrintInfo info;
+        info.m_rectDraw = CRect{0, 0, extent.cx, extent.cy};
+        view.OnPrint(&dc, &info);
+    }
+    return printed;
+}
+
 // The state images' colours: the ramp band and the separator lines are the
 // only coloured pixels of a page (red and green over blue).
 bool IsImageColour(QRgb p)
@@ -671,14 +685,7 @@ void ZorvelViewTest::printedPageMatchesScreen()
     for (bool viewInverted : {true, false}) {
         if (view.m_inverted != viewInverted)
             view.OnEditInvertColors();
-        QImage printed(extent.cx, extent.cy, QImage::Format_RGB32);
-        printed.fill(Qt::magenta);
-        {
-            CDC dc(&printed);
-            CPrintInfo info;
-            info.m_rectDraw = CRect{0, 0, extent.cx, extent.cy};
-            view.OnPrint(&dc, &info);
-        }
+        const QImage printed = PrintPage(view, extent);
         // The images and lines pixel for pixel; the text (left of the
         // images and in the title's band) is antialiased differently on the
         // surface, whose rows run bottom-up.
@@ -775,14 +782,7 @@ void ZorvelViewTest::differenceFromTheLinkedSet()
     CDifferencePage difference;
     QVERIFY(view.MakeDifferencePage(&difference));
     const CSize extent = ModelPageExtent(doc->m_look, view, &probeDC, &difference);
-    QImage printed(extent.cx, extent.cy, QImage::Format_RGB32);
-    printed.fill(Qt::magenta);
-    {
-        CDC dc(&printed);
-        CPrintInfo info;
-        info.m_rectDraw = CRect{0, 0, extent.cx, extent.cy};
-        view.OnPrint(&dc, &info);
-    }
+    const QImage printed = PrintPage(view, extent);
     const QRect images(49, 17, inverted.width() - 49, inverted.height() - 17);
     QCOMPARE(printed.copy(images), inverted.copy(images));
     QCOMPARE(DifferenceColoured(inverted), DifferenceColoured(shown));
