@@ -4,6 +4,7 @@
 // byte offsets. The fixtures under examples/layouts/binary are made by
 // examples/make_example.py --layouts.
 #include "FileFolderFixture.h"
+#include "SameSets.h"
 #include "model/HMMModel.h"
 #include "model/HtkBinary.h"
 #include "model/VarFloor.h"
@@ -242,52 +243,23 @@ std::string Layout(const char* name)
     return std::string(ZORVEL_SOURCE_DIR) + "/examples/" + name;
 }
 
-bool SameBits(const float* a, const float* b, int n)
-{
-    return n == 0 || std::memcmp(a, b, sizeof(float) * static_cast<std::size_t>(n)) == 0;
-}
-
-void ExpectSameState(const CHMMState& a, const CHMMState& b, const std::string& where)
-{
-    ASSERT_EQ(a.m_mixes.GetSize(), b.m_mixes.GetSize()) << where;
-    for (int k = 0; k < a.m_mixes.GetSize(); ++k) {
-        const CMix& x = a.m_mixes[k];
-        const CMix& y = b.m_mixes[k];
-        EXPECT_TRUE(SameBits(&x.m_weight, &y.m_weight, 1)) << where << " mix " << k;
-        EXPECT_TRUE(SameBits(&x.m_gconst, &y.m_gconst, 1)) << where << " mix " << k;
-        ASSERT_EQ(x.m_mean.GetSize(), y.m_mean.GetSize()) << where;
-        ASSERT_EQ(x.m_variance.GetSize(), y.m_variance.GetSize()) << where;
-        EXPECT_TRUE(SameBits(x.m_mean.GetData(), y.m_mean.GetData(), x.m_mean.GetSize())) << where << " mix " << k;
-        EXPECT_TRUE(SameBits(x.m_variance.GetData(), y.m_variance.GetData(), x.m_variance.GetSize())) << where << " mix " << k;
-    }
-}
-
 // Every value, name and shared state of two sets, bit for bit.
 void ExpectSameSets(const CHMMModelSet& a, const CHMMModelSet& b)
 {
-    EXPECT_EQ(a.m_vecSize, b.m_vecSize);
     EXPECT_EQ(a.m_parmKind, b.m_parmKind);
     ASSERT_EQ(a.m_sharedStates.GetSize(), b.m_sharedStates.GetSize());
     for (int s = 0; s < a.m_sharedStates.GetSize(); ++s) {
         EXPECT_EQ(a.m_sharedStateNames[s], b.m_sharedStateNames[s]);
         ExpectSameState(a.m_sharedStates[s], b.m_sharedStates[s], "shared state " + a.m_sharedStateNames[s]);
     }
-    ASSERT_EQ(a.m_models.GetSize(), b.m_models.GetSize());
-    for (int m = 0; m < a.m_models.GetSize(); ++m) {
+    ExpectSameModels(a, b);
+    // A state that refers to a shared state shares its storage in both.
+    for (int m = 0; m < std::min(a.m_models.GetSize(), b.m_models.GetSize()); ++m) {
         const CHMMModel& x = a.m_models[m];
         const CHMMModel& y = b.m_models[m];
-        EXPECT_EQ(x.m_name, y.m_name);
-        ASSERT_EQ(x.m_states.GetSize(), y.m_states.GetSize());
-        for (int s = 0; s < x.m_states.GetSize(); ++s) {
-            ExpectSameState(x.m_states[s], y.m_states[s], x.m_name + " state " + std::to_string(s + 2));
-            // A state that refers to a shared state shares its storage in both.
-            EXPECT_EQ(x.m_states[s].m_mixes.StorageId() == nullptr, y.m_states[s].m_mixes.StorageId() == nullptr);
-        }
-        ASSERT_EQ(x.m_transP.GetSize(), y.m_transP.GetSize()) << x.m_name;
-        for (int r = 0; r < x.m_transP.GetSize(); ++r) {
-            ASSERT_EQ(x.m_transP[r].GetSize(), y.m_transP[r].GetSize());
-            EXPECT_TRUE(SameBits(x.m_transP[r].GetData(), y.m_transP[r].GetData(), x.m_transP[r].GetSize())) << x.m_name;
-        }
+        for (int s = 0; s < std::min(x.m_states.GetSize(), y.m_states.GetSize()); ++s)
+            EXPECT_EQ(x.m_states[s].m_mixes.StorageId() == nullptr, y.m_states[s].m_mixes.StorageId() == nullptr)
+                << x.m_name << " state " << s + 2;
     }
 }
 

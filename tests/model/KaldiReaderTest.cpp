@@ -2,6 +2,7 @@
 // integer, float, vector and matrix forms, triples and tuples, the phones.txt
 // lookup, the stops with their line or byte offset, and the model kinds it
 // refuses. The bundled example is read through CHMMLook as the viewer does.
+#include "SameSets.h"
 #include "analysis/HMMLook.h"
 #include "model/KaldiReader.h"
 
@@ -198,32 +199,6 @@ void ExpectSmallModel(const CHMMModelSet& set, bool tuples = false)
     EXPECT_EQ(one.m_states[0].m_mixes.StorageId(), two.m_states[0].m_mixes.StorageId());
 }
 
-void ExpectSameSets(const CHMMModelSet& a, const CHMMModelSet& b)
-{
-    ASSERT_EQ(a.m_models.GetSize(), b.m_models.GetSize());
-    for (int m = 0; m < a.m_models.GetSize(); ++m) {
-        const CHMMModel& x = a.m_models[m];
-        const CHMMModel& y = b.m_models[m];
-        EXPECT_EQ(x.m_name, y.m_name);
-        ASSERT_EQ(x.m_states.GetSize(), y.m_states.GetSize());
-        for (int s = 0; s < x.m_states.GetSize(); ++s) {
-            EXPECT_EQ(x.m_states[s].m_pdf, y.m_states[s].m_pdf);
-            ASSERT_EQ(x.m_states[s].m_mixes.GetSize(), y.m_states[s].m_mixes.GetSize());
-            for (int k = 0; k < x.m_states[s].m_mixes.GetSize(); ++k) {
-                const CMix& p = x.m_states[s].m_mixes[k];
-                const CMix& q = y.m_states[s].m_mixes[k];
-                EXPECT_EQ(p.m_weight, q.m_weight);
-                EXPECT_EQ(p.m_gconst, q.m_gconst);
-                EXPECT_EQ(0, std::memcmp(p.m_mean.GetData(), q.m_mean.GetData(), 4 * p.m_mean.GetSize()));
-                EXPECT_EQ(0, std::memcmp(p.m_variance.GetData(), q.m_variance.GetData(), 4 * p.m_variance.GetSize()));
-            }
-        }
-        for (int r = 0; r < x.m_transP.GetSize(); ++r)
-            for (int c = 0; c < x.m_transP.GetSize(); ++c)
-                EXPECT_EQ(x.m_transP[r][c], y.m_transP[r][c]);
-    }
-}
-
 } // namespace
 
 TEST(KaldiText, ReadsEveryToken)
@@ -334,7 +309,7 @@ TEST(KaldiBinary, FloatAndDoubleFormsReadAsTheText)
         EXPECT_EQ(r.set->m_format, "kaldi-binary");
         EXPECT_EQ(r.report.offset, static_cast<std::int64_t>(Binary(doubles).size()));
         ExpectSmallModel(*r.set);
-        ExpectSameSets(*r.set, *text.set);
+        ExpectSameModels(*r.set, *text.set);
     }
     const CRead tuples = Read(Binary(false, true));
     ASSERT_EQ(tuples.result, kReadOk) << tuples.report.reason;
@@ -523,7 +498,7 @@ TEST(KaldiExample, TextAndBinaryReadAsOneModelThroughTheLook)
         CHMMLook text;
         ASSERT_EQ(binary.LoadDefinitions((root + dir + "/final.mdl").c_str()), 0) << binary.m_lastLoad.reason;
         ASSERT_EQ(text.LoadDefinitions((root + dir + "_text/final.mdl").c_str()), 0) << text.m_lastLoad.reason;
-        ExpectSameSets(binary.m_modelSet, text.m_modelSet);
+        ExpectSameModels(binary.m_modelSet, text.m_modelSet);
         binary.PrepareAnalysis();
         EXPECT_EQ(binary.m_groups.GetSize(), 3);  // 39 dimensions without a kind: three groups of 13
         EXPECT_FALSE(binary.m_grids.IsEmpty());

@@ -4,6 +4,7 @@
 // and hmmdefs, files saved in HTK's binary form. The fixtures under
 // examples/layouts are made by examples/make_example.py --layouts.
 #include "FileFolderFixture.h"
+#include "SameSets.h"
 #include "model/HMMModel.h"
 
 #include <gtest/gtest.h>
@@ -44,42 +45,6 @@ std::string SmallModel(const char* name, int n, const std::string& beforeTransP 
 const std::string kHeader4 = "~o\n<STREAMINFO> 1 4\n<VECSIZE> 4<NULLD><USER><DIAGC>\n";
 
 class LayoutsTest : public CFileFolderFixture {};
-
-bool SameFloats(const CArray<float>& a, const CArray<float>& b)
-{
-    return a.GetSize() == b.GetSize()
-           && (a.GetSize() == 0 || std::memcmp(a.GetData(), b.GetData(), sizeof(float) * a.GetSize()) == 0);
-}
-
-void ExpectSameState(const CHMMState& a, const CHMMState& b, const std::string& where)
-{
-    ASSERT_EQ(a.m_mixes.GetSize(), b.m_mixes.GetSize()) << where;
-    for (int k = 0; k < a.m_mixes.GetSize(); ++k) {
-        const CMix& x = a.m_mixes[k];
-        const CMix& y = b.m_mixes[k];
-        EXPECT_EQ(std::memcmp(&x.m_weight, &y.m_weight, sizeof(float)), 0) << where;
-        EXPECT_EQ(std::memcmp(&x.m_gconst, &y.m_gconst, sizeof(float)), 0) << where;
-        EXPECT_TRUE(SameFloats(x.m_mean, y.m_mean)) << where << " mix " << k;
-        EXPECT_TRUE(SameFloats(x.m_variance, y.m_variance)) << where << " mix " << k;
-    }
-}
-
-void ExpectSameSets(const CHMMModelSet& a, const CHMMModelSet& b)
-{
-    EXPECT_EQ(a.m_vecSize, b.m_vecSize);
-    ASSERT_EQ(a.m_models.GetSize(), b.m_models.GetSize());
-    for (int m = 0; m < a.m_models.GetSize(); ++m) {
-        const CHMMModel& x = a.m_models[m];
-        const CHMMModel& y = b.m_models[m];
-        EXPECT_EQ(x.m_name, y.m_name);
-        ASSERT_EQ(x.m_states.GetSize(), y.m_states.GetSize());
-        for (int s = 0; s < x.m_states.GetSize(); ++s)
-            ExpectSameState(x.m_states[s], y.m_states[s], x.m_name + " state " + std::to_string(s));
-        ASSERT_EQ(x.m_transP.GetSize(), y.m_transP.GetSize());
-        for (int r = 0; r < x.m_transP.GetSize(); ++r)
-            EXPECT_TRUE(SameFloats(x.m_transP[r], y.m_transP[r]));
-    }
-}
 
 // ---- names and references inside models ----------------------------------------
 
@@ -169,7 +134,7 @@ TEST_F(LayoutsTest, MixedCaseReadsAsItsCapitalTwinBitForBit)
     CHMMModelSet capitals;
     ASSERT_EQ(capitals.ReadDefinitions(Layout("mixedcase/capitals").c_str()), 0);
     ASSERT_EQ(m_set.m_models.GetSize(), 2);
-    ExpectSameSets(m_set, capitals);
+    ExpectSameModels(m_set, capitals);
     EXPECT_EQ(m_set.m_parmKind, "MFCC_0_D_A");
 }
 
@@ -233,7 +198,7 @@ TEST_F(LayoutsTest, BinaryFileReadsAsTheSameSet)
     ASSERT_EQ(ReadFile(Layout("binary/hmmdefs")), 0) << m_report.reason;
     CHMMModelSet text;
     ASSERT_EQ(text.ReadDefinitions(Layout("tied/hmmdefs").c_str()), 0);
-    ExpectSameSets(text, m_set);
+    ExpectSameModels(text, m_set);
     EXPECT_EQ(m_report.line, 0);
     EXPECT_EQ(m_report.offset, static_cast<std::int64_t>(fs::file_size(Layout("binary/hmmdefs"))));
 }
@@ -301,7 +266,7 @@ TEST_F(LayoutsTest, MacrosReadFirstGiveTheVectorSize)
                               + std::string(std::istreambuf_iterator<char>(hmmdefs), {});
     CHMMModelSet one;
     ASSERT_EQ(one.ReadDefinitions(Write(whole).c_str()), 0);
-    ExpectSameSets(m_set, one);
+    ExpectSameModels(m_set, one);
 }
 
 } // namespace
