@@ -3,6 +3,7 @@
 // was; an accepted one has a 40-byte header, at most 256 colours and pixel
 // memory for all its rows (every byte is touched), writes and reads back to
 // the same pixels, and survives the copy family and palette mapping.
+#include "fuzz/Require.h"
 #include "render/DIB.h"
 #include "render/DIBPal.h"
 #include "render/File.h"
@@ -14,12 +15,6 @@
 #include <vector>
 
 namespace {
-
-void Require(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
 
 std::vector<BYTE> Pixels(const CDIB& dib)
 {

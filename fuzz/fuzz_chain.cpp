@@ -5,6 +5,7 @@
 // grid contract: every index the tables hold names a grid point.
 #include "analysis/HMMLook.h"
 #include "fuzz/MemFile.h"
+#include "fuzz/Require.h"
 #include "render/DIB.h"
 #include "render/ModelPage.h"
 #include "render/ProbPainter.h"
@@ -21,12 +22,6 @@ namespace {
 // Grids above this many floats are skipped to keep each run short; the
 // analysis bounds them itself.
 constexpr std::int64_t kFuzzGridFloats = std::int64_t{1} << 16;
-
-void Require(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
 
 void StartQt()
 {

@@ -4,6 +4,7 @@
 // moves only forward and stays in the file, a stop inside the file with a
 // reason) and the reader's result code and stop offset.
 #include "fuzz/MemFile.h"
+#include "fuzz/Require.h"
 #include "model/HMMModel.h"
 #include "model/HtkBinary.h"
 
@@ -11,16 +12,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
-
-namespace {
-
-void Require(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

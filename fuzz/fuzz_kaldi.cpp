@@ -3,22 +3,13 @@
 // (a reason on every stop, a line inside the text or an offset inside the
 // bytes) and that a refused model adds nothing, while a read one is whole:
 // every state shows a pdf the set holds and has the set's dimension.
+#include "fuzz/Require.h"
 #include "model/KaldiReader.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-
-namespace {
-
-void Require(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -3,6 +3,7 @@
 // current model that the load promises.
 #include "analysis/HMMLook.h"
 #include "fuzz/MemFile.h"
+#include "fuzz/Require.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -10,12 +11,6 @@
 #include <cstdlib>
 
 namespace {
-
-void Require(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
 
 bool KnownResult(int code)
 {

@@ -2,6 +2,7 @@
 // NUL, as a line of the reader is). Checks their contracts: a failed read
 // moves nothing, no position passes the terminating NUL, names stay within
 // their buffer and are terminated.
+#include "fuzz/Require.h"
 #include "model/Scanner.h"
 
 #include <cstddef>
@@ -11,12 +12,6 @@
 #include <string>
 
 namespace {
-
-void Require(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
 
 // Every number reader from every start position to the end of the line.
 void ScanNumbers(const char* line, int length)

@@ -21,8 +21,6 @@ namespace {
 
 bool g_useDIBSection = false;
 
-constexpr int kInfoBytes = static_cast<int>(sizeof(BITMAPINFOHEADER));
-
 // Bytes per row of a width x bitCount image padded to 4, or -1 when it does
 // not fit in an int.
 long long RowBytes(long long width, long long bitCount)
