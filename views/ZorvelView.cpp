@@ -663,19 +663,16 @@ QString CZorvelView::ReadoutAt(CPoint point)
     const CPageHit hit = HitTestPage(layout, point, PageScrollOffset());
     if (hit.state < 0)
         return AnnotationReadout(*look, gridSize, point);
-    const CGridReadout r = ReadGridPoint(*look, hit.state, hit.dim, hit.gridRow);
-    if (!r.valid)
-        return {};
     CDifferencePage difference;
     if (MakeDifferencePage(&difference))
         return DifferenceReadout(difference, hit.state, hit.dim, hit.gridRow);
+    const CGridReadout r = ReadGridPoint(*look, hit.state, hit.dim, hit.gridRow);
+    if (!r.valid)
+        return {};
     const std::string name = DimensionName(look->m_modelSet, hit.dim);
     const QString named = name.empty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromStdString(name));
     // A Kaldi model's state is named by its HMM state and pdf ("State 1:pdf 17").
-    const CHMMState* state = look->m_modelSet.m_models[look->m_curModel].GetState(hit.state);
-    const QString stateName = state != nullptr && state->m_pdf >= 0
-        ? QStringLiteral("%1:pdf %2").arg(state->m_hmmState).arg(state->m_pdf)
-        : QString::number(hit.state + 2);
+    const QString stateName = StateName(look->m_modelSet.m_models[look->m_curModel], hit.state);
     QString text = QStringLiteral("State %1, %2dim %3%4: x = %5, density %6")
                        .arg(stateName)
                        .arg(r.stream > 0 ? QStringLiteral("stream %1, ").arg(r.stream) : QString())
@@ -718,10 +715,7 @@ QString CZorvelView::DifferenceReadout(const CDifferencePage& page, int state, i
         return {};
     const std::string name = DimensionName(look->m_modelSet, dim);
     const QString named = name.empty() ? QString() : QStringLiteral(" (%1)").arg(QString::fromStdString(name));
-    const CHMMState* st = look->m_modelSet.m_models[look->m_curModel].GetState(state);
-    const QString stateName = st != nullptr && st->m_pdf >= 0
-        ? QStringLiteral("%1:pdf %2").arg(st->m_hmmState).arg(st->m_pdf)
-        : QString::number(state + 2);
+    const QString stateName = StateName(look->m_modelSet.m_models[look->m_curModel], state);
     QString text = QStringLiteral("State %1, dim %2%3: x = %4, B %5, A %6, B - A %7")
                        .arg(stateName)
                        .arg(dim)
