@@ -32,7 +32,7 @@ for path in \
     fi
 done
 depends=$(dpkg-deb --field "$deb" Depends)
-for lib in libqt6widgets6 libqt6gui6 libqt6core6 libpng16-16 libc6 qt6-qpa-plugins; do
+for lib in libqt6widgets6 libqt6gui6 libqt6core6 libpng16-16 libisal2 libc6 qt6-qpa-plugins; do
     case "$depends" in
         *"$lib"*) ;;
         *) echo "Depends lacks $lib: $depends" >&2; fail=1 ;;

@@ -3,7 +3,7 @@
 # Installs only what is missing; runs apt-get update first when needed.
 set -eu
 PKGS="cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev libxcb1-dev \
-libgtest-dev libgmock-dev libbenchmark-dev libpng-dev python3 python3-numpy fonts-dejavu-core \
+libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libisal-dev python3 python3-numpy fonts-dejavu-core \
 clang libclang-rt-14-dev poppler-utils xvfb xauth xdotool x11-xserver-utils x11-apps \
 dpkg-dev fakeroot appstream desktop-file-utils lintian shared-mime-info man-db bash-completion"
 missing=""

@@ -1,5 +1,5 @@
-// PNG encoding of model pages: time and size per page for a few filter,
-// level and strategy choices of WritePng, against QImage::save of a mirrored
+// PNG encoding of model pages: time and size per page for a few deflate,
+// filter, level and strategy choices of WritePng, against QImage::save of a mirrored
 // RGB888 copy (the way pages were written before WritePng). The pages are
 // those of the example file (or of ZORVEL_BENCH_FILE), drawn once.
 //
@@ -85,6 +85,7 @@ void BM_WritePng(benchmark::State& state)
     options.m_filter = static_cast<EPngFilter>(state.range(0));
     options.m_level = static_cast<int>(state.range(1));
     options.m_strategy = static_cast<EPngStrategy>(state.range(2));
+    options.m_deflate = static_cast<EPngDeflate>(state.range(3));
     double bytes = 0;
     for (auto _ : state) {
         bytes = 0;
@@ -107,21 +108,27 @@ constexpr int kDefault = static_cast<int>(EPngStrategy::Default);
 constexpr int kFiltered = static_cast<int>(EPngStrategy::Filtered);
 constexpr int kRle = static_cast<int>(EPngStrategy::Rle);
 constexpr int kHuffman = static_cast<int>(EPngStrategy::HuffmanOnly);
+constexpr int kIgzip = static_cast<int>(EPngDeflate::Igzip);
+constexpr int kZlib = static_cast<int>(EPngDeflate::Zlib);
 
 BENCHMARK(BM_WritePng)
-    ->ArgNames({"filter", "level", "strategy"})
-    ->Args({kAdaptive, 6, kFiltered})  // libpng's and zlib's defaults
-    ->Args({kAdaptive, 1, kDefault})
-    ->Args({kNone, 1, kRle})
-    ->Args({kSub, 1, kRle})
-    ->Args({kUp, 1, kRle})
-    ->Args({kUp, 1, kDefault})
-    ->Args({kUp, 3, kDefault})
-    ->Args({kUp, 2, kRle})
-    ->Args({kPaeth, 1, kRle})
-    ->Args({kNone, 1, kDefault})
-    ->Args({kNone, 3, kDefault})
-    ->Args({kUp, 1, kHuffman})
+    ->ArgNames({"filter", "level", "strategy", "deflate"})
+    ->Args({kAdaptive, 6, kFiltered, kZlib})  // libpng's and zlib's defaults
+    ->Args({kAdaptive, 1, kDefault, kZlib})
+    ->Args({kNone, 1, kRle, kZlib})
+    ->Args({kSub, 1, kRle, kZlib})
+    ->Args({kUp, 1, kRle, kZlib})
+    ->Args({kUp, 1, kDefault, kZlib})
+    ->Args({kUp, 3, kDefault, kZlib})
+    ->Args({kUp, 2, kRle, kZlib})
+    ->Args({kPaeth, 1, kRle, kZlib})
+    ->Args({kNone, 1, kDefault, kZlib})
+    ->Args({kNone, 3, kDefault, kZlib})
+    ->Args({kUp, 1, kHuffman, kZlib})
+    ->Args({kNone, 0, kDefault, kIgzip})
+    ->Args({kNone, 1, kDefault, kIgzip})  // the default
+    ->Args({kNone, 2, kDefault, kIgzip})
+    ->Args({kNone, 3, kDefault, kIgzip})
     ->Unit(benchmark::kMillisecond);
 
 // The earlier way: a mirrored copy, an RGB888 copy of that, QImage::save.

@@ -1,6 +1,6 @@
 // PNG files of a surface: they decode to the surface's pixels, top row first,
-// for every depth, odd width and filter; refused surfaces and options, and
-// a file that stops taking bytes, give false.
+// for every depth, odd width, filter and deflate; refused surfaces and
+// options, and a file that stops taking bytes, give false.
 #include "render/DIB.h"
 #include "render/File.h"
 #include "render/PngFile.h"
@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -27,6 +29,17 @@ void Paint(CDIBSurface& surface)
             dc->FillSolidRect(CRect{x, y, x + 1, y + 1}, r | g << 8 | b << 16);
         }
     dc->Flush();
+}
+
+// Bytes no deflate can shorten much.
+void FillWithNoise(CDIBSurface& surface)
+{
+    BYTE* bits = surface.GetBits();
+    std::uint32_t noise = 12345;
+    for (long long i = 0; i < surface.GetRowBytes() * surface.GetHeight(); ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        bits[i] = static_cast<BYTE>(noise >> 24);
+    }
 }
 
 QImage Decode(const CMemoryFile& file)
@@ -51,28 +64,69 @@ const DepthCase kDepths[] = {
 const EPngFilter kFilters[] = {EPngFilter::None, EPngFilter::Sub, EPngFilter::Up,
                                EPngFilter::Average, EPngFilter::Paeth, EPngFilter::Adaptive};
 
+// The default options (igzip, no filter) and zlib with every filter.
+std::vector<CPngOptions> EveryFilter()
+{
+    std::vector<CPngOptions> all(1);
+    for (const EPngFilter filter : kFilters) {
+        CPngOptions options;
+        options.m_deflate = EPngDeflate::Zlib;
+        options.m_filter = filter;
+        all.push_back(options);
+    }
+    return all;
+}
+
+std::string Describe(const CPngOptions& options)
+{
+    return std::string(options.m_deflate == EPngDeflate::Igzip ? "igzip" : "zlib") + " filter "
+           + std::to_string(static_cast<int>(options.m_filter)) + " level " + std::to_string(options.m_level);
+}
+
+// How many pixels of the decoded file differ from the surface's.
+int DifferingPixels(const CDIBSurface& surface, const QImage& got)
+{
+    const QImage want = surface.ToImage().convertToFormat(QImage::Format_RGB32);
+    if (got.size() != want.size())
+        return -1;
+    int differing = 0;
+    for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width(); ++x)
+            differing += (got.pixel(x, y) & 0xffffff) != (want.pixel(x, y) & 0xffffff);
+    return differing;
+}
+
 TEST(WritePng, DecodesToTheSurfacesPixelsTopRowFirst)
 {
     for (const DepthCase& c : kDepths) {
         CDIBSurface surface;
         ASSERT_TRUE(surface.Create(c.width, c.height, nullptr, c.bitCount)) << c.name;
         Paint(surface);
-        // The surface's own view of its pixels, converted as any reader would.
-        const QImage want = surface.ToImage().convertToFormat(QImage::Format_RGB32);
-        for (const EPngFilter filter : kFilters) {
-            SCOPED_TRACE(std::string(c.name) + " filter " + std::to_string(static_cast<int>(filter)));
-            CPngOptions options;
-            options.m_filter = filter;
+        for (const CPngOptions& options : EveryFilter()) {
+            SCOPED_TRACE(std::string(c.name) + " " + Describe(options));
             CMemoryFile file;
             ASSERT_TRUE(WritePng(surface, &file, options));
             const QImage got = Decode(file);
-            ASSERT_EQ(got.size(), want.size());
-            EXPECT_TRUE(got.hasAlphaChannel() == false);
-            int differing = 0;
-            for (int y = 0; y < c.height; ++y)
-                for (int x = 0; x < c.width; ++x)
-                    differing += (got.pixel(x, y) & 0xffffff) != (want.pixel(x, y) & 0xffffff);
-            EXPECT_EQ(differing, 0);
+            EXPECT_FALSE(got.hasAlphaChannel());
+            EXPECT_EQ(DifferingPixels(surface, got), 0);
+        }
+    }
+}
+
+// A page whose compressed rows fill several IDAT chunks (each 128 KiB) still
+// decodes to its pixels, from every depth's row conversion.
+TEST(WritePng, ManyChunksDecode)
+{
+    for (const int bitCount : {16, 24, 32}) {
+        CDIBSurface surface;
+        ASSERT_TRUE(surface.Create(331, 317, nullptr, bitCount));
+        FillWithNoise(surface);
+        for (const CPngOptions& options : EveryFilter()) {
+            SCOPED_TRACE(std::to_string(bitCount) + " bits, " + Describe(options));
+            CMemoryFile file;
+            ASSERT_TRUE(WritePng(surface, &file, options));
+            EXPECT_GT(file.GetLength(), 1 << 17);
+            EXPECT_EQ(DifferingPixels(surface, Decode(file)), 0);
         }
     }
 }
@@ -82,22 +136,33 @@ TEST(WritePng, WritesAtTheFilesPositionAndEveryLevelDecodes)
     CDIBSurface surface;
     ASSERT_TRUE(surface.Create(40, 30, nullptr, 32));
     Paint(surface);
+    std::vector<CPngOptions> cases;
     for (const EPngStrategy strategy : {EPngStrategy::Default, EPngStrategy::Filtered,
                                         EPngStrategy::Rle, EPngStrategy::HuffmanOnly}) {
         for (const int level : {0, 1, 9}) {
-            CMemoryFile file;
-            ASSERT_TRUE(file.Write("xy", 2));
             CPngOptions options;
+            options.m_deflate = EPngDeflate::Zlib;
             options.m_level = level;
             options.m_strategy = strategy;
-            ASSERT_TRUE(WritePng(surface, &file, options));
-            const std::vector<BYTE>& bytes = file.GetData();
-            ASSERT_GT(bytes.size(), 10u);
-            EXPECT_EQ(std::memcmp(bytes.data(), "xy\x89PNG", 6), 0);
-            QImage image;
-            EXPECT_TRUE(image.loadFromData(bytes.data() + 2, static_cast<int>(bytes.size() - 2), "PNG"));
-            EXPECT_EQ(image.pixel(39, 0) & 0xffffff, surface.ToImage().pixel(39, 0) & 0xffffff);
+            cases.push_back(options);
         }
+    }
+    for (const int level : {0, 1, 2, 3}) {
+        CPngOptions options;
+        options.m_level = level;
+        cases.push_back(options);
+    }
+    for (const CPngOptions& options : cases) {
+        SCOPED_TRACE(Describe(options) + " strategy " + std::to_string(static_cast<int>(options.m_strategy)));
+        CMemoryFile file;
+        ASSERT_TRUE(file.Write("xy", 2));
+        ASSERT_TRUE(WritePng(surface, &file, options));
+        const std::vector<BYTE>& bytes = file.GetData();
+        ASSERT_GT(bytes.size(), 10u);
+        EXPECT_EQ(std::memcmp(bytes.data(), "xy\x89PNG", 6), 0);
+        QImage image;
+        EXPECT_TRUE(image.loadFromData(bytes.data() + 2, static_cast<int>(bytes.size() - 2), "PNG"));
+        EXPECT_EQ(DifferingPixels(surface, image), 0);
     }
 }
 
@@ -121,19 +186,37 @@ TEST(WritePng, FailuresAreFalse)
     CDIBSurface surface;
     ASSERT_TRUE(surface.Create(64, 64, nullptr, 32));
     Paint(surface);
-    for (const long long limit : {0LL, 8LL, 40LL, 200LL}) {
-        CShortFile file(limit);
-        EXPECT_FALSE(WritePng(surface, &file)) << limit;
+    for (const CPngOptions& options : EveryFilter()) {
+        for (const long long limit : {0LL, 8LL, 40LL, 200LL}) {
+            CShortFile file(limit);
+            EXPECT_FALSE(WritePng(surface, &file, options)) << Describe(options) << " limit " << limit;
+        }
     }
+    // A file that fails after the first full chunk of compressed rows.
+    CDIBSurface noisy;
+    ASSERT_TRUE(noisy.Create(331, 317, nullptr, 24));
+    FillWithNoise(noisy);
+    CShortFile partway(200000);
+    EXPECT_FALSE(WritePng(noisy, &partway));
+
     CMemoryFile file;
     EXPECT_FALSE(WritePng(surface, nullptr));
     EXPECT_FALSE(WritePng(CDIBSurface(), &file));  // never made
-    CPngOptions level;
-    level.m_level = 10;
-    EXPECT_FALSE(WritePng(surface, &file, level));
-    CPngOptions filter;
-    filter.m_filter = static_cast<EPngFilter>(99);
-    EXPECT_FALSE(WritePng(surface, &file, filter));
+    struct BadOptions {
+        const char* name;
+        CPngOptions options;
+    };
+    const BadOptions bad[] = {
+        {"zlib level 10", {EPngFilter::None, 10, EPngStrategy::Default, EPngDeflate::Zlib}},
+        {"igzip level 4", {EPngFilter::None, 4, EPngStrategy::Default, EPngDeflate::Igzip}},
+        {"negative level", {EPngFilter::None, -1, EPngStrategy::Default, EPngDeflate::Igzip}},
+        {"no such filter", {static_cast<EPngFilter>(99), 1, EPngStrategy::Default, EPngDeflate::Zlib}},
+        {"igzip with a filter", {EPngFilter::Sub, 1, EPngStrategy::Default, EPngDeflate::Igzip}},
+        {"igzip with a strategy", {EPngFilter::None, 1, EPngStrategy::Rle, EPngDeflate::Igzip}},
+        {"no such deflate", {EPngFilter::None, 1, EPngStrategy::Default, static_cast<EPngDeflate>(7)}},
+    };
+    for (const BadOptions& b : bad)
+        EXPECT_FALSE(WritePng(surface, &file, b.options)) << b.name;
     EXPECT_EQ(file.GetLength(), 0);
 }
 
