@@ -11,15 +11,18 @@
    (--grid 65536 --size 1249x32767) against the BMP export of the same page
    (target: at most 1.2).
 
-Runs alternate and the best wall time of R rounds counts, so that other load
-on the machine counts least; the load average before and after is printed to
-show how quiet the machine was. The pages of --jobs 1 and --jobs 2 are also
+Runs alternate; each figure is the best wall time of R rounds, so that other
+load on the machine counts least, and each ratio is also given as the median
+of its R rounds' own ratios (the two runs of a round are close in time, so
+that a drift of the machine's speed cancels). The load average before and
+after is printed to show how quiet the machine was. The pages of --jobs 1 and --jobs 2 are also
 compared byte for byte.
 """
 import argparse
 import filecmp
 import os
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -82,14 +85,18 @@ def main():
 
         load_before = os.getloadavg()
         best = {}
+        rounds = []
         jobs = str(opts.jobs)
         for _ in range(opts.repeat):
+            this = {}
             for key, name, extra in (("png", "png", ["--jobs", jobs]),
                                      ("bmp", "bmp", ["--jobs", jobs, "--format", "bmp"]),
                                      ("j1", "j1", ["--jobs", "1"]),
                                      ("j2", "j2", ["--jobs", "2"])):
                 seconds = page_all(name, *extra)
+                this[key] = seconds
                 best[key] = min(best.get(key, seconds), seconds)
+            rounds.append(this)
         identical = same_files(os.path.join(work, "j1"), os.path.join(work, "j2"))
         shutil.rmtree(os.path.join(work, "bmp"), ignore_errors=True)
 
@@ -103,10 +110,15 @@ def main():
     pages = "page --all of the example"
     print("cores: %d, load average before %.2f, after %.2f; best of %d rounds"
           % (os.cpu_count() or 0, load_before[0], load_after[0], opts.repeat))
-    print("%s, --jobs %s: PNG %.3f s, BMP %.3f s, ratio PNG / BMP %.2f (target <= 2)"
-          % (pages, jobs, best["png"], best["bmp"], best["png"] / best["bmp"]))
-    print("%s, PNG: --jobs 1 %.3f s, --jobs 2 %.3f s, speed-up %.2f (target >= 1.7)"
-          % (pages, best["j1"], best["j2"], best["j1"] / best["j2"]))
+    def median_ratio(a, b):
+        return statistics.median(r[a] / r[b] for r in rounds)
+
+    print("%s, --jobs %s: PNG %.3f s, BMP %.3f s, ratio PNG / BMP %.2f, median of rounds %.2f"
+          " (target <= 2)" % (pages, jobs, best["png"], best["bmp"], best["png"] / best["bmp"],
+                              median_ratio("png", "bmp")))
+    print("%s, PNG: --jobs 1 %.3f s, --jobs 2 %.3f s, speed-up %.2f, median of rounds %.2f"
+          " (target >= 1.7)" % (pages, best["j1"], best["j2"], best["j1"] / best["j2"],
+                                median_ratio("j1", "j2")))
     print("pages of --jobs 1 and --jobs 2: %s" % ("identical" if identical else "DIFFERENT"))
     print("one page at --grid 65536 --size 1249x32767: peak RSS PNG %.1f MiB, BMP %.1f MiB,"
           " ratio %.2f (target <= 1.2)" % (rss_png / 1024, rss_bmp / 1024, rss_png / rss_bmp))
