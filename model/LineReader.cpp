@@ -102,12 +102,17 @@ void CLineReader::Refill()
     }
 }
 
-std::size_t CLineReader::NextPiece(std::size_t maxLen)
+void CLineReader::RestoreCut()
 {
     if (m_cut) {
         m_block[m_cutAt] = m_cutByte;
         m_cut = false;
     }
+}
+
+std::size_t CLineReader::NextPiece(std::size_t maxLen)
+{
+    RestoreCut();
     for (;;) {
         const std::size_t avail = m_end - m_begin;
         const char* start = m_block.get() + m_begin;
@@ -160,4 +165,43 @@ const char* CLineReader::NextInPlace(int capacity)
         ++m_lineNumber;
     m_atLineStart = start[len - 1] == m_lineEnd;
     return start;
+}
+
+bool CLineReader::SkipToPieceStartingWith(char c, int capacity)
+{
+    if (!IsOpen() || capacity < 2)
+        return false;
+    RestoreCut();
+    m_linesCounted = false;
+    const auto maxLen = static_cast<std::size_t>(capacity - 1);
+    for (;;) {
+        if (m_begin == m_end) {
+            if (m_eof)
+                return false;
+            Refill();
+            continue;
+        }
+        const char* block = m_block.get();
+        if (block[m_begin] == c)
+            return true;
+        if (m_atLineStart) {
+            // The lines before the next c, or before the block's last part
+            // line, hold no c, so none of their pieces starts with one.
+            const char* from = block + m_begin;
+            const auto* hit = static_cast<const char*>(std::memchr(from, c, m_end - m_begin));
+            const char* stop = hit != nullptr ? hit : block + m_end;
+            const auto* lastEnd = static_cast<const char*>(memrchr(from, m_lineEnd, static_cast<std::size_t>(stop - from)));
+            if (lastEnd != nullptr) {
+                m_begin = static_cast<std::size_t>(lastEnd + 1 - block);
+                continue;
+            }
+        }
+        // Inside a line that may come in pieces: one piece as NextInPlace
+        // takes it.
+        const std::size_t len = NextPiece(maxLen);
+        if (len == 0)
+            return false;
+        m_begin += len;
+        m_atLineStart = m_block[m_begin - 1] == m_lineEnd;
+    }
 }

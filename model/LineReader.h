@@ -46,10 +46,16 @@ public:
     // read (of any value). Valid until the next call; nullptr at the end of
     // the file.
     const char* NextInPlace(int capacity);
+    // Passes over the pieces NextInPlace(capacity) would give until the next
+    // one starts with c: true with that piece next, false at the end of the
+    // file. Whole lines without c are passed over without a line search, so
+    // a scan for rare lines goes at the speed of memchr. Line numbers are not
+    // counted over what it passes: LineNumber() answers 0 from then on.
+    bool SkipToPieceStartingWith(char c, int capacity);
     // Bytes after the NUL of a NextInPlace piece that may be read.
     static constexpr std::size_t kReadAhead = 16;
     // 1-based number of the file line the last piece belongs to; 0 before any.
-    int LineNumber() const { return m_lineNumber; }
+    int LineNumber() const { return m_linesCounted ? m_lineNumber : 0; }
     // True when the last piece holds a NUL byte before its end: no text file
     // does, a file in a binary form nearly always does.
     bool LastHadNul() const { return m_lastHadNul; }
@@ -59,6 +65,8 @@ public:
 
 private:
     void Refill();
+    // Puts back the byte NextInPlace replaced by its NUL.
+    void RestoreCut();
     // Where the next piece starts and how long it is (0 at the end of the file).
     std::size_t NextPiece(std::size_t maxLen);
 
@@ -71,6 +79,7 @@ private:
     bool m_eof = false;
     bool m_atLineStart = true;   // the next piece starts a new file line
     int m_lineNumber = 0;
+    bool m_linesCounted = true;  // false once SkipToPieceStartingWith passed lines
     bool m_lastHadNul = false;
     char m_lineEnd = '\n';       // '\r' for a file with CR-only line ends
     bool m_lineEndKnown = false; // decided on the first block read

@@ -48,13 +48,18 @@ int ReadVarFloors(const char* path, CHMMModelSet& set)
     CLineReader in = binary ? CLineReader(*binary, binary->Size()) : CLineReader(path);
     if (!in.IsOpen() || (binary && !binary->Loaded()))
         return -1;
-    std::vector<char> buffer(kFloorLineSize);
-    char* line = buffer.data();
     std::map<int, std::vector<float>> floors;
     int stream = 0;                 // the floor macro being read; 0 outside one
     std::int32_t wanted = -1;       // values its <VARIANCE> announced; -1 before it
     std::vector<float> values;
-    while (in.Next(line, kFloorLineSize)) {
+    // Outside a floor macro only lines that start with '~' matter: the
+    // others are passed over in bulk.
+    for (;;) {
+        if (stream == 0 && !in.SkipToPieceStartingWith('~', kFloorLineSize))
+            break;
+        const char* line = in.NextInPlace(kFloorLineSize);
+        if (line == nullptr)
+            break;
         if (line[0] == '~') {
             if (line[1] == 'h' || line[1] == 'H')
                 break;  // the models: HTK's tools write the floor before them
