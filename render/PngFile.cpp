@@ -133,14 +133,20 @@ struct CIgzipBuffers {
     BYTE* level;     // igzip's own buffer for the level
 };
 
+// 8-bit RGB of the rows' size, not interlaced.
+void SetHeader(png_structp png, png_infop info, const CRowSource& rows)
+{
+    png_set_IHDR(png, info, static_cast<png_uint_32>(rows.width), static_cast<png_uint_32>(rows.height),
+                 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+}
+
 // The header, the rows top-down and the end; false when libpng failed.
 bool EncodeRows(png_structp png, png_infop info, const CRowSource& rows, const CPngOptions& options)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_set_IHDR(png, info, static_cast<png_uint_32>(rows.width), static_cast<png_uint_32>(rows.height),
-                 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    SetHeader(png, info, rows);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, FilterFlags(options.m_filter));
     png_set_compression_level(png, options.m_level);
     png_set_compression_strategy(png, ZlibStrategy(options.m_strategy));
@@ -164,9 +170,7 @@ bool EncodeRowsIgzip(png_structp png, png_infop info, const CRowSource& rows, in
     static constexpr png_byte kIend[5] = "IEND";
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_set_IHDR(png, info, static_cast<png_uint_32>(rows.width), static_cast<png_uint_32>(rows.height),
-                 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    SetHeader(png, info, rows);
     png_write_info(png, info);
     isal_zstream& stream = *buffers.stream;
     isal_deflate_init(&stream);
