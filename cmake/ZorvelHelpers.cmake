@@ -26,6 +26,8 @@ function(zorvel_add_test)
     cmake_parse_arguments(T "QT" "NAME" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     zorvel_target_settings(${T_NAME})
+    # Test helpers are included from the source root ("tests/...").
+    target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR})
     target_compile_definitions(${T_NAME} PRIVATE
         ZORVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         ZORVEL_BINARY_DIR="${PROJECT_BINARY_DIR}")

@@ -4,6 +4,7 @@
 #include "render/DIB.h"
 #include "render/File.h"
 #include "render/PngFile.h"
+#include "tests/render/DifferingPixels.h"
 
 #include <QImage>
 
@@ -86,14 +87,7 @@ std::string Describe(const CPngOptions& options)
 // How many pixels of the decoded file differ from the surface's.
 int DifferingPixels(const CDIBSurface& surface, const QImage& got)
 {
-    const QImage want = surface.ToImage().convertToFormat(QImage::Format_RGB32);
-    if (got.size() != want.size())
-        return -1;
-    int differing = 0;
-    for (int y = 0; y < want.height(); ++y)
-        for (int x = 0; x < want.width(); ++x)
-            differing += (got.pixel(x, y) & 0xffffff) != (want.pixel(x, y) & 0xffffff);
-    return differing;
+    return DifferingPixels(surface.ToImage().convertToFormat(QImage::Format_RGB32), got);
 }
 
 TEST(WritePng, DecodesToTheSurfacesPixelsTopRowFirst)

@@ -3,6 +3,7 @@
 // chosen by option or name, usage errors, a page that fails among the others
 // and the progress line that only a terminal gets.
 #include "RunCli.h"
+#include "tests/render/DifferingPixels.h"
 
 #include <QImage>
 #include <QString>
@@ -54,17 +55,6 @@ protected:
         return files;
     }
     static QImage Load(const fs::path& path) { return QImage(QString::fromStdString(path.string())); }
-    // Pixels (RGB) that differ between a and b; -1 for different sizes.
-    static int Differing(const QImage& a, const QImage& b)
-    {
-        if (a.isNull() || a.size() != b.size())
-            return -1;
-        int differing = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x)
-                differing += (a.pixel(x, y) & 0xffffff) != (b.pixel(x, y) & 0xffffff);
-        return differing;
-    }
 
     fs::path m_dir;
 };
@@ -91,7 +81,7 @@ TEST_F(PageExportCli, AnyJobCountGivesTheSameFilesAndPngHasTheBmpPixels)
         ASSERT_EQ(bmp.status, 0) << bmp.err;
         for (const auto& [name, bytes] : first) {
             const std::string stem = name.substr(0, name.size() - 4);
-            EXPECT_EQ(Differing(Load(m_dir / "png1" / name), Load(m_dir / "bmp" / (stem + ".bmp"))), 0) << name;
+            EXPECT_EQ(DifferingPixels(Load(m_dir / "png1" / name), Load(m_dir / "bmp" / (stem + ".bmp"))), 0) << name;
         }
         fs::remove_all(m_dir / "png1");
         fs::remove_all(m_dir / "png2");
@@ -172,7 +162,7 @@ TEST_F(PageExportCli, PagesOfA25DimensionalSetHaveTheKindsTwoGroups)
     const QImage fromAll = Load(m_dir / "all" / "002_sil.png");
     // Title, two groups of 256 rows 5 apart, the last separator line.
     EXPECT_EQ(single.height(), 17 + 261 + 256 + 1);
-    EXPECT_EQ(Differing(single, fromAll), 0);
+    EXPECT_EQ(DifferingPixels(single, fromAll), 0);
 }
 
 TEST_F(PageExportCli, PageThatFailsIsReportedAndTheOthersAreWritten)
