@@ -550,9 +550,11 @@ inline int ReadPrintfFormPadded(float* out, const char* s)
     const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
     const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
     // '.' at 1, '+' at 9, and at 12 a '.' that would carry the number on.
-    const __m128i eq1 = _mm_cmpeq_epi8(v, _mm_setr_epi8(0, '.', 0, 0, 0, 0, 0, 0, 0, '+', 0, 0, '.', 0, 0, 0));
+    // Where a mark is tested, every pattern holds a byte that belongs there:
+    // a 0 would take a NUL for the mark.
+    const __m128i eq1 = _mm_cmpeq_epi8(v, _mm_setr_epi8(0, '.', 0, 0, 0, 0, 0, 0, 'e', '+', 0, 0, '.', 0, 0, 0));
     // '-' at 9, ',' at 12.
-    const __m128i eq2 = _mm_cmpeq_epi8(v, _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 0, '-', 0, 0, ',', 0, 0, 0));
+    const __m128i eq2 = _mm_cmpeq_epi8(v, _mm_setr_epi8(0, '.', 0, 0, 0, 0, 0, 0, 'e', '-', 0, 0, ',', 0, 0, 0));
     // 'e' or 'E' at 8, and at 12.
     const __m128i eq3 = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)),
                                        _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 'e', 0, 0, 0, 'e', 0, 0, 0));

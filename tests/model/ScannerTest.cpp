@@ -388,6 +388,31 @@ TEST(ReadRealVectorPadded, PrintfFormAtEveryScaleMatchesStrtof)
     }
 }
 
+// A NUL where a number's point or its 'e' should stand ends the line: no
+// reader takes the bytes after it for the rest of that number, nor reads
+// the numbers beyond.
+TEST(ReadRealVectorPadded, ANulWhereAPointOrAnEStandsEndsTheLine)
+{
+    using namespace std::string_literals;
+    for (const std::string& line : {" -1.000000e+00 7\0"s "000000e+00 2.000000e+00 3.000000e+00",
+                                    " -1.000000e+00 7.000000\0"s "+00 2.000000e+00 3.000000e+00",
+                                    " 7\0"s "000000e+00 2.000000e+00 3.000000e+00 4.000000e+00"}) {
+        const int length = static_cast<int>(std::strlen(line.c_str()));
+        std::vector<char> padded(line.size() + 1 + kScanPadding, '\0');
+        std::memcpy(padded.data(), line.data(), line.size());
+        float plain[8];
+        int plainPos = 0;
+        const int nPlain = ReadRealVector(plain, 8, padded.data(), &plainPos);
+        EXPECT_EQ(plainPos, length);
+        for (const auto read : kPaddedReaders) {
+            float fast[8];
+            int fastPos = 0;
+            EXPECT_EQ(read.function(fast, 8, padded.data(), &fastPos), nPlain) << read.name;
+            EXPECT_EQ(fastPos, plainPos) << read.name;
+        }
+    }
+}
+
 // ---- ReadTag ---------------------------------------------------------------
 
 struct TagCase {
