@@ -1,5 +1,5 @@
 // The scanners on one line made of the fuzzer's bytes (cut at the first
-// NUL, as a line of the reader is). Checks their contracts: a failed read
+// NUL, as a line of the reader is, or with the bytes after it in place). Checks their contracts: a failed read
 // moves nothing, no position passes the terminating NUL, names stay within
 // their buffer and are terminated.
 #include "fuzz/Require.h"
@@ -52,7 +52,7 @@ void ScanTagsAndNames(const char* line, int length)
 }
 
 // A vector of as many numbers as the line's first byte says (0 to 255).
-void ScanVector(const char* line, int length)
+void ScanVector(const char* line, int length, const std::string& whole)
 {
     const int count = length > 0 ? static_cast<unsigned char>(line[0]) : 0;
     float values[256];
@@ -66,12 +66,23 @@ void ScanVector(const char* line, int length)
     std::string padded(line, static_cast<std::size_t>(length));
     padded.push_back('\0');
     padded.append(kScanPadding, length > 0 ? line[length - 1] : '7');
-    for (auto* read : {ReadRealVectorPadded, ReadRealVectorPaddedPortable}) {
+    using PaddedRead = int (*)(float*, int, const char*, int*);
+    for (const PaddedRead read : {PaddedRead{ReadRealVectorPadded}, PaddedRead{ReadRealVectorPaddedPortable}}) {
         float fast[256];
         int fastPos = 0;
         Require(read(fast, count, padded.c_str(), &fastPos) == n && fastPos == pos);
         Require(std::memcmp(fast, values, sizeof(float) * static_cast<std::size_t>(n)) == 0);
     }
+
+    // Told where the NUL stands, on the whole input with the bytes after
+    // that NUL still in place, the padded reader reads the same again.
+    std::string rest = whole;
+    rest.push_back('\0');
+    rest.append(kScanPadding, length > 0 ? line[length - 1] : 'e');
+    float fast[256];
+    int fastPos = 0;
+    Require(ReadRealVectorPadded(fast, count, rest.c_str(), length, &fastPos) == n && fastPos == pos);
+    Require(std::memcmp(fast, values, sizeof(float) * static_cast<std::size_t>(n)) == 0);
 }
 
 } // namespace
@@ -82,6 +93,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int length = static_cast<int>(std::strlen(line.c_str()));
     ScanNumbers(line.c_str(), length);
     ScanTagsAndNames(line.c_str(), length);
-    ScanVector(line.c_str(), length);
+    ScanVector(line.c_str(), length, line);
     return 0;
 }

@@ -308,6 +308,7 @@ private:
     std::uint64_t m_copiesLeft;   // floats references to macros may still copy
 
     const char* m_line = kNoLine;  // the line in hand, in the line reader's block
+    int m_lineLength = 0;          // where its first NUL stands
     int m_pos = 0;
     bool m_nextLine = true;
     Context m_context = Context::Top;
@@ -1243,7 +1244,7 @@ bool CDefinitionReader::SetEmptyVector(bool mean)
 // is no number, is damage.
 bool CDefinitionReader::ReadNumbers(float* out, int count, const char* what, int keywordLine, const char* row)
 {
-    int read = ReadRealVectorPadded(out, count, m_line, &m_pos);
+    int read = ReadRealVectorPadded(out, count, m_line, m_lineLength, &m_pos);
     for (;;) {
         if (read > 0 && m_line[m_pos] == '\0' && m_in.LastWasCut()) {
             // The file ends right after the last number: its text may be cut.
@@ -1277,10 +1278,10 @@ bool CDefinitionReader::ReadNumbers(float* out, int count, const char* what, int
             ++p;
         float probe = 0.0f;
         int q = p;
-        if (m_line[p] == '\0' || ReadRealVectorPadded(&probe, 1, m_line, &q) == 0)
+        if (m_line[p] == '\0' || ReadRealVectorPadded(&probe, 1, m_line, m_lineLength, &q) == 0)
             return Damaged(where + in + " has " + Num(read) + " of " + Num(count) + " numbers (line "
                            + Num(m_in.LineNumber()) + " holds " + Found(m_line, p) + ")");
-        read += ReadRealVectorPadded(out + read, count - read, m_line, &m_pos);
+        read += ReadRealVectorPadded(out + read, count - read, m_line, m_lineLength, &m_pos);
     }
     CountNonFinite(out, count);
     return true;
@@ -1369,6 +1370,12 @@ bool CDefinitionReader::NextLine()
 {
     const char* line = m_in.NextInPlace(kLineBufferSize);
     m_line = line != nullptr ? line : kNoLine;
+    if (line == nullptr)
+        m_lineLength = 0;
+    else if (m_in.LastHadNul())
+        m_lineLength = static_cast<int>(std::strlen(line));
+    else
+        m_lineLength = static_cast<int>(m_in.LastLength());
     return line != nullptr;
 }
 

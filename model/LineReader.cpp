@@ -140,6 +140,7 @@ bool CLineReader::Next(char* line, int capacity)
     std::memcpy(line, start, len);
     line[len] = '\0';
     m_lastHadNul = std::memchr(line, '\0', len) != nullptr;
+    m_lastLength = len;
     m_begin += len;
     if (m_atLineStart)
         ++m_lineNumber;
@@ -156,6 +157,7 @@ const char* CLineReader::NextInPlace(int capacity)
         return nullptr;
     char* start = m_block.get() + m_begin;
     m_lastHadNul = std::memchr(start, '\0', len) != nullptr;
+    m_lastLength = len;
     m_cutAt = m_begin + len;
     m_cutByte = m_block[m_cutAt];
     m_cut = true;

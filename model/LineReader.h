@@ -59,6 +59,8 @@ public:
     // True when the last piece holds a NUL byte before its end: no text file
     // does, a file in a binary form nearly always does.
     bool LastHadNul() const { return m_lastHadNul; }
+    // Bytes of the last piece, its NUL not counted.
+    std::size_t LastLength() const { return m_lastLength; }
     // True when the last piece was the file's last bytes and ended without a
     // line end: a file cut off in the middle of its last line.
     bool LastWasCut() const { return !m_atLineStart && m_eof && m_begin == m_end; }
@@ -81,6 +83,7 @@ private:
     int m_lineNumber = 0;
     bool m_linesCounted = true;  // false once SkipToPieceStartingWith passed lines
     bool m_lastHadNul = false;
+    std::size_t m_lastLength = 0;
     char m_lineEnd = '\n';       // '\r' for a file with CR-only line ends
     bool m_lineEndKnown = false; // decided on the first block read
     std::size_t m_cutAt = 0;     // where NextInPlace wrote its NUL, and the byte it replaced

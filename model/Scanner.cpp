@@ -605,20 +605,260 @@ bool HasVectorScan()
     static const bool has = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
     return has;
 }
+
+bool HasWideScan()
+{
+    static const bool has = HasVectorScan() && __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// Exact float powers of ten, 10^0 to 10^10, as two tables of eight lanes.
+alignas(32) constexpr float kPowersOfTenLow[8] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+alignas(32) constexpr float kPowersOfTenHigh[8] = {1e8f, 1e9f, 1e10f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+
+// 10^index in each lane, index from 0 to 10.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256 PowersOfTen(__m256i index)
+{
+    const __m256 low = _mm256_permutevar8x32_ps(_mm256_load_ps(kPowersOfTenLow), index);
+    const __m256 high = _mm256_permutevar8x32_ps(_mm256_load_ps(kPowersOfTenHigh), index);
+    return _mm256_blendv_ps(low, high, _mm256_castsi256_ps(_mm256_cmpgt_epi32(index, _mm256_set1_epi32(7))));
+}
+
+// Where the 'e's stand on the line from q on (q + 1 <= length, line[length]
+// its first NUL), in order: up to max of them (max from 1 to kMaxMarks) into
+// marks, which must have room for kMaxMarks + 64. Bytes are compared 64 at a
+// time and the positions written without branches, as their count per
+// block varies. Returns how many were written.
+constexpr int kMaxMarks = 64;
+
+[[gnu::target("avx2"), gnu::always_inline]] inline int GatherMarks(int* marks, int max, const char* line, int length,
+                                                                    int q)
+{
+    const int limit = length - q;
+    const int readable = limit + 1 + kScanPadding;
+    if (readable < 32)
+        return 0; // not room for two numbers: read one at a time
+    const char* bytes = line + q;
+    const __m256i e = _mm256_set1_epi8('e');
+    int got = 0;
+    for (int offset = 0; offset < limit && got < max; offset += 64) {
+        std::uint64_t bits = 0;
+        for (int half = 0; half < 2; ++half) {
+            const int at = offset + 32 * half;
+            std::uint32_t found = 0;
+            if (at >= limit) {
+                found = 0;
+            } else if (at + 32 <= readable) {
+                const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
+                found = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, e)));
+            } else {
+                // The 32 bytes that end where reading must stop, the marks
+                // shifted into place.
+                const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + readable - 32));
+                found = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, e))) >> (at + 32 - readable);
+            }
+            bits |= std::uint64_t{found} << (32 * half);
+        }
+        // No 'e' at or past the NUL counts: the bytes there are not the line's.
+        if (limit - offset < 64)
+            bits &= (std::uint64_t{1} << (limit - offset)) - 1;
+        const int count = std::popcount(bits);
+        int* out = marks + got;
+        for (int i = 0; i < 8; ++i) {
+            out[i] = q + offset + std::countr_zero(bits);
+            bits &= bits - 1;
+        }
+        for (int i = 8; bits != 0; ++i) {
+            out[i] = q + offset + std::countr_zero(bits);
+            bits &= bits - 1;
+        }
+        got += count;
+    }
+    return got < max ? got : max;
+}
+
+// Bytes of a number's sixteen-byte window, from nine before its 'e': the
+// byte before it or its sign (0), the leading digit (1), the point (2), six
+// digits (3-8), the 'e' (9), the exponent's sign (10) and digits (11, 12),
+// and the byte after it (13), which must be a space or the line's NUL.
+// Each mask holds 0xFF where its test applies; freeBytes where none does.
+#define ZORVEL_WINDOW_BYTES(b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15)                  \
+    _mm256_setr_epi8(b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15, b0, b1, b2, b3, b4, b5, \
+                     b6, b7, b8, b9, b10, b11, b12, b13, b14, b15)
+
+// The numbers of the next want (1 to 8) 'e's on the line, kIn their
+// positions (each before the line's NUL at line[length]), read at once in
+// the printf form: each window tested and its digits turned into a number
+// with vector instructions, eight lanes converted together. It reads what
+// ReadPrintfRunVector would, with the same values, so the run must be
+// exactly that form: the first number at q (with its sign or without), each
+// next one right after the one space byte that ends the one before. Returns
+// the position after the last number, or -1 (nothing written) when the
+// bytes are any other way.
+[[gnu::target("avx2"), gnu::always_inline]] inline int ReadPrintfBatch(float* out, int want, const char* line,
+                                                                        const int* kIn, int q)
+{
+    // The windows start no earlier than a byte before q, which the line
+    // holds: the first 'e' must stand at least eight bytes after q.
+    if (q < 1 || kIn[0] < q + 8)
+        return -1;
+    int k[8];
+    for (int i = 0; i < 8; ++i)
+        k[i] = kIn[i < want ? i : want - 1]; // lanes past the numbers repeat the last one
+
+    const __m256i zero = _mm256_set1_epi8('0');
+    const __m256i nine = _mm256_set1_epi8(9);
+    const __m256i space = _mm256_set1_epi8(' ');
+    const __m256i dot = _mm256_set1_epi8('.');
+    const __m256i minusSign = _mm256_set1_epi8('-');
+    const __m256i plusSign = _mm256_set1_epi8('+');
+    const __m256i digitBytes = ZORVEL_WINDOW_BYTES(0, -1, 0, -1, -1, -1, -1, -1, -1, 0, 0, -1, -1, 0, 0, 0);
+    const __m256i dotBytes = ZORVEL_WINDOW_BYTES(0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i signBytes = ZORVEL_WINDOW_BYTES(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0);
+    const __m256i endBytes = ZORVEL_WINDOW_BYTES(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0);
+    const __m256i freeBytes = ZORVEL_WINDOW_BYTES(-1, 0, 0, 0, 0, 0, 0, 0, 0, -1, 0, 0, 0, 0, -1, -1);
+    // "0" D | D D | D D | D D | exponent digits, as pairs of bytes.
+    const __m256i pick = ZORVEL_WINDOW_BYTES(-1, 1, 3, 4, 5, 6, 7, 8, 11, 12, -1, -1, -1, -1, -1, -1);
+    // The number's and the exponent's minus into the window's last four bytes.
+    const __m256i pickMinus = ZORVEL_WINDOW_BYTES(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 10, -1, -1);
+    const __m256i tens = ZORVEL_WINDOW_BYTES(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 0, 0, 0, 0, 0, 0);
+    const __m256i hundreds = _mm256_setr_epi16(100, 1, 100, 1, 1, 0, 0, 0, 100, 1, 100, 1, 1, 0, 0, 0);
+
+    // Lanes i and i + 4 share a register, so that the unpacking below puts
+    // the eight numbers in order.
+    __m256i quads[4];
+    std::uint32_t allOk = ~0u;
+    std::uint32_t signs = 0;
+    for (int j = 0; j < 4; ++j) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + k[j] - 9));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + k[j + 4] - 9));
+        const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+        const __m256i d = _mm256_sub_epi8(v, zero);
+        const __m256i isDigit = _mm256_cmpeq_epi8(_mm256_min_epu8(d, nine), d);
+        const __m256i isMinus = _mm256_cmpeq_epi8(v, minusSign);
+        const __m256i isSign = _mm256_or_si256(isMinus, _mm256_cmpeq_epi8(v, plusSign));
+        const __m256i isEnd = _mm256_cmpeq_epi8(_mm256_min_epu8(v, space), v); // 0 to 32
+        const __m256i ok = _mm256_or_si256(
+            _mm256_or_si256(_mm256_and_si256(isDigit, digitBytes), _mm256_and_si256(_mm256_cmpeq_epi8(v, dot), dotBytes)),
+            _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(isSign, signBytes), _mm256_and_si256(isEnd, endBytes)),
+                            freeBytes));
+        allOk &= static_cast<std::uint32_t>(_mm256_movemask_epi8(ok));
+        const auto signMask = static_cast<std::uint32_t>(_mm256_movemask_epi8(isSign));
+        signs |= ((signMask & 1u) << j) | (((signMask >> 16) & 1u) << (j + 4));
+        const __m256i pairs = _mm256_maddubs_epi16(_mm256_shuffle_epi8(d, pick), tens);
+        quads[j] = _mm256_or_si256(_mm256_madd_epi16(pairs, hundreds), _mm256_shuffle_epi8(isMinus, pickMinus));
+    }
+    if (allOk != ~0u)
+        return -1;
+    // The first number starts at q, with its sign or without; each next one
+    // right after the one space byte that ends the one before.
+    std::uint32_t bad = static_cast<std::uint32_t>(k[0] - 8 - static_cast<int>(signs & 1u)) ^ static_cast<std::uint32_t>(q);
+    for (int i = 1; i < want; ++i)
+        bad |= static_cast<std::uint32_t>(k[i] - k[i - 1]) ^ (13u + ((signs >> i) & 1u));
+    if (bad != 0)
+        return -1;
+
+    // [hi, lo, exponent, minus flags] per lane, unpacked into one register
+    // each, lanes in order.
+    const __m256i a = _mm256_unpacklo_epi32(quads[0], quads[1]);
+    const __m256i b = _mm256_unpacklo_epi32(quads[2], quads[3]);
+    const __m256i c = _mm256_unpackhi_epi32(quads[0], quads[1]);
+    const __m256i f = _mm256_unpackhi_epi32(quads[2], quads[3]);
+    const __m256i mantissa = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_unpacklo_epi64(a, b), _mm256_set1_epi32(10000)),
+                                              _mm256_unpackhi_epi64(a, b));
+    const __m256i exp = _mm256_unpacklo_epi64(c, f);
+    const __m256i flags = _mm256_unpackhi_epi64(c, f);
+    const __m256i expMinus = _mm256_srai_epi32(_mm256_slli_epi32(flags, 16), 31);
+    const __m256i exp10 = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_xor_si256(exp, expMinus), expMinus), _mm256_set1_epi32(6));
+    // As StoreHtkReal: the mantissa and 10^|exp10| are exact floats, so one
+    // division or one product rounds the number once (the other operand 1).
+    const __m256i ten = _mm256_set1_epi32(10);
+    const __m256i none = _mm256_setzero_si256();
+    const __m256i divide = _mm256_min_epi32(_mm256_max_epi32(_mm256_sub_epi32(none, exp10), none), ten);
+    const __m256i multiply = _mm256_min_epi32(_mm256_max_epi32(exp10, none), ten);
+    __m256 value = _mm256_mul_ps(_mm256_div_ps(_mm256_cvtepi32_ps(mantissa), PowersOfTen(divide)), PowersOfTen(multiply));
+    value = _mm256_or_ps(value, _mm256_castsi256_ps(_mm256_slli_epi32(flags, 31)));
+    const std::uint32_t lanes = (1u << want) - 1;
+    if (want == 8) {
+        _mm256_storeu_ps(out, value);
+    } else {
+        const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(want), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        _mm256_maskstore_ps(out, keep, value);
+    }
+    // Scales beyond 10^+-10 the general way.
+    const __m256i inRange = _mm256_cmpeq_epi32(_mm256_or_si256(divide, multiply),
+                                                _mm256_abs_epi32(exp10));
+    const auto outside = ~static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(inRange))) & lanes;
+    if (outside != 0) [[unlikely]] {
+        alignas(32) std::int32_t mantissas[8];
+        alignas(32) std::int32_t exps[8];
+        alignas(32) std::int32_t minus[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(mantissas), mantissa);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(exps), exp);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(minus), flags);
+        for (std::uint32_t m = outside; m != 0; m &= m - 1) {
+            const int i = std::countr_zero(m);
+            StoreHtkReal(&out[i], static_cast<std::uint32_t>(mantissas[i]), exps[i], (minus[i] & 0xFF00) != 0,
+                         (minus[i] & 0xFF) != 0);
+        }
+    }
+    return k[want - 1] + 4;
+}
+
+#undef ZORVEL_WINDOW_BYTES
+
+// ReadPrintfRunVector eight numbers at a time where they come in the
+// printf form one space byte apart; other runs one number at a time, as
+// there. The same numbers and position.
+[[gnu::target("avx2")]] int ReadPrintfRunWide(float* out, int count, const char* line, int length, int* pos)
+{
+    int marks[kMaxMarks + 64];
+    int n = 0;
+    int p = *pos;
+    while (n < count) {
+        int q = p;
+        while (IsSpace(line[q]))
+            ++q;
+        const int gathered = q < length ? GatherMarks(marks, count - n < kMaxMarks ? count - n : kMaxMarks, line, length, q) : 0;
+        int used = 0;
+        while (used < gathered) {
+            const int want = gathered - used < 8 ? gathered - used : 8;
+            const int end = ReadPrintfBatch(out + n, want, line, marks + used, q);
+            if (end < 0)
+                break;
+            n += want;
+            used += want;
+            p = end;
+            q = end + 1;
+        }
+        if (gathered > 0 && used == gathered)
+            continue;
+        const int want = count - n < 8 ? count - n : 8;
+        const int read = ReadPrintfRunVector(out + n, want, line, &p);
+        n += read;
+        if (read < want)
+            break;
+    }
+    *pos = p;
+    return n;
+}
 #endif
 
 // How the usual numbers are read: byte by byte (a plain line), eight bytes
-// at a time (a padded line), or with vector instructions (a padded line).
-enum class Scan { Plain, Padded, Vector };
+// at a time (a padded line), with vector instructions one number at a time
+// (a padded line) or eight at a time (a padded line of known length).
+enum class Scan { Plain, Padded, Vector, Wide };
 
 template <Scan How>
-int ReadRealVectorImpl(float* out, int count, const char* line, int* pos)
+int ReadRealVectorImpl(float* out, int count, const char* line, int* pos, int length = 0)
 {
     constexpr bool Padded = How != Scan::Plain;
     int n = 0;
     // The usual case first: numbers as printf writes them, one space apart.
 #if defined(ZORVEL_SCAN_SSSE3)
-    if constexpr (How == Scan::Vector)
+    if constexpr (How == Scan::Wide)
+        n = ReadPrintfRunWide(out, count, line, length, pos);
+    else if constexpr (How == Scan::Vector)
         n = ReadPrintfRunVector(out, count, line, pos);
     else
 #endif
@@ -665,9 +905,18 @@ int ReadRealVector(float* out, int count, const char* line, int* pos)
 
 int ReadRealVectorPadded(float* out, int count, const char* line, int* pos)
 {
+    return ReadRealVectorPadded(out, count, line, *pos + static_cast<int>(std::strlen(line + *pos)), pos);
+}
+
+int ReadRealVectorPadded(float* out, int count, const char* line, int length, int* pos)
+{
 #if defined(ZORVEL_SCAN_SSSE3)
+    if (HasWideScan())
+        return ReadRealVectorImpl<Scan::Wide>(out, count, line, pos, length);
     if (HasVectorScan())
         return ReadRealVectorImpl<Scan::Vector>(out, count, line, pos);
+#else
+    (void)length;
 #endif
     return ReadRealVectorImpl<Scan::Padded>(out, count, line, pos);
 }

@@ -46,6 +46,9 @@ constexpr int kScanPadding = 16;
 // ReadRealVector, the same numbers and position, on a line whose buffer holds
 // kScanPadding more bytes after its NUL (of any value): faster.
 int ReadRealVectorPadded(float* out, int count, const char* line, int* pos);
+// ReadRealVectorPadded on a line whose first NUL is line[length] (at or
+// after *pos): faster still, as no byte is tested for the line's end.
+int ReadRealVectorPadded(float* out, int count, const char* line, int length, int* pos);
 // ReadRealVectorPadded without vector instructions, as it reads on a
 // processor that lacks them: the same numbers and position.
 int ReadRealVectorPaddedPortable(float* out, int count, const char* line, int* pos);

@@ -410,6 +410,87 @@ TEST(ReadRealVectorPadded, ANulWhereAPointOrAnEStandsEndsTheLine)
             EXPECT_EQ(read.function(fast, 8, padded.data(), &fastPos), nPlain) << read.name;
             EXPECT_EQ(fastPos, plainPos) << read.name;
         }
+        float wide[8];
+        int widePos = 0;
+        EXPECT_EQ(ReadRealVectorPadded(wide, 8, padded.data(), length, &widePos), nPlain);
+        EXPECT_EQ(widePos, plainPos);
+    }
+}
+
+// Lines in printf's form, as HTK writes vectors, with the faults that
+// decide whether numbers can be read eight at a time: two spaces or a tab
+// between numbers, 'E', a '+' sign, three exponent digits, scales beyond
+// 10^+-10, a NUL inside the line, a cut last number, a word after a number,
+// no space before the first. Given the line's length (where its first NUL
+// stands), the read gives the plain reader's numbers, count and position,
+// whatever the bytes after that NUL are; the buffer ends right after the
+// padding, so that a sanitizer sees any read beyond it.
+TEST(ReadRealVectorPadded, WithTheLineLengthReadsAsThePlainReaderOnFaultyRuns)
+{
+    std::mt19937 rng(1226);
+    const auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    std::uniform_int_distribution<std::uint32_t> digits(0, 9999999);
+    for (int trial = 0; trial < 6000; ++trial) {
+        const int numbers = 1 + pick(trial % 10 == 0 ? 200 : 45);
+        const int faultRate = trial % 3 == 0 ? 0 : 1 + pick(60); // one fault in faultRate numbers
+        std::string line = pick(8) == 0 ? "" : " ";
+        for (int i = 0; i < numbers; ++i) {
+            const bool fault = faultRate != 0 && pick(faultRate) == 0;
+            const std::uint32_t m = digits(rng);
+            int exp = pick(10) - 5;
+            const char* sign = pick(2) == 0 ? "-" : "";
+            const char* expSign = "";
+            const char* e = "e";
+            const char* separator = " ";
+            const char* after = "";
+            bool threeDigits = false;
+            if (fault) {
+                switch (pick(10)) {
+                case 0: separator = "  "; break;
+                case 1: separator = "\t"; break;
+                case 2: e = "E"; break;
+                case 3: sign = "+"; break;
+                case 4: threeDigits = true; break;
+                case 5: exp = pick(2) == 0 ? -(6 + pick(50)) : 6 + pick(40); break;
+                case 6: after = "x"; break;
+                case 7: after = "e"; break;
+                case 8: after = "\n"; break;
+                default: expSign = "."; break;
+                }
+            }
+            char text[64];
+            std::snprintf(text, sizeof text, "%s%u.%06u%s%s%c%0*d%s%s", sign, m / 1000000, m % 1000000, e, expSign,
+                          exp < 0 ? '-' : '+', threeDigits ? 3 : 2, exp < 0 ? -exp : exp, after,
+                          i + 1 < numbers ? separator : "");
+            line += text;
+        }
+        // Sometimes a NUL inside the line, or the last number cut short.
+        if (pick(10) == 0)
+            line[static_cast<std::size_t>(pick(static_cast<int>(line.size())))] = '\0';
+        else if (pick(10) == 0)
+            line.resize(line.size() - static_cast<std::size_t>(1 + pick(6)));
+        const int length = static_cast<int>(std::strlen(line.c_str()));
+        const char fill = "\0e7 -."[pick(6)];
+        // Numbers after a NUL inside the line stay in the buffer, as they
+        // do in the line reader's block.
+        std::vector<char> padded(line.size() + 1 + kScanPadding, fill);
+        std::memcpy(padded.data(), line.c_str(), line.size() + 1);
+        const int count = pick(4) == 0 ? 1 + pick(numbers + 2) : numbers;
+        const int start = pick(5) == 0 ? pick(length + 1) : 0;
+
+        std::vector<float> plain(static_cast<std::size_t>(count) + 1);
+        int plainPos = start;
+        const int nPlain = ReadRealVector(plain.data(), count, padded.data(), &plainPos);
+        std::vector<float> fast(static_cast<std::size_t>(count) + 1, 0.0f);
+        int fastPos = start;
+        const int nFast = ReadRealVectorPadded(fast.data(), count, padded.data(), length, &fastPos);
+        ASSERT_EQ(nFast, nPlain) << "trial " << trial << ": " << line;
+        ASSERT_EQ(fastPos, plainPos) << "trial " << trial << ": " << line;
+        for (int i = 0; i < nPlain; ++i) {
+            ASSERT_TRUE(SameBits(fast[static_cast<std::size_t>(i)], plain[static_cast<std::size_t>(i)]))
+                << "trial " << trial << ", number " << i << ": " << line;
+        }
+        EXPECT_EQ(fast[static_cast<std::size_t>(count)], 0.0f) << "written past count, trial " << trial;
     }
 }
 
