@@ -3,6 +3,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <system_error>
 
@@ -96,22 +97,35 @@ constexpr float kFloatPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f,
 // Whole numbers up to this are exact as floats.
 constexpr std::uint32_t kExactFloatInt = 1u << 24;
 
-// 10^-10 to 10^8 as the nearest doubles (from 10^0 on, exact).
-constexpr int kDoublePowersOfTenLow = -10;
+// 10^-22 to 10^8 as the nearest doubles (from 10^0 on, exact).
+constexpr int kDoublePowersOfTenLow = -22;
 constexpr int kDoublePowersOfTenHigh = 8;
-constexpr double kDoublePowersOfTen[] = {1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1,
-                                         1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+constexpr double kDoublePowersOfTen[] = {1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12,
+                                         1e-11, 1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,
+                                         1e0,   1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8};
+static_assert(std::size(kDoublePowersOfTen) == kDoublePowersOfTenHigh - kDoublePowersOfTenLow + 1);
+
+// The float nearest to mantissa x 10^exp10 the general way, from the
+// mantissa's digits.
+float NearestFloatOfDigits(std::uint32_t mantissa, std::int32_t exp10, bool negative)
+{
+    char digits[16];
+    const auto res = std::to_chars(digits, digits + sizeof digits, mantissa);
+    return NearestFloat(digits, static_cast<int>(res.ptr - digits), exp10, negative);
+}
 
 // The float nearest to mantissa x 10^exp10 (mantissa <= 2^24, exp10 from
 // kDoublePowersOfTenLow to kDoublePowersOfTenHigh) without a division. From
 // 10^0 on, the double product q is exact (below 2^53), so rounding it to a
 // float is rounding the number once. Below 10^0, q is within 3 units in its
-// last place of the true value x (two roundings of 2^-53 each). A float
-// rounds to the nearest one by where it stands between the midpoints of
-// adjacent floats; every such midpoint is a double whose significand has bit
-// 28 as its lowest one set. When q is more than 16 units from any midpoint,
-// none lies between q and x, so both round to the same float: q's. Otherwise
-// the value is rounded the exact way, by one division of two exact floats.
+// last place of the true value x (two roundings of 2^-53 each), and far
+// inside the range of normal floats. A float rounds to the nearest one by
+// where it stands between the midpoints of adjacent floats; every such
+// midpoint is a double whose significand has bit 28 as its lowest one set.
+// When q is more than 16 units from any midpoint, none lies between q and
+// x, so both round to the same float: q's. Otherwise the value is rounded
+// the exact way: by one division of two exact floats down to 10^-10, from
+// its digits below.
 inline float NearestFloatScaled(std::uint32_t mantissa, std::int32_t exp10)
 {
     const double q = static_cast<double>(mantissa) * kDoublePowersOfTen[exp10 - kDoublePowersOfTenLow];
@@ -123,22 +137,22 @@ inline float NearestFloatScaled(std::uint32_t mantissa, std::int32_t exp10)
     const std::uint64_t distance = low > kMidpoint ? low - kMidpoint : kMidpoint - low;
     if (distance > 16) [[likely]]
         return static_cast<float>(q);
+    if (exp10 < -10)
+        return NearestFloatOfDigits(mantissa, exp10, false);
     const auto m = static_cast<float>(mantissa);
     return exp10 >= 0 ? m * kFloatPowersOfTen[exp10] : m / kFloatPowersOfTen[-exp10];
 }
 
 // The float nearest to mantissa x 10^exp10, with a fast path for the usual
-// case (a mantissa exact as a float, a power of ten exact as a float).
+// case (a mantissa exact as a float, a scale from 10^-22 to 10^10).
 float NearestFloat(std::uint32_t mantissa, std::int32_t exp10, bool negative)
 {
-    if (mantissa <= kExactFloatInt && exp10 >= -10 && exp10 <= 10) {
+    if (mantissa <= kExactFloatInt && exp10 >= kDoublePowersOfTenLow && exp10 <= 10) {
         const float v = exp10 <= kDoublePowersOfTenHigh ? NearestFloatScaled(mantissa, exp10)
                                                         : static_cast<float>(mantissa) * kFloatPowersOfTen[exp10];
         return negative ? -v : v;
     }
-    char digits[16];
-    const auto res = std::to_chars(digits, digits + sizeof digits, mantissa);
-    return NearestFloat(digits, static_cast<int>(res.ptr - digits), exp10, negative);
+    return NearestFloatOfDigits(mantissa, exp10, negative);
 }
 
 // Stores the float nearest to d.dddddd e(+/-)exp, the number printf's %e

@@ -180,6 +180,14 @@ const HardCase kHardCases[] = {
     {"0.3333333333333333333333333333333333333333333333333333333333333333333333333333333333333333333333333333"
      "33333333333333333333333333333333333333333333333333333333333333333333333333333333333333333333333333",
      nullptr},
+    // Small numbers whose product of mantissa and power of ten, as doubles,
+    // lies within 16 of its last units of a midpoint between floats: of all
+    // mantissas up to 2^24 at scales 10^-22 to 10^-11, the only ones that
+    // are rounded from their digits.
+    {"1.5059547e-14", nullptr},
+    {"1.4033779e-10", nullptr},
+    {"1.0808591e-07", nullptr},
+    {"1.3494369e-06", nullptr},
     // HTK's exponents with four digits and the other forms the reader takes.
     {"1.5e+004", nullptr},
     {"-2.500000E-004", nullptr},
@@ -344,8 +352,8 @@ TEST(ReadRealVectorPadded, ReadsAsThePlainReaderWhateverFollowsTheNul)
     }
 }
 
-// The form HTK writes, d.dddddde+XX, over every scale its one-step rounding
-// covers (10^-10 to 10^10 times the seven digits) and the scales around it:
+// The form HTK writes, d.dddddde+XX, over every scale its fast roundings
+// cover (10^-22 to 10^10 times the seven digits) and the scales around it:
 // many random digits, and digits that are multiples of powers of five, whose
 // quotients lie closest to the midpoints between floats.
 TEST(ReadRealVectorPadded, PrintfFormAtEveryScaleMatchesStrtof)
@@ -359,7 +367,7 @@ TEST(ReadRealVectorPadded, PrintfFormAtEveryScaleMatchesStrtof)
         for (std::uint32_t m = (1000000 + five - 1) / five * five; m < 10000000 && m < 1000000 + 40 * five; m += five)
             mantissas.push_back(m);
     }
-    for (int exp = -6; exp <= 18; ++exp) {
+    for (int exp = -20; exp <= 18; ++exp) {
         std::string line;
         int count = 0;
         for (const std::uint32_t m : mantissas) {
