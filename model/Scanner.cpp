@@ -45,6 +45,14 @@ inline bool IsDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// The first position from p on that holds no space.
+inline int SkipSpaces(const char* line, int p)
+{
+    while (IsSpace(line[p]))
+        ++p;
+    return p;
+}
+
 // Exponent digits beyond this change nothing: every finite nonzero float
 // reaches 0 or infinity long before, for any number a line can hold.
 constexpr std::int32_t kExponentCap = 100000;
@@ -302,8 +310,7 @@ float RealValue(RealState& s)
 // whether the sign was a minus. The position after them.
 inline int SkipSpacesAndSign(const char* line, int p, bool* negative)
 {
-    while (IsSpace(line[p]))
-        ++p;
+    p = SkipSpaces(line, p);
     if (line[p] == '-' || line[p] == '+')
         *negative = line[p++] == '-';
     return p;
@@ -468,9 +475,7 @@ inline int ReadPrintfForm(float* out, const char* s)
 
 bool ReadReal(float* out, const char* line, int* pos)
 {
-    int q = *pos;
-    while (IsSpace(line[q]))
-        ++q;
+    int q = SkipSpaces(line, *pos);
     if (const int len = ReadPrintfForm(out, line + q); len != 0) {
         *pos = q + len;
         return true;
@@ -598,9 +603,7 @@ inline int ReadPrintfFormPadded(float* out, const char* s)
     int n = 0;
     int p = *pos;
     while (n < count) {
-        int q = p;
-        while (IsSpace(line[q]))
-            ++q;
+        int q = SkipSpaces(line, p);
         const auto c0 = static_cast<unsigned char>(line[q]);
         const bool negative = c0 == '-';
         const int sign = static_cast<int>(negative) | static_cast<int>(c0 == '+');
@@ -830,9 +833,7 @@ constexpr int kMaxMarks = 64;
     int n = 0;
     int p = *pos;
     while (n < count) {
-        int q = p;
-        while (IsSpace(line[q]))
-            ++q;
+        int q = SkipSpaces(line, p);
         const int gathered = q < length ? GatherMarks(marks, count - n < kMaxMarks ? count - n : kMaxMarks, line, length, q) : 0;
         int used = 0;
         while (used < gathered) {
@@ -879,9 +880,7 @@ int ReadRealVectorImpl(float* out, int count, const char* line, int* pos, int le
     {
         int p = *pos;
         while (n < count) {
-            int q = p;
-            while (IsSpace(line[q]))
-                ++q;
+            int q = SkipSpaces(line, p);
             const int len = Padded ? ReadPrintfFormPadded(&out[n], line + q) : ReadPrintfForm(&out[n], line + q);
             if (len == 0)
                 break;
@@ -895,9 +894,7 @@ int ReadRealVectorImpl(float* out, int count, const char* line, int* pos, int le
             ++n;
             continue;
         }
-        int p = *pos;
-        while (IsSpace(line[p]))
-            ++p;
+        const int p = SkipSpaces(line, *pos);
         const char c = line[p];
         if (!IsDigit(c) && c != '+' && c != '-' && c != '.' && c != ',')
             break; // the end of the line, or a word that is no number
@@ -1000,9 +997,7 @@ int KeywordId(const char* text, int len)
 // anyCase, letters are compared as capitals.
 int ReadTagText(const char* line, int* pos, bool anyCase)
 {
-    int p = *pos;
-    while (IsSpace(line[p]))
-        ++p;
+    int p = SkipSpaces(line, *pos);
     if (line[p] != '<')
         return KW_NONE;
     char text[kMaxTagText + 1];
