@@ -42,14 +42,25 @@ std::uint32_t Hash(const std::uint8_t* data, std::size_t size)
 }
 
 // True when some component has a mean or variance shorter than the vector
-// size: the analysis then raises the invalid-argument error by contract.
+// size, or a state has a stream that does not lie inside the vector and the
+// state's components (a damaged file's partial set can keep one): the
+// analysis then raises the invalid-argument error by contract.
 bool HasShortVectors(const CHMMModelSet& set)
 {
-    for (const CHMMModel& model : set.m_models)
-        for (const CHMMState& state : model.m_states)
+    for (const CHMMModel& model : set.m_models) {
+        for (const CHMMState& state : model.m_states) {
             for (const CMix& mix : state.m_mixes)
                 if (mix.m_mean.GetSize() < set.m_vecSize || mix.m_variance.GetSize() < set.m_vecSize)
                     return true;
+            for (const CStreamPart& part : state.m_streams) {
+                if (part.m_firstDim < 0 || part.m_width < 0
+                    || std::int64_t{part.m_firstDim} + part.m_width > set.m_vecSize || part.m_firstMix < 0
+                    || part.m_mixCount < 0
+                    || std::int64_t{part.m_firstMix} + part.m_mixCount > state.m_mixes.GetSize())
+                    return true;
+            }
+        }
+    }
     return false;
 }
 
