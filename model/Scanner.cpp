@@ -629,15 +629,14 @@ bool HasWideScan()
     return has;
 }
 
-// Exact float powers of ten, 10^0 to 10^10, as two tables of eight lanes.
-alignas(32) constexpr float kPowersOfTenLow[8] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
-alignas(32) constexpr float kPowersOfTenHigh[8] = {1e8f, 1e9f, 1e10f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
-
-// 10^index in each lane, index from 0 to 10.
+// 10^index in each lane, index from 0 to 10: kFloatPowersOfTen's first
+// eight entries for 0 to 7, its last eight for 8 to 10.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256 PowersOfTen(__m256i index)
 {
-    const __m256 low = _mm256_permutevar8x32_ps(_mm256_load_ps(kPowersOfTenLow), index);
-    const __m256 high = _mm256_permutevar8x32_ps(_mm256_load_ps(kPowersOfTenHigh), index);
+    static_assert(std::size(kFloatPowersOfTen) == 11);
+    const __m256 low = _mm256_permutevar8x32_ps(_mm256_loadu_ps(kFloatPowersOfTen), index);
+    const __m256 high = _mm256_permutevar8x32_ps(_mm256_loadu_ps(kFloatPowersOfTen + 3),
+                                                 _mm256_sub_epi32(index, _mm256_set1_epi32(3)));
     return _mm256_blendv_ps(low, high, _mm256_castsi256_ps(_mm256_cmpgt_epi32(index, _mm256_set1_epi32(7))));
 }
 
