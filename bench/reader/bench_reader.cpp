@@ -11,6 +11,10 @@
 // other load on the machine does not count against the reader. At the end
 // the run prints, per file, the reader's speed as a share of the getline
 // loop's, and the tied set's reader speed as a share of the untied one's.
+// On the wall clock, the run also reads the 100 MB set cut in two halves on
+// two threads at once, each half into a set of its own: the most a reader
+// that splits one file between two cores could gain, as the two sets are
+// never joined into one.
 #include "analysis/HMMLook.h"
 #include "bench/HtkMonophoneSet.h"
 
@@ -21,10 +25,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <malloc.h>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -188,6 +194,71 @@ void BM_IfstreamGetline(benchmark::State& state, std::string path)
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 
+// The set at whole cut before the model nearest its middle: the first half
+// as it stands, the second after the options that open the file. False when
+// the file holds fewer than two models.
+bool WriteHalves(const fs::path& whole, const fs::path& first, const fs::path& second)
+{
+    std::ifstream in(whole, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t firstModel = text.find("\n~h ");
+    const std::size_t middle = text.find("\n~h ", text.size() / 2);
+    if (firstModel == std::string::npos || middle == std::string::npos || middle == firstModel)
+        return false;
+    std::ofstream(first, std::ios::binary) << text.substr(0, middle + 1);
+    std::ofstream(second, std::ios::binary) << text.substr(0, firstModel + 1) << text.substr(middle + 1);
+    return true;
+}
+
+void BM_TwoHalvesOnTwoThreads(benchmark::State& state, std::string first, std::string second, std::int64_t bytes)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto a = std::make_unique<CHMMLook>();
+        auto b = std::make_unique<CHMMLook>();
+        state.ResumeTiming();
+        int secondResult = 0;
+        std::thread helper([&b, &second, &secondResult] { secondResult = b->LoadDefinitions(second.c_str()); });
+        const int firstResult = a->LoadDefinitions(first.c_str());
+        helper.join();
+        state.PauseTiming();
+        a.reset();
+        b.reset();
+        state.ResumeTiming();
+        if (firstResult != 0 || secondResult != 0) {
+            state.SkipWithError("a half did not read with result 0");
+            return;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+void RegisterWallClock(const std::string& path)
+{
+    const fs::path first = fs::temp_directory_path() / "zorvel-bench-hmmdefs-half1";
+    const fs::path second = fs::temp_directory_path() / "zorvel-bench-hmmdefs-half2";
+    // Written once, like the generated sets, so that no run reads while the
+    // system still writes 100 MB of halves back to the disk.
+    const bool written = fs::exists(first) && fs::exists(second)
+                         && fs::last_write_time(first) >= fs::last_write_time(path)
+                         && fs::file_size(first) + fs::file_size(second) > fs::file_size(path);
+    if (!written) {
+        std::fprintf(stderr, "bench_reader: writing %s and %s\n", first.c_str(), second.c_str());
+        if (!WriteHalves(path, first, second))
+            return;
+    }
+    benchmark::RegisterBenchmark("WallClock/LoadDefinitions", BM_LoadDefinitions, path)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("WallClock/IfstreamGetline", BM_IfstreamGetline, path)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("WallClock/TwoHalvesOnTwoThreads", BM_TwoHalvesOnTwoThreads, first.string(),
+                                 second.string(), static_cast<std::int64_t>(fs::file_size(path)))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+
 void RegisterFile(const std::string& label, const std::string& path)
 {
     if (!fs::exists(path)) {
@@ -228,6 +299,13 @@ public:
                 std::printf("reader / getline %-28s %7.1f / %7.1f MB/s = %.3f\n", label.c_str(), speed / 1e6,
                             lines->second / 1e6, speed / lines->second);
         }
+        const auto lines = m_speed.find("WallClock/IfstreamGetline/real_time");
+        for (const char* reader : {"LoadDefinitions", "TwoHalvesOnTwoThreads"}) {
+            const auto it = m_speed.find(std::string("WallClock/") + reader + "/real_time");
+            if (it != m_speed.end() && lines != m_speed.end() && lines->second > 0.0)
+                std::printf("wall clock: %-21s / getline  %7.1f / %7.1f MB/s = %.3f\n", reader, it->second / 1e6,
+                            lines->second / 1e6, it->second / lines->second);
+        }
         const auto tied = m_speed.find("LoadDefinitions/tied20000states120000refs");
         const auto untied = m_speed.find("LoadDefinitions/untiedSameSize");
         if (tied != m_speed.end() && untied != m_speed.end() && untied->second > 0.0)
@@ -265,6 +343,7 @@ int main(int argc, char** argv)
     RegisterFile("generated100MB", big.string());
     RegisterFile("tied20000states120000refs", tied.string());
     RegisterFile("untiedSameSize", flat.string());
+    RegisterWallClock(big.string());
     if (const char* own = std::getenv("ZORVEL_BENCH_FILE"))
         RegisterFile("own", own);
     RatioReporter reporter;
